@@ -1,0 +1,75 @@
+#pragma once
+// The prober and frame decoder: opens one media file (or anything libavformat opens), describes
+// its streams, seeks, and decodes pictures of its default video stream.
+// Thread: one owner thread; not shared.
+#include "common/Image.h"
+#include "common/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clipmoth::media {
+
+struct VideoStreamInfo {
+    int index = -1;            // stream index in the file
+    int64_t durationUs = 0;    // 0 when unknown
+    std::string codecName;     // short name, lower case ("h264")
+    int64_t bitRate = 0;       // bit/s, 0 when unknown
+    int frameRateNum = 0;      // average (else real) frame rate
+    int frameRateDen = 1;
+    int width = 0;
+    int height = 0;
+    double displayAspect = -1; // width/height as displayed, -1 when unknown
+};
+
+struct AudioStreamInfo {
+    int index = -1;
+    int64_t durationUs = 0;
+    std::string codecName;
+    int64_t bitRate = 0;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+class Prober {
+public:
+    Prober();
+    ~Prober();
+    Prober(const Prober&) = delete;
+    Prober& operator=(const Prober&) = delete;
+
+    Result<void> open(const std::string& fileName);
+    void close();
+    bool isOpen() const;
+
+    // "File Size: 1.2 MB, Duration: 00:00:10.040, start: ..., bitrate: 950 kb/s" and the
+    // stream lines after it, in the layout the import reads.
+    std::string fileInfoText() const;
+
+    int64_t durationUs() const;      // the container's, 0 when unknown
+    int64_t fileSize() const;        // bytes
+    int64_t overallBitRate() const;  // bit/s, 0 when unknown
+    const std::vector<VideoStreamInfo>& videoStreams() const;
+    const std::vector<AudioStreamInfo>& audioStreams() const;
+    int subtitleStreamCount() const;
+    // Display aspect of stream 0 when it is a video stream, else -1.
+    double stream0DisplayAspect() const;
+
+    // Seeks the default video stream to a time in µs (to the key frame at or before it).
+    bool seek(int64_t us);
+    // Decodes the next picture of the default video stream; true when one is ready.
+    // Reads a bounded number of packets, so a broken file cannot hang it.
+    bool decodeNextVideoFrame();
+    // Copies the current picture into a 24-bit (BGR) or 32-bit (BGRA) image of its own size.
+    bool copyPicture(Image& out, int bytesPerPixel = 3) const;
+    int64_t positionUs() const; // time of the current picture
+    bool endOfStream() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace clipmoth::media

@@ -1,0 +1,94 @@
+#pragma once
+// The transcoder: a list of tasks, each with one or more inputs and one output, each described
+// by an ffmpeg-style option string, run in-process on the FFmpeg libraries on worker threads.
+//
+// Threads: every public call is made from the owner's thread. Jobs run on worker threads of
+// their own; progress and termination events are handed to the owner's dispatcher, which
+// runs them on the owner's thread. The two video hooks are called on the worker threads, one
+// call at a time for all tasks (one hook lock).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace clipmoth::media {
+
+struct InputOptions {
+    std::string fileName;
+    std::string options; // e.g. " -ss 1.5"
+};
+
+struct OutputOptions {
+    std::string fileName;
+    std::string options; // every option preceded by one space
+    bool videoInputHook = false;
+    bool videoOutputHook = false;
+    bool join = false;
+};
+
+// A frame handed to a video hook: 24-bit BGR, top-down, rows padded to 4 bytes. The hook may
+// change the pixels in place; the engine encodes what it leaves there.
+struct HookFrame {
+    int task = -1;
+    uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int64_t ptsUs = 0;
+};
+
+struct TranscoderEvents {
+    // Owner's thread, about every 500 ms per running task. Times in µs.
+    std::function<void(int task, int64_t positionUs, int64_t totalUs)> onProgress;
+    // Owner's thread: one event per ended task, then one with task -1 after the last.
+    std::function<void(int task, bool finished, bool failed)> onTerminate;
+    // Worker threads, under the hook lock.
+    std::function<void(HookFrame&)> onVideoInputHook;
+    std::function<void(HookFrame&)> onVideoOutputHook;
+};
+
+using Dispatcher = std::function<void(std::function<void()>)>;
+
+class Transcoder {
+public:
+    explicit Transcoder(Dispatcher dispatcher);
+    ~Transcoder(); // stops running jobs and waits for them
+    Transcoder(const Transcoder&) = delete;
+    Transcoder& operator=(const Transcoder&) = delete;
+
+    void setEvents(TranscoderEvents events);
+
+    // False (and lastErrorMessage) while working.
+    bool ClearTasks();
+    // Opens the input; the new task's index, or negative on failure.
+    int AddTask(const std::string& fileName, const InputOptions& input);
+    // A further input of a task (joined outputs); negative on failure.
+    int AddInput(int task, const std::string& fileName, const InputOptions& input);
+    // Parses the options and checks everything the job needs before a byte is written;
+    // negative on failure ("Error configuring filters.", "Cannot join more than one output
+    // file.", "Cannot join files with diffrent steams state", an unknown option, ...).
+    int SetOutput(int task, const std::string& fileName, const OutputOptions& output);
+    void RemoveTask(int task);
+    int taskCount() const;
+    std::string lastErrorMessage() const;
+    OutputOptions outputOptions(int task) const;
+    // The text of a failed task's error, once it has ended.
+    std::string taskError(int task) const;
+
+    // Starts the queued tasks, at most maxParallel at once; the next queued one starts when one ends.
+    void StartTask(int maxParallel);
+    // Stops every running task (promptly) and starts no queued one; waits for the workers.
+    void stop();
+
+    // 0 "Idle" ... 5 "Highest"; 3 is normal.
+    void setThreadPriority(int priority);
+    int threadPriority() const;
+    // True from StartTask until the final event has been dispatched.
+    bool working() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace clipmoth::media

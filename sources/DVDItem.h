@@ -1,0 +1,221 @@
+#pragma once
+// One source: a video file or one DVD title. The item starts with the 3960-byte title block
+// that the DVD plugin fills (little-endian, fixed offsets); the program's own fields follow as
+// ordinary members. Files leave the block zero except the picture size and aspect code 999.
+// Texts are UTF-8 here, whether the original record kept them 8-bit or UTF-16.
+// Thread: items live on the interface thread only; worker threads never see them.
+#include "common/Image.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clipmoth::sources {
+
+class TitleBlock {
+public:
+    static constexpr size_t kSize = 3960;
+    static constexpr int kMaxAudio = 8;
+    static constexpr int kMaxSubtitles = 32;
+    static constexpr size_t kLanguageBytes = 64;
+
+    // Offsets of the fields the program reads.
+    static constexpr size_t kDuration = 0;
+    static constexpr size_t kWidth = 16;
+    static constexpr size_t kHeight = 20;
+    static constexpr size_t kAspect = 28;
+    static constexpr size_t kAudioCount = 32;
+    static constexpr size_t kAudioBase = 36;
+    static constexpr size_t kAudioStride = 84;
+    static constexpr size_t kSubtitleCount = 708;
+    static constexpr size_t kSubtitleBase = 712;
+    static constexpr size_t kSubtitleStride = 76;
+    static constexpr size_t kChapterCount = 3144;
+
+    TitleBlock() { m_bytes.fill(0); }
+
+    uint8_t* data() { return m_bytes.data(); }
+    const uint8_t* data() const { return m_bytes.data(); }
+    void clear() { m_bytes.fill(0); }
+
+    double titleDuration() const { return get<double>(kDuration); } // seconds
+    void setTitleDuration(double v) { put(kDuration, v); }
+    int32_t pictureWidth() const { return get<int32_t>(kWidth); }
+    void setPictureWidth(int32_t v) { put(kWidth, v); }
+    int32_t pictureHeight() const { return get<int32_t>(kHeight); }
+    void setPictureHeight(int32_t v) { put(kHeight, v); }
+    // 0 = 4:3, 1 = 16:9, anything else no aspect information (files: 999).
+    int32_t aspectCode() const { return get<int32_t>(kAspect); }
+    void setAspectCode(int32_t v) { put(kAspect, v); }
+
+    int32_t audioCount() const { return get<int32_t>(kAudioCount); }
+    void setAudioCount(int32_t v) { put(kAudioCount, v); }
+    int32_t audioStreamId(int i) const { return get<int32_t>(audioAt(i) + 4); }
+    void setAudioStreamId(int i, int32_t v) { put(audioAt(i) + 4, v); }
+    int32_t audioChannels(int i) const { return get<int32_t>(audioAt(i) + 12); }
+    void setAudioChannels(int i, int32_t v) { put(audioAt(i) + 12, v); }
+    std::string audioLanguage(int i) const { return text(audioAt(i) + 20); }
+    void setAudioLanguage(int i, const std::string& v) { putText(audioAt(i) + 20, v); }
+
+    int32_t subtitleCount() const { return get<int32_t>(kSubtitleCount); }
+    void setSubtitleCount(int32_t v) { put(kSubtitleCount, v); }
+    int32_t subtitleStreamId(int i) const { return get<int32_t>(subtitleAt(i) + 4); }
+    void setSubtitleStreamId(int i, int32_t v) { put(subtitleAt(i) + 4, v); }
+    std::string subtitleLanguage(int i) const { return text(subtitleAt(i) + 12); }
+    void setSubtitleLanguage(int i, const std::string& v) { putText(subtitleAt(i) + 12, v); }
+
+    int32_t chapterCount() const { return get<int32_t>(kChapterCount); }
+    void setChapterCount(int32_t v) { put(kChapterCount, v); }
+
+private:
+    static size_t audioAt(int i) { return kAudioBase + kAudioStride * static_cast<size_t>(i); }
+    static size_t subtitleAt(int i) { return kSubtitleBase + kSubtitleStride * static_cast<size_t>(i); }
+
+    template <typename T> T get(size_t off) const {
+        static_assert(std::endian::native == std::endian::little, "the title block is little-endian");
+        T v;
+        std::memcpy(&v, m_bytes.data() + off, sizeof v);
+        return v;
+    }
+    template <typename T> void put(size_t off, T v) { std::memcpy(m_bytes.data() + off, &v, sizeof v); }
+    std::string text(size_t off) const {
+        const char* p = reinterpret_cast<const char*>(m_bytes.data() + off);
+        return std::string(p, strnlen(p, kLanguageBytes));
+    }
+    void putText(size_t off, const std::string& v) {
+        std::memset(m_bytes.data() + off, 0, kLanguageBytes);
+        std::memcpy(m_bytes.data() + off, v.data(), std::min(v.size(), kLanguageBytes - 1));
+    }
+
+    std::array<uint8_t, kSize> m_bytes;
+};
+
+struct TDVDItem {
+    TitleBlock titleBlock;
+
+    // DVD choice
+    int32_t titleNumber = 0;
+    int32_t fromChapter = 0;
+    int32_t toChapter = 0;
+    int32_t audioId = 0;
+    int32_t subtitleId = 0;
+    int32_t audioChannels = 0;
+    bool deinterlace = false;
+
+    std::string durationText;
+    std::string outputBaseName;
+    bool checked = false;
+    int32_t audioListPos = 0;
+    int32_t subtitleListPos = 0;
+    Image thumbnail; // 50 x 38 for files, 64 x 49 for DVD titles
+    std::string sourceName;
+    std::string sourceSizeText;
+    std::string profileName;
+    std::string outputSizeText;
+    std::string stateText;
+    std::string outputName;
+    int64_t durationUs = 0;
+    int32_t profileIndex = 0;
+    bool hasAudio = false;
+    bool hasVideo = false;
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    std::string outputExt;
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    std::string aspectText;
+    int32_t progressPercent = 0;
+    int64_t jobPositionUs = 0;
+    int64_t jobTotalUs = 0;
+    int64_t elapsedUs = 0;
+    std::string statusText;
+    std::string sourceKind;
+    int64_t sourceVideoBitRate = 0; // bit/s
+    double sourceFrameRate = 0;
+    int64_t sourceSampleRate = 0; // Hz
+    int64_t sourceAudioBitRate = 0; // bit/s
+    int32_t sourceChannels = 0;
+    std::string sourceAspectText;
+    std::string sourceAudioCodec;
+    std::string sourceVideoCodec;
+    int64_t videoBitRate = 0; // bit/s, -1 automatic
+    double frameRate = 0;     // -1 Smart Fit
+    int64_t sampleRate = 0;   // Hz, -1 as the source
+    int64_t audioBitRate = 0; // bit/s, -1 automatic
+    int32_t channels = 0;     // -1 automatic
+    std::string audioEncoder;
+    std::string videoEncoder;
+    int32_t volume = 0; // -1 "Keep original"
+    bool hasEffects = false;
+
+    // Effect values, in the engine's order.
+    int32_t brightness = 0;
+    int32_t mosaic = 0;
+    int32_t contrast = 0;
+    int32_t saturation = 0;
+    int32_t blur = 0;
+    int32_t sharpen = 0;
+    int32_t emboss = 0;
+    int32_t noise = 0;
+    int32_t oldFilm = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+
+    int64_t trimStart = 0; // µs
+    int64_t trimEnd = 0;   // µs
+    bool cropActive = false;
+    int32_t cropLeftPx = 0, cropRightPx = 0, cropTopPx = 0, cropBottomPx = 0;
+    int32_t selLeft = 0, selRight = 0, selTop = 0, selBottom = 0;
+    double scaleX = 0, scaleY = 0;
+    int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0; // right and bottom exclusive
+
+    bool anyEffect() const {
+        return brightness || mosaic || contrast || saturation || blur || sharpen || emboss || noise || oldFilm ||
+               red || green || blue;
+    }
+};
+
+// The ordered, owning list of source items with its current index and DVD mode.
+class SourceList {
+public:
+    int count() const { return static_cast<int>(m_items.size()); }
+    bool empty() const { return m_items.empty(); }
+    TDVDItem& at(int i) { return *m_items.at(static_cast<size_t>(i)); }
+    const TDVDItem& at(int i) const { return *m_items.at(static_cast<size_t>(i)); }
+
+    // A zero-filled item, not yet in the list.
+    static std::unique_ptr<TDVDItem> createItem() { return std::make_unique<TDVDItem>(); }
+    TDVDItem& append(std::unique_ptr<TDVDItem> item);
+    void removeAt(int i);
+    void clear(); // the current index is left as it was
+
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int i) { m_current = i; } // unchecked; readers check
+    TDVDItem* current();                           // null when the index is outside the list
+
+    // Removes the current item; returns false (list unchanged) when the index is outside.
+    // Afterwards an index past the end becomes count - 1 (-1 for an empty list).
+    bool removeCurrent();
+
+    void markAll(bool checked);
+    void toggleChecked(int i);
+
+    bool dvdMode() const { return m_dvdMode; }
+    void setDvdMode(bool v) { m_dvdMode = v; }
+
+    // True when an item with exactly this source path is listed.
+    bool containsSource(const std::string& path) const;
+
+private:
+    std::vector<std::unique_ptr<TDVDItem>> m_items;
+    int m_current = -1;
+    bool m_dvdMode = false;
+};
+
+} // namespace clipmoth::sources
