@@ -1,0 +1,52 @@
+#pragma once
+// Turns one source item and the few main-window choices it depends on into one transcoding job:
+// the input record and the output record (path, option string, hook and join flags).
+// Pure apart from the FFmpeg look-ups, the output folder's existence tests and the fields it
+// writes back into the item (output size, encoder names, hasEffects).
+#include "media/Transcoder.h"
+#include "profiles/Format.h"
+#include "sources/DVDItem.h"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace clipmoth::convert {
+
+// What the builder reads of the main window at build time.
+struct PanelChoices {
+    bool vbrChecked = false;   // VBR_CHECK
+    int vbrIndex = -1;         // Vbr_value: 0 Highest, 1 Medium, 2 Lowest, -1 none
+    int normIndex = 0;         // Norm: 0 Auto, 1 PAL, 2 NTSC
+    std::string normText = "Auto";
+    int audioEncoderIndex = 0; // Audio_Encoder's item index
+    std::string outputFolder;  // EDIT1
+    bool join = false;         // Join_check
+    bool dvdMode = false;      // the list holds DVD titles
+};
+
+// State shared by the builds of one batch.
+struct BatchContext {
+    int processorCount = 1;
+    int encoderLoad = 0;                // raised by jobs with multi-threaded encoders; reset per batch
+    std::set<std::string> takenPaths;   // output paths already given to a job of this batch
+};
+
+struct Job {
+    media::InputOptions input;
+    media::OutputOptions output;
+};
+
+media::InputOptions BuildInputOptions(const sources::TDVDItem& item);
+
+// Nothing for an item whose profile is "---" or whose state is "Done".
+std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue& catalogue,
+                                                       const PanelChoices& panel, BatchContext& batch);
+
+// The encoder FFmpeg picks by default for the output format of this file name's extension
+// (kind: 'v' video, 'a' audio); empty when any look-up fails.
+std::string GuessEncoder(const std::string& fileName, char kind);
+// "libfaac" when the libraries have it, otherwise "aac".
+std::string ChooseAacEncoder();
+
+} // namespace clipmoth::convert
