@@ -10,13 +10,14 @@ namespace clipmoth::profiles {
 
 struct TFormat {
     int32_t ID = 0;
-    std::string Ext; // with its point; may be a pseudo extension (".psp", ".ipod", ".rm10", ".vcd", ".svcd", ".dvd")
+    std::string
+        Ext; // with its point; may be a pseudo extension (".psp", ".ipod", ".rm10", ".vcd", ".svcd", ".dvd")
     std::string Extra;
     std::string Icon;
     int32_t Category = 0; // chooser page 1..11 after compaction
     std::string Name;
     std::string Note;
-    std::string Resolutions;   // comma lists of the panel's combos
+    std::string Resolutions; // comma lists of the panel's combos
     std::string FrameRates;
     std::string VideoBitRates;
     std::string AudioBitRates;
@@ -24,13 +25,13 @@ struct TFormat {
     std::string ChannelList;
     std::string AudioEnclist;
     std::string VideoEnclist;
-    int32_t Width = 0;         // -1 = as the source
+    int32_t Width = 0; // -1 = as the source
     int32_t Height = 0;
-    int64_t VideoBitRate = 0;  // bit/s, -1 automatic
-    double FrameRate = 0;      // fps (file value / 1000)
-    int64_t SampleRate = 0;    // Hz, -1 as the source
-    int64_t AudioBitRate = 0;  // bit/s, -1 automatic
-    int32_t ChannelCount = 0;  // -1 automatic
+    int64_t VideoBitRate = 0; // bit/s, -1 automatic
+    double FrameRate = 0;     // fps (file value / 1000)
+    int64_t SampleRate = 0;   // Hz, -1 as the source
+    int64_t AudioBitRate = 0; // bit/s, -1 automatic
+    int32_t ChannelCount = 0; // -1 automatic
     int32_t Value1 = 0, Value2 = 0, Value3 = 0;
     std::string AudioEncoder;
     std::string VideoEncoder;
@@ -40,6 +41,12 @@ struct TFormat {
 
 // The chooser's page names, page 0 to 11.
 extern const char* const kCategoryNames[12];
+// kCategoryNames[category], or "" for a number outside 0..11 (a catalogue with more than eleven
+// categories compacts past the last page).
+const char* CategoryName(int category);
+
+// The start-up failure of a missing, unreadable or malformed format.dat.
+extern const char* const kCatalogueFailure;
 
 // The icon names the program can picture a profile with.
 const std::vector<std::string>& KnownIconNames();
@@ -68,6 +75,15 @@ public:
 private:
     std::vector<TFormat> m_profiles;
 };
+
+// The current profile at start-up from the stored ProFiles/Default: an index outside the
+// catalogue (a settings file written for a longer catalogue) falls back to profile 0.
+int StartupProfileIndex(int stored, int profileCount);
+// True when a stored recent slot names a profile of the catalogue; -1 (empty) and indices
+// outside the catalogue are not shown.
+bool IsUsableRecent(int stored, int profileCount);
+// The recent slots (Recent_1 first) that name profiles, in slot order.
+std::vector<int> UsableRecentProfiles(const std::vector<int>& slots, int profileCount);
 
 // Splits a comma list of the panel: items separated by ","; leading spaces and control
 // characters skipped at the start and after each comma; a quoted item runs to its closing
