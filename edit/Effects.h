@@ -1,0 +1,83 @@
+#pragma once
+// The effect engine: integer pixel routines that work in place on a TFastBMP, the fixed chain
+// that applies them according to an item's effect settings, and the process-wide random
+// generator used by the noise and old-film effects.
+//
+// Threads: every routine is reentrant except those that draw from the process-wide generator
+// (FxNoise and the old-film pass). During conversion they run on the transcoder's worker
+// threads under its one hook lock; the preview runs them on the interface thread while no
+// conversion runs. The generator has no lock of its own.
+#include "edit/FastBMP.h"
+#include "sources/DVDItem.h"
+
+#include <cstdint>
+
+namespace clipmoth::edit {
+
+inline int Clamp255(int v) { return v > 255 ? 255 : (v < 0 ? 0 : v); }
+// The upper bound is tested first.
+inline int ClampRange(int v, int lo, int hi) { return v > hi ? hi : (v < lo ? lo : v); }
+
+// The process-wide generator: a 32-bit state s; Random(n) sets s = s * 134775813 + 1 (mod 2^32)
+// and returns the high 32 bits of the 64-bit product s * n, so 0..n-1 for n >= 1.
+int Random(int n);
+uint32_t RandSeed();
+void SetRandSeed(uint32_t seed);
+// Reseeds from the low 32 bits of the monotonic clock in nanoseconds (the seed clock).
+void Randomize();
+// Replaces the seed clock (tests make old film repeatable with a fixed clock); null restores
+// the monotonic clock.
+using SeedClock = uint32_t (*)();
+void SetSeedClock(SeedClock clock);
+
+// The twelve effect settings of one item; 0 switches a setting off.
+struct EffectValues {
+    int32_t brightness = 0; // -255..255
+    int32_t contrast = 0;   // -255..255
+    int32_t saturation = 0; // -255..255
+    int32_t mosaic = 0;     // 0..30, block size
+    int32_t blur = 0;       // 0..10, passes
+    int32_t sharpen = 0;    // 0..10, radius
+    int32_t emboss = 0;     // 0..10, any non-zero value embosses once
+    int32_t noise = 0;      // 0..255, amplitude
+    int32_t oldFilm = 0;    // 0..30
+    int32_t red = 0;        // -255..255, added to the channel
+    int32_t green = 0;
+    int32_t blue = 0;
+
+    bool any() const {
+        return brightness || contrast || saturation || mosaic || blur || sharpen || emboss || noise || oldFilm ||
+               red || green || blue;
+    }
+    static EffectValues fromItem(const sources::TDVDItem& item);
+    bool operator==(const EffectValues&) const = default;
+};
+
+// The edit dialog's two mirror switches; "down" (true) switches the step on.
+struct MirrorSwitches {
+    bool flip = false;   // upside down
+    bool mirror = false; // left to right
+};
+
+void FxFlipVertical(TFastBMP& bmp);
+void FxMirror(TFastBMP& bmp);
+void FxBrightness(TFastBMP& bmp, int amount);
+void FxContrast(TFastBMP& bmp, int amount);
+// 0 grey, 256 unchanged, up to 510 over-saturated.
+void FxSaturation(TFastBMP& bmp, int amount);
+void FxMosaic(TFastBMP& bmp, int blockWidth, int blockHeight);
+void FxBlur(TFastBMP& bmp, int passes);
+void FxBlurPass(TFastBMP& bmp, int radius);
+void FxSharpen(TFastBMP& bmp, int radius);
+void FxEmboss(TFastBMP& bmp);
+void FxNoise(TFastBMP& bmp, int amplitude);
+void FxColorShift(TFastBMP& bmp, int red, int green, int blue);
+// All three the same size. The picture's channels are overwritten with the multiplied value.
+void FxMultiplyBlend(TFastBMP& target, TFastBMP& picture, const TFastBMP& texture, int strength);
+
+// The effect chain in its fixed order (flip, mirror, brightness, contrast, saturation, mosaic,
+// blur, sharpen, emboss, noise, old-film desaturation, red, green, blue), skipping every step
+// whose setting is 0 or whose switch is up. The old-film pre-pass is not part of it.
+void ApplyEffectChain(TFastBMP& bmp, const EffectValues& values, MirrorSwitches switches);
+
+} // namespace clipmoth::edit
