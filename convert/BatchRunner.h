@@ -1,0 +1,174 @@
+#pragma once
+// The batch conversion runner: builds one job per checked source item, hands the jobs to the
+// transcoder, starts them with a bounded number at once, follows their progress in the items,
+// reports failures through the view and, when every job has ended, hands the number of finished
+// items to the completion action. Also merge into one file and cancel.
+//
+// Thread: everything here runs on the owner's (interface) thread, the same thread on which the
+// transcoder's dispatcher delivers its progress and termination events, so neither the runner's
+// state nor the items need a lock. Worker threads never see the runner.
+#include "convert/OptionBuilder.h"
+#include "convert/RunnerView.h"
+#include "media/Transcoder.h"
+#include "profiles/Format.h"
+#include "sources/DVDItem.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clipmoth::convert {
+
+// What the convert button reads from the windows at the moment it is pressed.
+struct RunSettings {
+    PanelChoices panel;     // the builder's choices; panel.join is "Merge into one file"
+    int batchCountIndex = 0; // ComboBox2: 0 "Auto" (10 at once), 1 .. 10
+    int priorityIndex = 3;   // grpPriority: 0 "Idle" .. 5 "Highest"
+};
+
+// DVD titles are opened through a locator that names the first chapter to read; before a batch
+// the runner finds, for every checked title, the first chapter from which a frame decodes.
+struct DvdTitleHook {
+    // The item's DVD locator starting at fromChapter (1-based).
+    std::function<std::string(const sources::TDVDItem& item, int fromChapter)> locator;
+    // True when the locator opens and one video frame decodes.
+    std::function<bool(const std::string& locator)> decodesFrame;
+};
+
+// What the runner takes from the machine; tests replace both.
+struct RunnerEnvironment {
+    int processorCount = 0;              // 0: ask the system
+    std::function<int64_t()> nowUs;      // monotonic clock in µs; empty: the steady clock
+    DvdTitleHook dvd;                    // empty: DVD items keep their sourceName
+};
+
+// One job of the current batch as the runner follows it.
+struct RunnerTask {
+    std::vector<int> items;      // list positions of its inputs (one, or all merged items)
+    int64_t expectedUs = 0;      // media time it will convert, from the items' trims (µs)
+    int64_t positionUs = 0;      // last reported position (µs)
+    int64_t totalUs = 0;         // last reported total, 0 before the first report (µs)
+    int64_t startedAtUs = -1;    // clock time of its first progress report
+    int64_t endedAtUs = -1;      // clock time of its termination
+    bool started = false;
+    bool ended = false;
+    bool finished = false;
+    bool failed = false;
+    std::string outputFile;
+};
+
+// The whole batch at a glance, for a progress line.
+struct BatchProgress {
+    int percent = 0;          // of the batch's media time, each job weighed by its length
+    int64_t elapsedUs = 0;    // wall time since the batch started
+    int64_t remainingUs = -1; // -1 while no job has measured its speed yet
+};
+
+// A job as the batch estimate sees it.
+struct JobTiming {
+    int64_t lengthUs = 0;   // media time it converts
+    int64_t positionUs = 0; // media time converted so far
+    int64_t runningUs = -1; // wall time it has run (until its end); -1 not started
+    bool ended = false;     // finished, failed or stopped: nothing left to do
+};
+
+// Wall time until every job has ended: each running job at its own measured speed (media µs per
+// wall µs), jobs not yet started at the mean speed of the measured ones, scheduled in order on
+// `parallel` slots as the transcoder starts them. -1 when no job has a measured speed yet.
+int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel);
+
+// The parallel job count: "Auto" (index 0) counts as 10; an encoder load above twice the
+// processor count limits a count above 2 to 2; never more than the task count.
+int ParallelJobCount(int batchCountIndex, int encoderLoad, int processorCount, int taskCount);
+
+// The remaining-time text of one job: "??:??:??" before the first position, when negative or
+// above 24 hours; otherwise the time text. Times in µs.
+int64_t RemainingUs(int64_t positionUs, int64_t totalUs, int64_t elapsedUs);
+std::string RemainingText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs);
+// "Elapsed time: %s   Remaining time: %s".
+std::string StatusText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs);
+
+// A merged job's input keeps its own trimmed range: the item's input options with its trimmed
+// length as an input "-t" (no "-t" when the item has no positive trimmed length).
+media::InputOptions MergedInput(const sources::TDVDItem& item, media::InputOptions input);
+// The output options without any "-t" (a merged output runs to the end of its last input).
+std::string WithoutOutputDuration(const std::string& options);
+
+class BatchRunner {
+public:
+    BatchRunner(media::Transcoder& transcoder, sources::SourceList& list, const profiles::Catalogue& catalogue,
+                RunnerView& view, RunnerEnvironment environment = {});
+    BatchRunner(const BatchRunner&) = delete;
+    BatchRunner& operator=(const BatchRunner&) = delete;
+
+    // Routes the transcoder's progress and termination events to this runner; the owner adds
+    // the video hooks and hands the events to the transcoder.
+    void connect(media::TranscoderEvents& events);
+
+    // The convert button (`RUN_ButtonClick`). Ignored while the transcoder is working.
+    void run(const RunSettings& settings);
+    // The cancel button (`cancel_ButtonClick`): stops every job and waits for them; items not
+    // finished go back to 0; no completion action follows.
+    void cancel();
+    // `FFEncoderProgress` and `FFEncoderTerminate`.
+    void onProgress(int task, int64_t positionUs, int64_t totalUs);
+    void onTerminate(int task, bool finished, bool failed);
+    // `Timer1Timer`: the owner calls it every second while the progress timer is on.
+    void tick();
+
+    // The full output path of the job that finished last; empty at the start of each batch.
+    const std::string& lastOutputFile() const { return m_lastOutputFile; }
+    bool cancelled() const { return m_cancelled; }
+    // True from a batch's start until its final termination event.
+    bool running() const { return m_running; }
+    bool progressTimerOn() const { return m_timerOn; }
+    // Messages shown while submitting this batch (opening or output failures).
+    int submitFailures() const { return m_submitFailures; }
+
+    // The current batch's jobs, by task index, and the job order (slot k: list position of the
+    // item accepted k-th).
+    const std::vector<RunnerTask>& tasks() const { return m_tasks; }
+    const std::vector<int>& jobOrder() const { return m_jobOrder; }
+    const std::vector<int>& startedJobs() const { return m_started; }
+    int parallelCount() const { return m_parallel; }
+    int encoderLoad() const { return m_batch.encoderLoad; }
+    BatchProgress batchProgress() const;
+
+private:
+    void resolveDvdLocators();
+    bool submitSingle(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input,
+                      const media::OutputOptions& output);
+    bool submitMergeInput(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input);
+    void finishMerge();
+    void endBatch();
+    int slotOfItem(int itemIndex) const;
+    bool isStarted(int task) const;
+    int64_t now() const;
+
+    media::Transcoder& m_transcoder;
+    sources::SourceList& m_list;
+    const profiles::Catalogue& m_catalogue;
+    RunnerView& m_view;
+    RunnerEnvironment m_env;
+
+    std::vector<int> m_jobOrder;
+    std::vector<int> m_started;
+    std::vector<RunnerTask> m_tasks;
+    BatchContext m_batch;
+    int m_mergeTask = -1;
+    media::OutputOptions m_mergeOutput; // built for the last merged item accepted so far
+    int m_mergeOutputItem = -1;
+    std::string m_lastOutputFile;
+    bool m_cancelled = false;
+    bool m_running = false;
+    bool m_timerOn = false;
+    bool m_cancelShown = false;
+    bool m_controlsDisabled = false;
+    int m_parallel = 0;
+    int m_submitFailures = 0;
+    int64_t m_batchStartUs = 0;
+    int64_t m_batchEndUs = -1;
+};
+
+} // namespace clipmoth::convert
