@@ -21,7 +21,7 @@ struct VideoStreamInfo {
     int frameRateDen = 1;
     int width = 0;
     int height = 0;
-    double displayAspect = -1; // width/height as displayed, -1 when unknown
+    double displayAspect = -1; // width/height as displayed; 0 when no sample aspect is stated
 };
 
 struct AudioStreamInfo {
@@ -44,8 +44,11 @@ public:
     void close();
     bool isOpen() const;
 
-    // "File Size: 1.2 MB, Duration: 00:00:10.040, start: ..., bitrate: 950 kb/s" and the
-    // stream lines after it, in the layout the import reads.
+    // The file information text, lines ended by "\r\n", in the layout the import reads:
+    //   File Size: 1.21 MB
+    //   Duration: 00:00:10.040, start: 0.000000, bitrate: 950 kb/s
+    // then a "Format: " line and one "Stream #i: Video: ..." / "Audio: ..." line per stream.
+    // The duration is always a time ("00:00:00.000" when unknown); the rate reads "N/A" when unknown.
     std::string fileInfoText() const;
 
     int64_t durationUs() const;      // the container's, 0 when unknown
@@ -54,10 +57,20 @@ public:
     const std::vector<VideoStreamInfo>& videoStreams() const;
     const std::vector<AudioStreamInfo>& audioStreams() const;
     int subtitleStreamCount() const;
-    // Display aspect of stream 0 when it is a video stream, else -1.
+    // Display aspect of stream 0 when it is a video stream, else -1. A video stream that states
+    // no sample aspect gives 0.
     double stream0DisplayAspect() const;
+    // The streams the decoder reads (libavformat's best stream of each kind); null when none.
+    const VideoStreamInfo* defaultVideoStream() const;
+    const AudioStreamInfo* defaultAudioStream() const;
+    std::string formatName() const; // the demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2")
 
-    // Seeks the default video stream to a time in µs (to the key frame at or before it).
+    // Size of the last decoded picture, 0 before the first.
+    int pictureWidth() const;
+    int pictureHeight() const;
+
+    // Seeks the default video stream to a time in µs from the start of the file (to the key frame
+    // at or before it). Times here and in positionUs() count from the container's start time.
     bool seek(int64_t us);
     // Decodes the next picture of the default video stream; true when one is ready.
     // Reads a bounded number of packets, so a broken file cannot hang it.

@@ -1,12 +1,156 @@
+// clipmoth-cli probe FILE...: imports the files into a fresh source list as the add-video button
+// does, and prints what each item holds, or why a file was skipped.
 #include "app/cli/Commands.h"
 
+#include "app/core/Settings.h"
+#include "common/TextFormat.h"
+#include "platform/ProgramFolder.h"
+#include "profiles/Format.h"
+#include "sources/FileImport.h"
+
 #include <cstdio>
+#include <string>
 
 namespace clipmoth::cli {
 
-int runProbe(const Args&) {
-    std::fprintf(stderr, "clipmoth-cli probe: not available in this build\n");
-    return 2;
+namespace {
+
+// One value per line: a name holding a line break must not start a new line of its own.
+std::string oneLine(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+void field(const char* name, const std::string& value) { std::printf("%s: %s\n", name, oneLine(value).c_str()); }
+void field(const char* name, int64_t value) { field(name, std::to_string(value)); }
+void field(const char* name, int32_t value) { field(name, std::to_string(value)); }
+void field(const char* name, double value) { field(name, FormatNumber(value)); }
+void field(const char* name, bool value) { field(name, std::string(value ? "true" : "false")); }
+
+// The fields the import fills, by their item names, in the order of the fill.
+void printItem(const sources::TDVDItem& it) {
+    field("sourceName", it.sourceName);
+    field("checked", it.checked);
+    field("durationUs", it.durationUs);
+    field("durationText", it.durationText);
+    field("sourceSizeText", it.sourceSizeText);
+    field("thumbnail", it.thumbnail.empty() ? std::string("empty")
+                                            : std::to_string(it.thumbnail.width) + "x" +
+                                                  std::to_string(it.thumbnail.height) + "x" +
+                                                  std::to_string(it.thumbnail.bytesPerPixel * 8));
+    field("profileIndex", it.profileIndex);
+    field("profileName", it.profileName);
+    field("outputExt", it.outputExt);
+    field("outputWidth", it.outputWidth);
+    field("outputHeight", it.outputHeight);
+    field("videoBitRate", it.videoBitRate);
+    field("frameRate", it.frameRate);
+    field("sampleRate", it.sampleRate);
+    field("audioBitRate", it.audioBitRate);
+    field("channels", it.channels);
+    field("audioEncoder", it.audioEncoder);
+    field("videoEncoder", it.videoEncoder);
+    field("sourceWidth", it.sourceWidth);
+    field("sourceHeight", it.sourceHeight);
+    field("pictureWidth", it.titleBlock.pictureWidth());
+    field("pictureHeight", it.titleBlock.pictureHeight());
+    field("aspectCode", it.titleBlock.aspectCode());
+    field("volume", it.volume);
+    field("progressPercent", it.progressPercent);
+    field("jobPositionUs", it.jobPositionUs);
+    field("jobTotalUs", it.jobTotalUs);
+    field("statusText", it.statusText);
+    field("hasVideo", it.hasVideo);
+    field("hasAudio", it.hasAudio);
+    field("sourceVideoBitRate", it.sourceVideoBitRate);
+    field("sourceVideoCodec", it.sourceVideoCodec);
+    field("sourceAudioCodec", it.sourceAudioCodec);
+    field("sourceFrameRate", it.sourceFrameRate);
+    field("sourceSampleRate", it.sourceSampleRate);
+    field("sourceAudioBitRate", it.sourceAudioBitRate);
+    field("sourceChannels", it.sourceChannels);
+    field("sourceAspectText", it.sourceAspectText);
+    field("outputSizeText", it.outputSizeText);
+    field("stateText", it.stateText);
+    field("outputBaseName", it.outputBaseName);
+    field("outputName", it.outputName);
+    field("sourceKind", it.sourceKind);
+    field("trimStart", it.trimStart);
+    field("trimEnd", it.trimEnd);
+    const std::pair<const char*, int32_t> effects[] = {
+        {"brightness", it.brightness}, {"mosaic", it.mosaic}, {"contrast", it.contrast},
+        {"saturation", it.saturation}, {"blur", it.blur},     {"sharpen", it.sharpen},
+        {"emboss", it.emboss},         {"noise", it.noise},   {"oldFilm", it.oldFilm},
+        {"red", it.red},               {"green", it.green},   {"blue", it.blue}};
+    for (const auto& [name, value] : effects) field(name, value);
+    field("cropActive", it.cropActive);
+    const std::pair<const char*, int32_t> crop[] = {
+        {"cropLeftPx", it.cropLeftPx}, {"cropRightPx", it.cropRightPx}, {"cropTopPx", it.cropTopPx},
+        {"cropBottomPx", it.cropBottomPx}, {"selLeft", it.selLeft},     {"selRight", it.selRight},
+        {"selTop", it.selTop},         {"selBottom", it.selBottom},     {"cropLeft", it.cropLeft},
+        {"cropRight", it.cropRight},   {"cropTop", it.cropTop},         {"cropBottom", it.cropBottom}};
+    for (const auto& [name, value] : crop) field(name, value);
+    field("scaleX", it.scaleX);
+    field("scaleY", it.scaleY);
+}
+
+// The current profile of the program folder's catalogue and settings. Without a readable
+// catalogue, a profile that keeps every source setting stands in, with a warning.
+struct CurrentProfile {
+    profiles::TFormat format;
+    int index = 0;
+};
+
+CurrentProfile currentProfile() {
+    const std::string folder = platform::ProgramFolder();
+    CurrentProfile p;
+    auto catalogue = profiles::Catalogue::load(folder + "format.dat");
+    if (catalogue && catalogue->count() > 0) {
+        p.index = profiles::StartupProfileIndex(app::Settings(folder).defaultProfile(), catalogue->count());
+        p.format = catalogue->at(p.index);
+        return p;
+    }
+    std::fprintf(stderr, "clipmoth-cli probe: no profile catalogue in %s (%s); sizes use the source rates\n",
+                 folder.c_str(), catalogue ? "empty" : catalogue.error().full().c_str());
+    p.format.Name = "Source";
+    p.format.Width = p.format.Height = -1;
+    p.format.VideoBitRate = p.format.AudioBitRate = p.format.SampleRate = -1;
+    p.format.FrameRate = -1;
+    p.format.ChannelCount = -1;
+    return p;
+}
+
+} // namespace
+
+int runProbe(const Args& args) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::fprintf(args.empty() ? stderr : stdout,
+                     "usage: clipmoth-cli probe FILE...\n"
+                     "Imports the files as the add-video button does and prints each item's fields,\n"
+                     "or \"skipped: REASON\". Exit code 0 when every file was accepted, 1 otherwise.\n");
+        return args.empty() ? 2 : 0;
+    }
+    const CurrentProfile profile = currentProfile();
+    sources::SourceList list;
+    bool allAccepted = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        std::printf("file: %s\n", oneLine(args[i]).c_str());
+        const auto result = sources::ImportFiles({args[i]}, list, profile.format, profile.index);
+        if (result.added == 1) {
+            printItem(list.at(list.count() - 1));
+        } else {
+            allAccepted = false;
+            field("skipped", result.skipped.empty() ? std::string("unknown") : result.skipped.front().reason);
+        }
+        std::fflush(stdout);
+    }
+    return allAccepted ? 0 : 1;
 }
 
 } // namespace clipmoth::cli

@@ -1,0 +1,480 @@
+#include "media/Prober.h"
+
+#include "media/Libraries.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/error.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace clipmoth::media {
+
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFreer {
+    void operator()(SwsContext* p) const { sws_freeContext(p); }
+};
+struct DictFreer {
+    void operator()(AVDictionary* p) const { av_dict_free(&p); }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Limits that keep a damaged or hostile file from hanging the caller: wall time for opening and for
+// one request, and packets read while looking for one picture.
+constexpr auto kOpenTimeLimit = std::chrono::seconds(30);
+constexpr auto kRequestTimeLimit = std::chrono::seconds(10);
+constexpr int kMaxPacketsPerPicture = 20000;
+
+std::string errorText(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
+}
+
+int64_t toUs(int64_t ts, AVRational tb) {
+    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    return av_rescale_q(ts, tb, AVRational{1, 1000000});
+}
+
+// "hh:mm:ss.mmm", hours not wrapped, milliseconds rounded to the nearest.
+std::string clockText(int64_t us) {
+    if (us < 0) us = 0;
+    const int64_t ms = (us + 500) / 1000;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64, ms / 3600000,
+                  (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000);
+    return buf;
+}
+
+std::string sizeWithUnit(int64_t bytes) {
+    char buf[64];
+    if (bytes < 0) return "N/A";
+    if (bytes < 1024) {
+        std::snprintf(buf, sizeof buf, "%" PRId64 " Bytes", bytes);
+    } else if (bytes < 1024 * 1024) {
+        std::snprintf(buf, sizeof buf, "%.2f KB", static_cast<double>(bytes) / 1024.0);
+    } else if (bytes < int64_t{1024} * 1024 * 1024) {
+        std::snprintf(buf, sizeof buf, "%.2f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    } else {
+        std::snprintf(buf, sizeof buf, "%.2f GB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+    }
+    return buf;
+}
+
+const char* kindName(AVMediaType type) {
+    switch (type) {
+    case AVMEDIA_TYPE_VIDEO: return "Video";
+    case AVMEDIA_TYPE_AUDIO: return "Audio";
+    case AVMEDIA_TYPE_SUBTITLE: return "Subtitle";
+    case AVMEDIA_TYPE_ATTACHMENT: return "Attachment";
+    default: return "Data";
+    }
+}
+
+bool isPlainPath(const std::string& name) {
+    // A name with a protocol prefix ("file:", "opendvd:") is not checked against the file system here.
+    const auto colon = name.find(':');
+    const auto slash = name.find('/');
+    return colon == std::string::npos || (slash != std::string::npos && slash < colon);
+}
+
+} // namespace
+
+struct Prober::Impl {
+    std::unique_ptr<AVFormatContext, FormatCloser> fmt;
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder;
+    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> scratch{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
+    mutable std::unique_ptr<SwsContext, SwsFreer> sws;
+
+    std::vector<VideoStreamInfo> video;
+    std::vector<AudioStreamInfo> audio;
+    int subtitles = 0;
+    int videoIndex = -1; // stream index of the default video stream
+    int audioIndex = -1;
+    int64_t duration = 0;
+    int64_t startTime = 0; // µs, subtracted from every time we report
+    int64_t size = 0;
+    int64_t bitRate = 0;
+    double stream0Aspect = -1;
+    std::string info;
+
+    bool havePicture = false;
+    bool draining = false; // the decoder was sent its flush packet
+    bool eof = false;
+    int64_t position = 0;
+
+    Clock::time_point deadline{};
+
+    static int interrupt(void* opaque) {
+        auto* self = static_cast<Impl*>(opaque);
+        return self->deadline != Clock::time_point{} && Clock::now() > self->deadline ? 1 : 0;
+    }
+
+    void reset() {
+        sws.reset();
+        decoder.reset();
+        fmt.reset();
+        video.clear();
+        audio.clear();
+        subtitles = 0;
+        videoIndex = audioIndex = -1;
+        duration = startTime = size = bitRate = 0;
+        stream0Aspect = -1;
+        info.clear();
+        havePicture = draining = eof = false;
+        position = 0;
+        if (frame) av_frame_unref(frame.get());
+        if (packet) av_packet_unref(packet.get());
+    }
+
+    void describeStreams();
+    void buildInfoText();
+    void openDecoder();
+    bool receive();
+};
+
+void Prober::Impl::describeStreams() {
+    AVFormatContext* f = fmt.get();
+    videoIndex = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    audioIndex = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        AVStream* st = f->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        const int64_t streamUs = st->duration != AV_NOPTS_VALUE ? toUs(st->duration, st->time_base) : 0;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            VideoStreamInfo v;
+            v.index = static_cast<int>(i);
+            v.durationUs = streamUs;
+            v.codecName = avcodec_get_name(par->codec_id);
+            v.bitRate = par->bit_rate;
+            AVRational fr = st->avg_frame_rate;
+            if (fr.num <= 0 || fr.den <= 0) fr = st->r_frame_rate;
+            if (fr.num > 0 && fr.den > 0) {
+                v.frameRateNum = fr.num;
+                v.frameRateDen = fr.den;
+            }
+            v.width = par->width;
+            v.height = par->height;
+            const AVRational sar = av_guess_sample_aspect_ratio(f, st, nullptr);
+            if (sar.num > 0 && sar.den > 0 && par->width > 0 && par->height > 0)
+                v.displayAspect = static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
+            else
+                v.displayAspect = 0;
+            if (i == 0) stream0Aspect = v.displayAspect;
+            video.push_back(std::move(v));
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            AudioStreamInfo a;
+            a.index = static_cast<int>(i);
+            a.durationUs = streamUs;
+            a.codecName = avcodec_get_name(par->codec_id);
+            a.bitRate = par->bit_rate;
+            a.sampleRate = par->sample_rate;
+            a.channels = par->ch_layout.nb_channels;
+            audio.push_back(std::move(a));
+        } else if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            ++subtitles;
+        }
+    }
+    // A cover picture is not a video stream; never decode it as one.
+    if (videoIndex >= 0 && (f->streams[videoIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        videoIndex = video.empty() ? -1 : video.front().index;
+
+    startTime = f->start_time != AV_NOPTS_VALUE ? f->start_time : 0;
+    duration = f->duration != AV_NOPTS_VALUE && f->duration > 0 ? f->duration : 0;
+    if (duration == 0) {
+        for (const auto& v : video) duration = std::max(duration, v.durationUs);
+        for (const auto& a : audio) duration = std::max(duration, a.durationUs);
+    }
+    size = f->pb ? avio_size(f->pb) : -1;
+    if (size < 0) size = 0;
+    bitRate = f->bit_rate > 0 ? f->bit_rate : 0;
+}
+
+void Prober::Impl::buildInfoText() {
+    AVFormatContext* f = fmt.get();
+    std::string s;
+    char buf[512];
+    s += "File Size: " + sizeWithUnit(size) + "\r\n";
+    std::snprintf(buf, sizeof buf, "Duration: %s, start: %s%" PRId64 ".%06" PRId64 ", bitrate: ", clockText(duration).c_str(),
+                  startTime < 0 ? "-" : "", (startTime < 0 ? -startTime : startTime) / 1000000,
+                  (startTime < 0 ? -startTime : startTime) % 1000000);
+    s += buf;
+    s += bitRate > 0 ? std::to_string(bitRate / 1000) + " kb/s" : std::string("N/A");
+    s += "\r\n";
+    s += std::string("Format: ") + f->iformat->name;
+    if (f->iformat->long_name) s += std::string(" (") + f->iformat->long_name + ")";
+    s += "\r\n";
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVStream* st = f->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        std::snprintf(buf, sizeof buf, "Stream #%u: %s: %s", i, kindName(par->codec_type),
+                      avcodec_get_name(par->codec_id));
+        s += buf;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+            if (pix) s += std::string(", ") + pix;
+            std::snprintf(buf, sizeof buf, ", %dx%d", par->width, par->height);
+            s += buf;
+            const AVRational sar = av_guess_sample_aspect_ratio(f, const_cast<AVStream*>(st), nullptr);
+            if (sar.num > 0 && sar.den > 0) {
+                AVRational dar;
+                av_reduce(&dar.num, &dar.den, int64_t{par->width} * sar.num, int64_t{par->height} * sar.den,
+                          1024 * 1024);
+                std::snprintf(buf, sizeof buf, " [SAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
+                s += buf;
+            }
+            if (par->bit_rate > 0) s += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
+            AVRational fr = st->avg_frame_rate;
+            if (fr.num <= 0 || fr.den <= 0) fr = st->r_frame_rate;
+            if (fr.num > 0 && fr.den > 0) {
+                std::snprintf(buf, sizeof buf, ", %.5g fps", av_q2d(fr));
+                s += buf;
+            }
+            if (st->disposition & AV_DISPOSITION_ATTACHED_PIC) s += " (attached pic)";
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            std::snprintf(buf, sizeof buf, ", %d Hz, %d channels", par->sample_rate, par->ch_layout.nb_channels);
+            s += buf;
+            if (par->bit_rate > 0) s += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
+        }
+        if (st->disposition & AV_DISPOSITION_DEFAULT) s += " (default)";
+        s += "\r\n";
+    }
+    info = std::move(s);
+}
+
+void Prober::Impl::openDecoder() {
+    if (videoIndex < 0) return;
+    const AVCodecParameters* par = fmt->streams[videoIndex]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return;
+    std::unique_ptr<AVCodecContext, CodecFreer> ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), par) < 0) return;
+    ctx->pkt_timebase = fmt->streams[videoIndex]->time_base;
+    // Slice threads only: frame threads hold pictures back, and we want the first one at once.
+    ctx->thread_count = 0;
+    ctx->thread_type = FF_THREAD_SLICE;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return;
+    decoder = std::move(ctx);
+}
+
+// Takes a decoded picture from the decoder if it has one ready.
+bool Prober::Impl::receive() {
+    av_frame_unref(scratch.get());
+    const int ret = avcodec_receive_frame(decoder.get(), scratch.get());
+    if (ret == AVERROR_EOF) {
+        eof = true;
+        return false;
+    }
+    if (ret < 0) return false;
+    av_frame_unref(frame.get());
+    av_frame_move_ref(frame.get(), scratch.get());
+    havePicture = true;
+    const AVStream* st = fmt->streams[videoIndex];
+    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (ts != AV_NOPTS_VALUE) {
+        position = toUs(ts, st->time_base) - startTime;
+    } else {
+        // No time on the picture: one frame period after the previous one.
+        AVRational fr = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (fr.num > 0 && fr.den > 0) position += av_rescale(1000000, fr.den, fr.num);
+    }
+    return true;
+}
+
+Prober::Prober() : m_impl(std::make_unique<Impl>()) { InitLibraries(); }
+
+Prober::~Prober() = default;
+
+Result<void> Prober::open(const std::string& fileName) {
+    close();
+    Impl& d = *m_impl;
+    if (!d.frame || !d.scratch || !d.packet) return makeError("Cannot open the file", "out of memory");
+    if (isPlainPath(fileName)) {
+        struct stat stt {};
+        if (::stat(fileName.c_str(), &stt) != 0) return makeError("Cannot open the file", "No such file or directory");
+        if (S_ISDIR(stt.st_mode)) return makeError("Cannot open the file", "Is a directory");
+        // A FIFO or a device could block forever on the first read.
+        if (!S_ISREG(stt.st_mode)) return makeError("Cannot open the file", "Not a regular file");
+    }
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return makeError("Cannot open the file", "out of memory");
+    raw->interrupt_callback.callback = &Impl::interrupt;
+    raw->interrupt_callback.opaque = &d;
+    d.deadline = Clock::now() + kOpenTimeLimit;
+
+    // Local files only: a playlist inside a file must not make the prober fetch anything.
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file,crypto,data", 0);
+    int ret = avformat_open_input(&raw, fileName.c_str(), nullptr, &opts);
+    std::unique_ptr<AVDictionary, DictFreer> unusedOptions(opts);
+    if (ret < 0) { // avformat_open_input frees the context on failure
+        d.deadline = {};
+        return makeError("Cannot open the file", errorText(ret));
+    }
+    d.fmt.reset(raw);
+    ret = avformat_find_stream_info(raw, nullptr);
+    if (ret < 0) {
+        d.reset();
+        d.deadline = {};
+        return makeError("Cannot open the file", errorText(ret));
+    }
+    d.describeStreams();
+    d.buildInfoText();
+    d.openDecoder();
+    d.deadline = {};
+    return {};
+}
+
+void Prober::close() { m_impl->reset(); }
+
+bool Prober::isOpen() const { return m_impl->fmt != nullptr; }
+
+std::string Prober::fileInfoText() const { return m_impl->info; }
+
+int64_t Prober::durationUs() const { return m_impl->duration; }
+
+int64_t Prober::fileSize() const { return m_impl->size; }
+
+int64_t Prober::overallBitRate() const { return m_impl->bitRate; }
+
+const std::vector<VideoStreamInfo>& Prober::videoStreams() const { return m_impl->video; }
+
+const std::vector<AudioStreamInfo>& Prober::audioStreams() const { return m_impl->audio; }
+
+int Prober::subtitleStreamCount() const { return m_impl->subtitles; }
+
+double Prober::stream0DisplayAspect() const { return m_impl->stream0Aspect; }
+
+const VideoStreamInfo* Prober::defaultVideoStream() const {
+    for (const auto& v : m_impl->video)
+        if (v.index == m_impl->videoIndex) return &v;
+    return nullptr;
+}
+
+const AudioStreamInfo* Prober::defaultAudioStream() const {
+    for (const auto& a : m_impl->audio)
+        if (a.index == m_impl->audioIndex) return &a;
+    return nullptr;
+}
+
+std::string Prober::formatName() const {
+    return m_impl->fmt && m_impl->fmt->iformat ? m_impl->fmt->iformat->name : "";
+}
+
+int Prober::pictureWidth() const { return m_impl->havePicture ? m_impl->frame->width : 0; }
+
+int Prober::pictureHeight() const { return m_impl->havePicture ? m_impl->frame->height : 0; }
+
+bool Prober::seek(int64_t us) {
+    Impl& d = *m_impl;
+    if (!d.fmt) return false;
+    d.deadline = Clock::now() + kRequestTimeLimit;
+    const int64_t target = us + d.startTime; // AV_TIME_BASE units
+    int ret = -1;
+    if (d.videoIndex >= 0) {
+        const AVStream* st = d.fmt->streams[d.videoIndex];
+        ret = av_seek_frame(d.fmt.get(), d.videoIndex, av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
+                            AVSEEK_FLAG_BACKWARD);
+    }
+    if (ret < 0) ret = av_seek_frame(d.fmt.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    d.deadline = {};
+    if (d.decoder) avcodec_flush_buffers(d.decoder.get());
+    d.draining = false;
+    d.eof = false;
+    return ret >= 0;
+}
+
+bool Prober::decodeNextVideoFrame() {
+    Impl& d = *m_impl;
+    if (!d.fmt || !d.decoder || d.eof) return false;
+    d.deadline = Clock::now() + kRequestTimeLimit;
+    bool got = false;
+    for (int packets = 0; packets < kMaxPacketsPerPicture && !got && !d.eof; ++packets) {
+        if (d.receive()) {
+            got = true;
+            break;
+        }
+        if (d.eof) break;
+        if (d.draining) {
+            // Flushed and nothing more came out: the decoder has nothing left.
+            d.eof = true;
+            break;
+        }
+        av_packet_unref(d.packet.get());
+        const int ret = av_read_frame(d.fmt.get(), d.packet.get());
+        if (ret == AVERROR(EAGAIN)) continue;
+        if (ret < 0) {
+            // End of file, a read error or the time limit: send the flush packet and drain.
+            avcodec_send_packet(d.decoder.get(), nullptr);
+            d.draining = true;
+            continue;
+        }
+        if (d.packet->stream_index != d.videoIndex) continue;
+        // A damaged packet is only skipped; the next one may decode.
+        avcodec_send_packet(d.decoder.get(), d.packet.get());
+    }
+    av_packet_unref(d.packet.get());
+    d.deadline = {};
+    return got;
+}
+
+bool Prober::copyPicture(Image& out, int bytesPerPixel) const {
+    const Impl& d = *m_impl;
+    if (!d.havePicture || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
+    const AVFrame* f = d.frame.get();
+    if (f->width <= 0 || f->height <= 0) return false;
+    const AVPixelFormat dstFormat = bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    SwsContext* ctx = sws_getCachedContext(d.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                           f->width, f->height, dstFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr,
+                                           nullptr, nullptr);
+    d.sws.reset(ctx);
+    if (!ctx) return false;
+    // Convert with the picture's own matrix and range (BT.709 for HD, full range for JPEG-style).
+    int* invTable = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(ctx, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0) {
+        const int space = f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace : SWS_CS_DEFAULT;
+        const int range = f->color_range == AVCOL_RANGE_JPEG ? 1 : srcRange;
+        sws_setColorspaceDetails(ctx, sws_getCoefficients(space), range, table, dstRange, brightness, contrast,
+                                 saturation);
+    }
+    Image im = Image::blank(f->width, f->height, bytesPerPixel);
+    uint8_t* dst[4] = {im.data.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {im.stride, 0, 0, 0};
+    if (sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height) return false;
+    out = std::move(im);
+    return true;
+}
+
+int64_t Prober::positionUs() const { return m_impl->position; }
+
+bool Prober::endOfStream() const { return m_impl->eof; }
+
+} // namespace clipmoth::media

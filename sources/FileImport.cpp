@@ -1,0 +1,327 @@
+#include "sources/FileImport.h"
+
+#include "common/TextFormat.h"
+#include "media/Prober.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace clipmoth::sources {
+
+namespace {
+
+// Where the probe looks: 0.1 s in, past a possibly black or damaged first picture.
+constexpr int64_t kProbeSeekUs = 100000;
+// The duration a single picture reports (one frame at 25 frames per second).
+constexpr const char* kSinglePictureDuration = "00:00:00.040";
+// The prober's report keeps each value within this many characters of its label.
+constexpr size_t kFieldScan = 51;
+
+void notify(const ImportOptions& options) {
+    if (options.processEvents) options.processEvents();
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+// The end of a field that starts at `from`: the first of `stops` within kFieldScan characters of
+// it, else the end of that window (or of the text).
+size_t fieldEnd(const std::string& text, size_t from, const char* stops) {
+    const size_t limit = std::min(text.size(), from + kFieldScan);
+    for (size_t i = from; i < limit; ++i)
+        if (std::strchr(stops, text[i])) return i;
+    return limit;
+}
+
+std::string fullPathOf(const std::string& path) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+    if (ec) return path;
+    return abs.lexically_normal().string();
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Area-weighted average of one channel row or column: source sample i covers [i*dst, (i+1)*dst)
+// and destination sample x covers [x*src, (x+1)*src), both in units of 1/(src*dst) of the span,
+// so the weights are exact integers that sum to src.
+struct Span {
+    int first = 0;
+    std::vector<uint32_t> weights;
+};
+
+std::vector<Span> areaSpans(int src, int dst) {
+    std::vector<Span> spans(static_cast<size_t>(dst));
+    for (int x = 0; x < dst; ++x) {
+        const int64_t lo = int64_t{x} * src;
+        const int64_t hi = int64_t{x + 1} * src;
+        Span& s = spans[static_cast<size_t>(x)];
+        s.first = static_cast<int>(lo / dst);
+        for (int i = s.first; i < src && int64_t{i} * dst < hi; ++i) {
+            const int64_t a = std::max(lo, int64_t{i} * dst);
+            const int64_t b = std::min(hi, int64_t{i + 1} * dst);
+            s.weights.push_back(static_cast<uint32_t>(b - a));
+        }
+    }
+    return spans;
+}
+
+// Shrinks (or copies) a BGR/BGRA picture to tw x th BGR with the area filter.
+Image areaResample(const Image& src, int tw, int th) {
+    Image out = Image::blank(tw, th, 3);
+    const auto hs = areaSpans(src.width, tw);
+    const auto vs = areaSpans(src.height, th);
+    const int bpp = src.bytesPerPixel;
+    // Horizontal pass into sums weighted by up to src.width per output sample.
+    std::vector<uint32_t> rows(static_cast<size_t>(src.height) * static_cast<size_t>(tw) * 3);
+    for (int y = 0; y < src.height; ++y) {
+        const uint8_t* in = src.row(y);
+        uint32_t* o = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(tw) * 3;
+        for (int x = 0; x < tw; ++x) {
+            const Span& s = hs[static_cast<size_t>(x)];
+            uint32_t b = 0, g = 0, r = 0;
+            for (size_t k = 0; k < s.weights.size(); ++k) {
+                const uint8_t* p = in + static_cast<size_t>(s.first + static_cast<int>(k)) * static_cast<size_t>(bpp);
+                b += p[0] * s.weights[k];
+                g += p[1] * s.weights[k];
+                r += p[2] * s.weights[k];
+            }
+            o[x * 3 + 0] = b;
+            o[x * 3 + 1] = g;
+            o[x * 3 + 2] = r;
+        }
+    }
+    const uint64_t total = uint64_t(src.width) * uint64_t(src.height);
+    for (int y = 0; y < th; ++y) {
+        const Span& s = vs[static_cast<size_t>(y)];
+        uint8_t* o = out.row(y);
+        for (int x = 0; x < tw * 3; ++x) {
+            uint64_t sum = 0;
+            for (size_t k = 0; k < s.weights.size(); ++k)
+                sum += uint64_t(rows[static_cast<size_t>(s.first + static_cast<int>(k)) * static_cast<size_t>(tw) * 3 +
+                                     static_cast<size_t>(x)]) *
+                       s.weights[k];
+            o[x] = static_cast<uint8_t>(std::min<uint64_t>(255, (sum + total / 2) / total));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool ImportReplacesDvdTitles(const SourceList& list) { return list.count() > 0 && list.dvdMode(); }
+
+int64_t SourceVideoBitRate(const std::string& infoText, int64_t streamBitRate) {
+    std::string value;
+    const auto at = infoText.find("bitrate: ");
+    if (at != std::string::npos) {
+        const size_t from = at + 9;
+        const size_t end = fieldEnd(infoText, at, ",\r");
+        if (end > from) value = infoText.substr(from, end - from);
+        // Less the unit: "950 kb/s" -> "950 ".
+        value = value.size() > 4 ? value.substr(0, value.size() - 4) : std::string();
+    }
+    if (streamBitRate > 1000 && streamBitRate < 9000000) value = std::to_string(streamBitRate / 1000);
+    int64_t kbits = 0;
+    if (!ParseInt64(trimmed(value), kbits)) kbits = 1000;
+    return kbits * 1000;
+}
+
+std::string ReportDurationText(const std::string& infoText) {
+    const auto at = infoText.find("Duration:");
+    if (at == std::string::npos || at + 10 > infoText.size()) return {};
+    return infoText.substr(at + 10, 12);
+}
+
+std::string ReportSizeText(const std::string& infoText) {
+    const auto at = infoText.find("File Size:");
+    if (at == std::string::npos) return {};
+    const size_t from = at + 11;
+    const size_t end = fieldEnd(infoText, at, "\r\n");
+    return end > from ? ToUpper(infoText.substr(from, end - from)) : std::string();
+}
+
+std::string OutputSizeText(int64_t durationUs, int64_t profileAudioBitRate, int64_t profileVideoBitRate,
+                           int64_t sourceAudioBitRate, int64_t sourceVideoBitRate) {
+    const double audio = static_cast<double>(profileAudioBitRate == -1 ? sourceAudioBitRate : profileAudioBitRate);
+    const double video = static_cast<double>(profileVideoBitRate == -1 ? sourceVideoBitRate : profileVideoBitRate);
+    const double kbytesPerSecond = audio / 1000.0 / 8.0 + video / 1000.0 / 8.0;
+    const double megabytes = static_cast<double>(durationUs) / 1000000.0 * kbytesPerSecond / 1000.0;
+    return SizeText(megabytes);
+}
+
+std::string OutputBaseName(const std::string& path, int listCount) {
+    std::string name = fileNameOf(path);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name + "_Output_" + std::to_string(listCount + 1);
+}
+
+std::string SourceKindOf(const std::string& path) {
+    const std::string name = fileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : ToUpper(name.substr(dot + 1));
+}
+
+std::string SourceAspectText(double stream0Aspect, int width, int height) {
+    std::string text = FormatNumber(stream0Aspect);
+    if (text == "-1") return "0";
+    if (text == "0") return height > 0 ? FormatNumber(static_cast<double>(width) / height) : "0";
+    return text;
+}
+
+Image MakeThumbnail(const Image& picture, int width, int height) {
+    if (picture.empty() || width <= 0 || height <= 0 || (picture.bytesPerPixel != 3 && picture.bytesPerPixel != 4))
+        return {};
+    Image out = Image::blank(width, height, 3); // black
+    int tw = picture.width, th = picture.height;
+    if (tw > width || th > height) {
+        // Fit the longer side; the other keeps the aspect, rounded, at least one pixel.
+        if (int64_t{picture.width} * height >= int64_t{picture.height} * width) {
+            tw = width;
+            th = static_cast<int>((int64_t{picture.height} * width * 2 + picture.width) / (int64_t{picture.width} * 2));
+        } else {
+            th = height;
+            tw = static_cast<int>((int64_t{picture.width} * height * 2 + picture.height) / (int64_t{picture.height} * 2));
+        }
+        tw = std::clamp(tw, 1, width);
+        th = std::clamp(th, 1, height);
+    }
+    const Image small = areaResample(picture, tw, th);
+    const int ox = (width - tw) / 2;
+    const int oy = (height - th) / 2;
+    for (int y = 0; y < th; ++y)
+        std::memcpy(out.row(oy + y) + static_cast<size_t>(ox) * 3, small.row(y), static_cast<size_t>(tw) * 3);
+    return out;
+}
+
+std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount, const profiles::TFormat& profile,
+                                        int profileIndex, std::string& reason) {
+    media::Prober prober;
+    if (auto opened = prober.open(fullPath); !opened) {
+        reason = "cannot open";
+        if (!opened.error().detail.empty()) reason += ": " + opened.error().detail;
+        return nullptr;
+    }
+    prober.seek(kProbeSeekUs);
+    if (!prober.decodeNextVideoFrame()) {
+        reason = prober.videoStreams().empty() ? "no video stream" : "no decodable video frame";
+        return nullptr;
+    }
+    const std::string info = prober.fileInfoText();
+    const std::string clock = ReportDurationText(info);
+    if (clock == kSinglePictureDuration) {
+        reason = std::string("single picture (duration ") + kSinglePictureDuration + ")";
+        return nullptr;
+    }
+    const int width = prober.pictureWidth();
+    const int height = prober.pictureHeight();
+
+    auto item = SourceList::createItem();
+    TDVDItem& it = *item;
+    it.sourceName = fullPath;
+    it.checked = true;
+    it.durationUs = prober.durationUs();
+    it.durationText = clock.substr(0, 8);
+    it.sourceSizeText = ReportSizeText(info);
+
+    // The thumbnail shows the picture after the one just decoded; a file that has none keeps an
+    // empty thumbnail.
+    Image picture;
+    if (prober.decodeNextVideoFrame() && prober.copyPicture(picture, 3)) it.thumbnail = MakeThumbnail(picture);
+
+    it.profileIndex = profileIndex;
+    it.profileName = profile.Name;
+    it.outputExt = profile.Ext;
+    it.outputWidth = profile.Width;
+    it.outputHeight = profile.Height;
+    it.videoBitRate = profile.VideoBitRate;
+    it.frameRate = profile.FrameRate;
+    it.sampleRate = profile.SampleRate;
+    it.audioBitRate = profile.AudioBitRate;
+    it.channels = profile.ChannelCount;
+    it.audioEncoder = profile.AudioEncoder;
+    it.videoEncoder = profile.VideoEncoder;
+
+    it.sourceWidth = width;
+    it.sourceHeight = height;
+    it.titleBlock.setPictureWidth(width);
+    it.titleBlock.setPictureHeight(height);
+    it.titleBlock.setAspectCode(999);
+    it.volume = -1;
+    it.progressPercent = 0;
+    it.jobPositionUs = 0;
+    it.jobTotalUs = 0;
+    it.statusText.clear();
+    it.hasVideo = !prober.videoStreams().empty();
+    it.hasAudio = !prober.audioStreams().empty();
+
+    const media::VideoStreamInfo* video = prober.defaultVideoStream();
+    const media::AudioStreamInfo* audio = prober.defaultAudioStream();
+    it.sourceVideoBitRate = SourceVideoBitRate(info, video ? video->bitRate : 0);
+    it.sourceVideoCodec = video ? ToLower(video->codecName) : std::string();
+    it.sourceAudioCodec = audio ? ToLower(audio->codecName) : std::string();
+    it.sourceFrameRate = video && video->frameRateDen != 0
+                             ? static_cast<double>(video->frameRateNum) / static_cast<double>(video->frameRateDen)
+                             : 0.0;
+    if (audio) {
+        it.sourceSampleRate = audio->sampleRate;
+        it.sourceAudioBitRate = audio->bitRate;
+        it.sourceChannels = audio->channels;
+    }
+    it.sourceAspectText = SourceAspectText(prober.stream0DisplayAspect(), width, height);
+    it.outputSizeText = OutputSizeText(it.durationUs, profile.AudioBitRate, profile.VideoBitRate,
+                                       it.sourceAudioBitRate, it.sourceVideoBitRate);
+    it.stateText = "Ready";
+    it.outputBaseName = OutputBaseName(fullPath, listCount);
+    it.outputName = it.outputBaseName;
+    it.sourceKind = SourceKindOf(fullPath);
+    it.trimStart = 0;
+    it.trimEnd = it.durationUs;
+    return item;
+}
+
+ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list, const profiles::TFormat& profile,
+                         int profileIndex, const ImportOptions& options) {
+    ImportResult result;
+    if (list.dvdMode()) {
+        result.replacedDvdTitles = list.count() > 0;
+        list.clear();
+        notify(options);
+    }
+    list.setDvdMode(false);
+    for (const auto& path : paths) {
+        notify(options);
+        const std::string full = fullPathOf(path);
+        if (list.containsSource(full)) {
+            result.skipped.push_back({path, "already listed"});
+            continue;
+        }
+        std::string reason;
+        auto item = ProbeFileItem(full, list.count(), profile, profileIndex, reason);
+        if (!item) {
+            result.skipped.push_back({path, reason});
+            continue;
+        }
+        notify(options);
+        list.append(std::move(item));
+        ++result.added;
+    }
+    return result;
+}
+
+bool MakeListReady(SourceList& list) {
+    if (list.empty()) return false;
+    list.setCurrentIndex(0);
+    list.at(0).checked = true;
+    return true;
+}
+
+} // namespace clipmoth::sources
