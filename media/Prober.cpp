@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 #include <sys/stat.h>
 
 extern "C" {
@@ -111,6 +112,9 @@ struct Prober::Impl {
     std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
     mutable std::unique_ptr<SwsContext, SwsFreer> sws;
 
+    std::string fileName;
+    const AVInputFormat* forced = nullptr; // the demuxer chosen by us rather than by probing
+    int64_t statSize = -1;                 // bytes, for demuxers that open the file themselves
     std::vector<VideoStreamInfo> video;
     std::vector<AudioStreamInfo> audio;
     int subtitles = 0;
@@ -139,6 +143,9 @@ struct Prober::Impl {
         sws.reset();
         decoder.reset();
         fmt.reset();
+        fileName.clear();
+        forced = nullptr;
+        statSize = -1;
         video.clear();
         audio.clear();
         subtitles = 0;
@@ -152,11 +159,29 @@ struct Prober::Impl {
         if (packet) av_packet_unref(packet.get());
     }
 
+    int openInput(const std::string& fileName, const AVInputFormat* forced);
     void describeStreams();
     void buildInfoText();
     void openDecoder();
     bool receive();
 };
+
+// Opens the container and reads its stream parameters; fmt holds it on success.
+int Prober::Impl::openInput(const std::string& fileName, const AVInputFormat* forced) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return AVERROR(ENOMEM);
+    raw->interrupt_callback.callback = &Impl::interrupt;
+    raw->interrupt_callback.opaque = this;
+    // Local files only: a playlist inside a file must not make the prober fetch anything.
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file,crypto,data", 0);
+    if (forced) av_dict_set(&opts, "pattern_type", "none", 0); // the name is literal, never a pattern
+    const int ret = avformat_open_input(&raw, fileName.c_str(), forced, &opts);
+    std::unique_ptr<AVDictionary, DictFreer> unusedOptions(opts);
+    if (ret < 0) return ret; // avformat_open_input freed the context
+    fmt.reset(raw);
+    return avformat_find_stream_info(raw, nullptr);
+}
 
 void Prober::Impl::describeStreams() {
     AVFormatContext* f = fmt.get();
@@ -211,6 +236,7 @@ void Prober::Impl::describeStreams() {
         for (const auto& a : audio) duration = std::max(duration, a.durationUs);
     }
     size = f->pb ? avio_size(f->pb) : -1;
+    if (size < 0) size = statSize;
     if (size < 0) size = 0;
     bitRate = f->bit_rate > 0 ? f->bit_rate : 0;
 }
@@ -320,25 +346,19 @@ Result<void> Prober::open(const std::string& fileName) {
         if (S_ISDIR(stt.st_mode)) return makeError("Cannot open the file", "Is a directory");
         // A FIFO or a device could block forever on the first read.
         if (!S_ISREG(stt.st_mode)) return makeError("Cannot open the file", "Not a regular file");
+        d.statSize = static_cast<int64_t>(stt.st_size);
     }
 
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) return makeError("Cannot open the file", "out of memory");
-    raw->interrupt_callback.callback = &Impl::interrupt;
-    raw->interrupt_callback.opaque = &d;
     d.deadline = Clock::now() + kOpenTimeLimit;
-
-    // Local files only: a playlist inside a file must not make the prober fetch anything.
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file,crypto,data", 0);
-    int ret = avformat_open_input(&raw, fileName.c_str(), nullptr, &opts);
-    std::unique_ptr<AVDictionary, DictFreer> unusedOptions(opts);
-    if (ret < 0) { // avformat_open_input frees the context on failure
-        d.deadline = {};
-        return makeError("Cannot open the file", errorText(ret));
+    d.fileName = fileName;
+    int ret = d.openInput(fileName, nullptr);
+    // A picture file found by its content (png_pipe, bmp_pipe, ...) states no duration; read as a
+    // one-file image sequence it reports one frame's, like a JPEG found by its extension.
+    if (ret >= 0 && isPlainPath(fileName) && std::string_view(d.fmt->iformat->name).ends_with("_pipe")) {
+        d.fmt.reset();
+        d.forced = av_find_input_format("image2");
+        ret = d.openInput(fileName, d.forced);
     }
-    d.fmt.reset(raw);
-    ret = avformat_find_stream_info(raw, nullptr);
     if (ret < 0) {
         d.reset();
         d.deadline = {};
@@ -403,6 +423,13 @@ bool Prober::seek(int64_t us) {
                             AVSEEK_FLAG_BACKWARD);
     }
     if (ret < 0) ret = av_seek_frame(d.fmt.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    if (ret < 0) {
+        // A failed seek has already dropped the demuxer's buffered packets and may leave it at the
+        // end (a single picture is read whole while probing). Open the file again so that the
+        // next picture is the first one rather than none.
+        d.fmt.reset();
+        if (d.openInput(d.fileName, d.forced) < 0) d.fmt.reset();
+    }
     d.deadline = {};
     if (d.decoder) avcodec_flush_buffers(d.decoder.get());
     d.draining = false;

@@ -71,6 +71,7 @@ public:
 
     // Seeks the default video stream to a time in µs from the start of the file (to the key frame
     // at or before it). Times here and in positionUs() count from the container's start time.
+    // False when the file cannot seek there; the next picture is then the first of the file.
     bool seek(int64_t us);
     // Decodes the next picture of the default video stream; true when one is ready.
     // Reads a bounded number of packets, so a broken file cannot hang it.
