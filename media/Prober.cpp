@@ -423,6 +423,8 @@ bool Prober::seek(int64_t us) {
                             AVSEEK_FLAG_BACKWARD);
     }
     if (ret < 0) ret = av_seek_frame(d.fmt.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    // Some demuxers (FLV without an index) only find the key frame nearest the target.
+    if (ret < 0) ret = avformat_seek_file(d.fmt.get(), -1, INT64_MIN, target, INT64_MAX, 0);
     if (ret < 0) {
         // A failed seek has already dropped the demuxer's buffered packets and may leave it at the
         // end (a single picture is read whole while probing). Open the file again so that the

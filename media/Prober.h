@@ -70,7 +70,7 @@ public:
     int pictureHeight() const;
 
     // Seeks the default video stream to a time in µs from the start of the file (to the key frame
-    // at or before it). Times here and in positionUs() count from the container's start time.
+    // at or before it; where the file allows no better, to the nearest key frame). Times here and in positionUs() count from the container's start time.
     // False when the file cannot seek there; the next picture is then the first of the file.
     bool seek(int64_t us);
     // Decodes the next picture of the default video stream; true when one is ready.
