@@ -38,8 +38,14 @@ struct Job {
 };
 
 media::InputOptions BuildInputOptions(const sources::TDVDItem& item);
+// One input of a merged job: the item's own trimmed range, its start ("-ss") and its trimmed
+// length as an input "-t". The merged output (built with PanelChoices::join) carries no "-t".
+media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item);
 
-// Nothing for an item whose profile is "---" or whose state is "Done".
+// Nothing for an item whose profile is "---" or whose state is "Done": such items are skipped,
+// never given another item's options. The output path counts batch.takenPaths as existing and
+// is added to it, so two jobs of one batch never write one file. With panel.join the options
+// have no "-t" (see BuildMergedInputOptions).
 std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue& catalogue,
                                                        const PanelChoices& panel, BatchContext& batch);
 

@@ -1,0 +1,586 @@
+#include "convert/OptionBuilder.h"
+
+#include "common/TextFormat.h"
+#include "convert/Geometry.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace clipmoth::convert {
+
+namespace {
+
+constexpr double kSecondUs = 1000000.0;
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool IsAutoEncoder(const std::string& name) { return name.empty() || name == "-1" || name == "Smart Fit"; }
+
+// The codec name up to its first "(", without trailing blanks ("h264 (High)" gives "h264").
+std::string CodecStem(const std::string& codec) {
+    std::string m = codec.substr(0, codec.find('('));
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    return m;
+}
+
+// Integer division of a 64-bit rate by 1000, written as the kbit/s text of "-b:v"/"-b:a".
+std::string Kilo(int64_t bitsPerSecond) { return std::to_string(bitsPerSecond / 1000) + "k"; }
+
+std::string SourceSizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// "aaa." + codec name: the encoder the libraries pick for a file named after the codec.
+std::string EncoderForCodecName(const std::string& stem, char kind) {
+    if (stem.empty()) return {};
+    return GuessEncoder("aaa." + stem, kind);
+}
+
+// The extension of a source name as the input options see it: after the last point, unless a
+// folder separator or a drive colon follows that point.
+std::string SourceExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    const std::string tail = name.substr(dot + 1);
+    if (tail.find_first_of("\\/:") != std::string::npos) return {};
+    return ToLower(tail);
+}
+
+// The DVD norm when the Norm list says "Auto": the source decides. 25 or 50 frames per second,
+// or a 576-line DVD title, is PAL; anything else NTSC.
+bool SourceIsPal(const sources::TDVDItem& item, bool dvdMode) {
+    const double r = item.sourceFrameRate;
+    if (std::fabs(r - 25.0) < 0.01 || std::fabs(r - 50.0) < 0.01) return true;
+    return dvdMode && item.sourceHeight == 576;
+}
+
+// The fields a build writes back into the item; a build works on these and commits them once.
+struct Written {
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    std::string audioEncoder;
+    std::string videoEncoder;
+    bool hasEffects = false;
+};
+
+struct PassResult {
+    media::OutputOptions output;
+    Written written;
+    int loadIncrement = 0;
+    // The copy decisions turned out wrong for this job: build again without them.
+    bool videoCopyRefused = false;
+    bool audioCopyRefused = false;
+};
+
+class Pass {
+public:
+    Pass(const sources::TDVDItem& item, const PanelChoices& panel, const BatchContext& batch, bool allowVideoCopy,
+         bool allowAudioCopy)
+        : m_item(item), m_panel(panel), m_batch(batch), m_allowVideoCopy(allowVideoCopy),
+          m_allowAudioCopy(allowAudioCopy) {}
+
+    PassResult run();
+
+private:
+    void add(const std::string& option) { m_options += " " + option; }
+    void chain(const std::string& filter) {
+        if (filter.empty()) return;
+        if (!m_chain.empty()) m_chain += ",";
+        m_chain += filter;
+    }
+    void surroundRule();
+    std::string automaticVideoRate() const;
+    void videoCopyDecision();
+    void audioCopyDecision();
+    void containerRules();
+    void discTarget(const std::string& target);
+    std::string outputPath() const;
+
+    const sources::TDVDItem& m_item;
+    const PanelChoices& m_panel;
+    const BatchContext& m_batch;
+    const bool m_allowVideoCopy;
+    const bool m_allowAudioCopy;
+
+    Written m_w;
+    std::string m_options;
+    std::string m_chain;
+    std::string m_ext;
+    std::string m_videoCodec, m_audioCodec, m_defaultVideoCodec, m_defaultAudioCodec;
+    std::string m_channelsText, m_sampleRateText, m_frameRateText, m_sizeText, m_aspectText;
+    int m_scaleW = 0, m_scaleH = 0, m_frameW = 0, m_frameH = 0, m_geomW = 0, m_geomH = 0;
+    bool m_forceScale = false, m_fitToFrame = false;
+    std::string m_discTarget; // "vcd", "svcd" or "dvd" for disc targets
+};
+
+void Pass::surroundRule() {
+    std::string enc = IsAutoEncoder(m_w.audioEncoder) ? m_defaultAudioCodec : m_w.audioEncoder;
+    enc = ToLower(enc);
+    if (Contains(enc, "ac3")) enc = "ac3";
+    if (Contains(enc, "aac")) enc = "aac";
+    m_channelsText = (enc == "ac3" || enc == "aac") ? "6" : "2";
+}
+
+std::string Pass::automaticVideoRate() const {
+    const int64_t s = m_item.sourceVideoBitRate;
+    const std::string& enc = m_w.videoEncoder; // upper case here
+    const bool autoEnc = IsAutoEncoder(enc);
+    const bool h264Enc = enc == "H264" || enc == "AVC1";
+    const bool mp4Family = m_ext == ".mp4" || m_ext == ".m4v" || m_ext == ".mov";
+
+    double factor = 1;
+    if (m_panel.dvdMode) {
+        if (h264Enc) return "3000k";
+        factor = 0.8;
+    } else if (Contains(m_item.sourceVideoCodec, "h264") || Contains(m_item.sourceVideoCodec, "avc")) {
+        const bool plainContainer = m_ext == ".mpg" || m_ext == ".asf" || m_ext == ".wmv" || m_ext == ".avi";
+        if ((autoEnc || h264Enc) && !plainContainer)
+            factor = 1;
+        else if (m_ext == ".avi" && enc == "H264")
+            factor = 1;
+        else
+            factor = 2;
+    } else {
+        const std::string kind = ToLower(m_item.sourceKind);
+        const bool real = kind == "rmvb" || kind == "rm";
+        const bool matches = h264Enc || m_ext == ".mkv" || (mp4Family && autoEnc);
+        if (real)
+            factor = matches ? 2 : 4;
+        else
+            factor = matches ? 0.5 : 1;
+    }
+    if (factor == 1) return Kilo(s);
+    return Kilo(static_cast<int64_t>(std::nearbyint(static_cast<double>(s) * factor)));
+}
+
+void Pass::videoCopyDecision() {
+    const auto& it = m_item;
+    if (!m_allowVideoCopy || m_w.hasEffects) return;
+    const bool sameRate = it.videoBitRate == -1 || it.videoBitRate == it.sourceVideoBitRate;
+    const bool sameFps = it.frameRate < 0 || it.frameRate == it.sourceFrameRate;
+    const bool sameSize = m_w.outputWidth == it.sourceWidth && m_w.outputHeight == it.sourceHeight;
+    if (!sameRate || !sameFps || !sameSize) return;
+    // An empty default (a failed look-up) matches nothing.
+    const std::string m = CodecStem(it.sourceVideoCodec);
+    if (!m_defaultVideoCodec.empty() &&
+        (m == m_defaultVideoCodec || EncoderForCodecName(m, 'v') == m_defaultVideoCodec))
+        m_videoCodec = "copy";
+    if ("." + ToLower(it.sourceKind) == m_ext && m_w.videoEncoder.empty()) m_videoCodec = "copy";
+}
+
+void Pass::audioCopyDecision() {
+    const auto& it = m_item;
+    if (!m_allowAudioCopy) return;
+    const bool sameRate = it.audioBitRate == -1 || it.audioBitRate == it.sourceAudioBitRate;
+    const bool sameChannels = it.channels == -1 || it.channels == it.sourceChannels;
+    const bool sameSampleRate = it.sampleRate == -1 || it.sampleRate == it.sourceSampleRate;
+    if (!sameRate || !sameChannels || !sameSampleRate) return;
+    const std::string m = CodecStem(it.sourceAudioCodec);
+    if (m == "ac3" && m_audioCodec.empty() && m_ext == ".mp4") m_defaultAudioCodec = "ac3";
+    if (!m_defaultAudioCodec.empty() &&
+        (m == m_defaultAudioCodec || EncoderForCodecName(m, 'a') == m_defaultAudioCodec))
+        m_audioCodec = "copy";
+    if ("." + ToLower(it.sourceKind) == m_ext && m_w.videoEncoder.empty()) m_audioCodec = "copy";
+}
+
+void Pass::discTarget(const std::string& target) {
+    m_frameRateText.clear();
+    m_fitToFrame = true;
+    m_forceScale = true;
+    // The DVD muxer takes AC-3 (or MPEG/PCM audio), never AAC.
+    if (target == "dvd" && m_audioCodec == "mp2") m_audioCodec = "ac3";
+
+    int norm = m_panel.normIndex;
+    if (norm != 1 && norm != 2) norm = SourceIsPal(m_item, m_panel.dvdMode) ? 1 : 2;
+    const bool pal = norm == 1;
+    if (target == "vcd") {
+        m_frameW = 352;
+        m_frameH = pal ? 288 : 240;
+    } else if (target == "svcd") {
+        m_frameW = 480;
+        m_frameH = pal ? 576 : 480;
+    } else {
+        m_frameW = 720;
+        m_frameH = pal ? 576 : 480;
+    }
+    // Every disc job, a .vob too, is written at the frame's size: the target forces it anyway.
+    m_scaleW = m_frameW;
+    m_scaleH = m_frameH;
+    m_discTarget = target;
+    add("-target " + std::string(pal ? "pal-" : "ntsc-") + target);
+}
+
+void Pass::containerRules() {
+    const std::string aac = ChooseAacEncoder();
+    auto unlessCopy = [](std::string& codec, const std::string& value) {
+        if (codec != "copy") codec = value;
+    };
+    const std::string& e = m_ext;
+    if (e == ".flv" || e == ".swf") {
+        if (m_sampleRateText != "11025" && m_sampleRateText != "22050" && m_sampleRateText != "44100")
+            m_sampleRateText = "44100";
+    } else if (e == ".ogg") {
+        unlessCopy(m_audioCodec, "libvorbis");
+        unlessCopy(m_videoCodec, "libtheora");
+    } else if (e == ".psp") {
+        add("-f psp");
+        unlessCopy(m_videoCodec, "mpeg4");
+        unlessCopy(m_audioCodec, aac);
+        m_sizeText = "320x240";
+        m_scaleW = 320;
+        m_scaleH = 240;
+        m_forceScale = true;
+        m_sampleRateText = "24000";
+        m_frameRateText = "15000/1001";
+        m_ext = "_psp.mp4";
+    } else if (e == ".ipod") {
+        unlessCopy(m_videoCodec, "mpeg4");
+        unlessCopy(m_audioCodec, aac);
+        m_sizeText = "320x240";
+        m_scaleW = 320;
+        m_scaleH = 240;
+        m_forceScale = true;
+        if (m_frameRateText.empty()) m_frameRateText = "15000/1001";
+        m_ext = "_ipod.mp4";
+    } else if (e == ".mp4") {
+        unlessCopy(m_audioCodec, aac);
+        if (m_videoCodec.empty()) m_videoCodec = "libx264";
+    } else if (e == ".m4v") {
+        unlessCopy(m_audioCodec, aac);
+    } else if (e == ".mov") {
+        if (m_panel.audioEncoderIndex == 0) unlessCopy(m_audioCodec, aac);
+    } else if (e == ".rm10") {
+        unlessCopy(m_videoCodec, "rv10");
+        m_ext = "_rv10.rm";
+    } else if (e == ".rm") {
+        unlessCopy(m_videoCodec, "rv20");
+        m_ext = "_rv20.rm";
+    } else if (e == ".webm") {
+        add("-f webm");
+        unlessCopy(m_videoCodec, "libvpx");
+        unlessCopy(m_audioCodec, "libvorbis");
+    } else if (e == ".wmv") {
+        unlessCopy(m_videoCodec, "wmv2");
+        unlessCopy(m_audioCodec, "wmav2");
+    } else if (e == ".mkv") {
+        unlessCopy(m_videoCodec, "libx264");
+    } else if (e == ".wma") {
+        add("-vn");
+        unlessCopy(m_audioCodec, "wmav2");
+    } else if (e == ".3gp" || e == ".3g2") {
+        m_channelsText = "1";
+        m_sampleRateText = "8000";
+        // A second audio rate after the general one: the last occurrence wins.
+        add("-b:a 12.2k");
+    } else if (e == ".dv") {
+        m_frameRateText.clear();
+    } else if (e == ".vcd" || e == ".svcd" || e == ".dvd") {
+        discTarget(e.substr(1));
+    } else if (e == ".vob") {
+        // The same audio mend as ".dvd": the DVD muxer wants AC-3.
+        discTarget("dvd");
+    }
+}
+
+std::string Pass::outputPath() const {
+    std::string folder = m_panel.outputFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::string base = m_item.outputName;
+    const auto slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    const auto dot = base.rfind('.');
+    if (dot != std::string::npos) base = base.substr(0, dot);
+
+    auto taken = [this](const std::string& path) {
+        std::error_code ec;
+        return m_batch.takenPaths.count(path) > 0 || std::filesystem::exists(path, ec);
+    };
+    std::string path = folder + base + m_ext;
+    for (int n = 1; taken(path); ++n) path = folder + base + "_(new_" + std::to_string(n) + ")" + m_ext;
+    return path;
+}
+
+PassResult Pass::run() {
+    const auto& it = m_item;
+    PassResult result;
+
+    // 2-4: concrete sizes, upper-case encoder names, the extension.
+    m_w.outputWidth = it.outputWidth == -1 ? it.sourceWidth : it.outputWidth;
+    m_w.outputHeight = it.outputHeight == -1 ? it.sourceHeight : it.outputHeight;
+    m_w.videoEncoder = it.videoEncoder == "Smart Fit" ? it.videoEncoder : ToUpper(it.videoEncoder);
+    m_w.audioEncoder = it.audioEncoder == "Smart Fit" ? it.audioEncoder : ToUpper(it.audioEncoder);
+    m_ext = ToLower(it.outputExt);
+    m_geomW = it.sourceWidth;
+    m_geomH = it.sourceHeight;
+    const bool hasPicture = m_w.outputWidth + m_w.outputHeight > 0;
+
+    // 5: what the libraries would pick for this container.
+    m_defaultVideoCodec = GuessEncoder(m_ext, 'v');
+    m_defaultAudioCodec = GuessEncoder(m_ext, 'a');
+
+    // 6: channels.
+    if (it.channels < 1) {
+        if (it.sourceChannels > 2)
+            surroundRule();
+        else if (it.sourceChannels > 0)
+            m_channelsText = std::to_string(it.sourceChannels);
+    } else if (it.channels <= 2) {
+        m_channelsText = std::to_string(it.channels);
+    } else {
+        surroundRule();
+    }
+
+    // 7-11.
+    if (it.volume != -1) add("-vol " + std::to_string(it.volume));
+    m_sampleRateText = std::to_string(it.sampleRate > 0 ? it.sampleRate : it.sourceSampleRate);
+    if (m_w.outputWidth > 0 && m_w.outputHeight > 0) {
+        m_sizeText = SourceSizeText(m_w.outputWidth, m_w.outputHeight);
+        m_scaleW = m_w.outputWidth;
+        m_scaleH = m_w.outputHeight;
+    }
+    if (hasPicture) {
+        if (it.frameRate > 0) {
+            m_frameRateText = FormatNumber(it.frameRate);
+        } else {
+            const double r = it.sourceFrameRate;
+            m_frameRateText = (r < 12 || r >= 30) ? "23.976" : FormatNumber(std::trunc(r * 100) / 100);
+        }
+    }
+    m_aspectText = (!it.aspectText.empty() && it.aspectText != "Auto") ? it.aspectText : it.sourceAspectText;
+
+    // 12-13: rates.
+    if (hasPicture) {
+        if (m_panel.vbrChecked) {
+            double q = 0;
+            if (m_panel.vbrIndex == 0) q = 0.01;
+            if (m_panel.vbrIndex == 1) q = 4;
+            if (m_panel.vbrIndex == 2) q = 100;
+            add("-qscale " + FormatNumber(q) + " ");
+        } else if (it.videoBitRate > 0) {
+            add("-b:v " + Kilo(it.videoBitRate));
+        } else {
+            add("-b:v " + automaticVideoRate());
+        }
+    }
+    const int64_t a = it.audioBitRate;
+    add(a < 64000 || a > 192000 ? "-b:a 128k" : "-b:a " + Kilo(a));
+
+    // 14-15: encoder names as the libraries know them; effects.
+    if (IsAutoEncoder(m_w.videoEncoder)) m_w.videoEncoder.clear();
+    if (IsAutoEncoder(m_w.audioEncoder)) m_w.audioEncoder.clear();
+    m_w.videoEncoder = ToLower(m_w.videoEncoder);
+    m_w.audioEncoder = ToLower(m_w.audioEncoder);
+    if (!m_w.videoEncoder.empty()) m_videoCodec = m_defaultVideoCodec = m_w.videoEncoder;
+    m_w.hasEffects = it.anyEffect();
+
+    // 16-18: stream copies and the audio codec.
+    videoCopyDecision();
+    if (!m_w.audioEncoder.empty()) {
+        m_audioCodec = m_defaultAudioCodec = m_w.audioEncoder;
+    } else if (m_ext == ".mkv") {
+        m_audioCodec = m_defaultAudioCodec = "ac3";
+    }
+    audioCopyDecision();
+
+    // 19: the container's own needs.
+    containerRules();
+
+    // An audio copy keeps the source's channels, rate and level; when this job needs others,
+    // the audio must be encoded.
+    if (m_audioCodec == "copy") {
+        const bool channelsDiffer = !m_channelsText.empty() && m_channelsText != std::to_string(it.sourceChannels);
+        const bool rateDiffers = !m_sampleRateText.empty() && m_sampleRateText != std::to_string(it.sourceSampleRate);
+        if (it.volume != -1 || channelsDiffer || rateDiffers) result.audioCopyRefused = true;
+    }
+
+    // 20-22: stream parameters and codecs.
+    if (!m_channelsText.empty()) add("-ac " + m_channelsText);
+    if (!m_sampleRateText.empty()) add("-ar " + m_sampleRateText);
+    if (!m_frameRateText.empty()) add("-r " + m_frameRateText);
+    if (m_audioCodec == "dts") m_audioCodec = "dca";
+    if (m_audioCodec == "mp3") m_audioCodec = "libmp3lame";
+    if (!m_audioCodec.empty()) add("-c:a " + m_audioCodec);
+    // Both are experimental encoders in the libraries.
+    if (m_audioCodec == "aac" || m_audioCodec == "dca") add("-astrict experimental");
+    if (m_videoCodec == "xvid") m_videoCodec = "libxvid";
+    if (m_videoCodec == "x264" || m_videoCodec == "h264" || m_videoCodec == "avc1") m_videoCodec = "libx264";
+    if (m_videoCodec == "divx") {
+        m_videoCodec.clear();
+        add("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
+        if (m_frameRateText.empty()) add("-r 15000/1001");
+    }
+    if (!m_videoCodec.empty()) add("-c:v " + m_videoCodec);
+
+    // 23: disc targets are written as MPEG program streams named after the norm.
+    if (!m_discTarget.empty() && m_ext != ".vob")
+        m_ext = "_" + ToLower(m_panel.normText) + "_" + m_ext.substr(1) + ".mpg";
+
+    // 24-27: the picture.
+    bool cropped = false;
+    if (it.cropActive) {
+        const std::string crop =
+            CropFilter(it.cropLeft, it.cropTop, it.cropRight, it.cropBottom, it.sourceWidth, it.sourceHeight);
+        cropped = !crop.empty();
+        chain(crop);
+        m_geomW = it.cropRight - it.cropLeft;
+        m_geomH = it.cropBottom - it.cropTop;
+        m_forceScale = true;
+    }
+    bool padded = false;
+    if (!hasPicture) {
+        add("-vn ");
+    } else if (m_geomW != m_scaleW || m_geomH != m_scaleH || m_forceScale || m_ext == ".wmv" || m_ext == ".asf" ||
+               m_ext == ".avi") {
+        const std::string dvdAspect = AspectCodeText(it.titleBlock.aspectCode());
+        GeometryInput g;
+        g.geomW = m_geomW;
+        g.geomH = m_geomH;
+        g.scaleW = m_scaleW;
+        g.scaleH = m_scaleH;
+        g.frameAspect = SourceDisplayAspect(dvdAspect, it.sourceAspectText, it.sourceWidth, it.sourceHeight);
+        g.aspect = AreaDisplayAspect(g.frameAspect, it.sourceWidth, it.sourceHeight, m_geomW, m_geomH);
+        g.sourceWidth = it.sourceWidth;
+        g.sourceHeight = it.sourceHeight;
+        g.fitToFrame = m_fitToFrame;
+        g.frameW = m_frameW;
+        g.frameH = m_frameH;
+        g.wideAllowed = m_discTarget != "vcd";
+        const GeometryResult r = FrameGeometry(g);
+        if (r.valid) {
+            chain(r.fitScale);
+            chain(r.pad);
+            padded = !r.pad.empty() || !r.fitScale.empty();
+            m_aspectText = r.aspectText;
+            m_sizeText = r.sizeText;
+        }
+    }
+    // 26: a DVD title shown at its own size keeps its player aspect, unless bars were added or the
+    // picture was fitted into a disc frame: then the flag must describe the new picture.
+    const std::string dvdAspect = AspectCodeText(it.titleBlock.aspectCode());
+    if (dvdAspect != "Unknown" && !it.cropActive && m_w.outputWidth == it.sourceWidth &&
+        m_w.outputHeight == it.sourceHeight && !padded && m_discTarget.empty()) {
+        const auto open = dvdAspect.find('(');
+        add("-aspect " + dvdAspect.substr(open + 1, dvdAspect.find(')') - open - 1));
+    } else if (!m_aspectText.empty()) {
+        add("-aspect " + m_aspectText);
+    }
+    const bool ownSize = m_sizeText.empty() || m_sizeText == SourceSizeText(it.sourceWidth, it.sourceHeight);
+    if (m_videoCodec == "copy") {
+        // The libraries refuse filters on a copied stream: copy only an untouched picture, and
+        // leave out a scale to the picture's own size.
+        if (cropped || padded || !ownSize) result.videoCopyRefused = true;
+    } else if (!m_sizeText.empty()) {
+        std::string size = m_sizeText;
+        size[size.find('x')] = ':';
+        chain("scale=" + size);
+    }
+
+    // 28-30: the file, merge, length. A merged output has no length of its own: each of its
+    // inputs carries its trimmed length instead (BuildMergedInputOptions).
+    result.output.fileName = outputPath();
+    result.output.join = m_panel.join;
+    if (!m_panel.join) add("-t " + FormatNumber(static_cast<double>(it.trimEnd - it.trimStart) / kSecondUs));
+
+    // 31-33: subtitles, stream maps, filters.
+    bool subtitleCopy = false;
+    if (!m_panel.dvdMode) {
+        if (it.subtitleListPos == 1) {
+            add("-sn");
+        } else if (m_ext == ".mkv") {
+            add("-c:s copy");
+            subtitleCopy = true;
+        }
+    }
+    if (it.hasVideo && it.hasAudio) {
+        // A source opened as audio only has its video disabled: a map of it would fail the job.
+        const bool audioOnlyInput = Contains(BuildInputOptions(it).options, " -vn");
+        if (!audioOnlyInput) add("-map 0:v");
+        add("-map 0:a:0");
+        // Explicit maps select no subtitle: name them, or "-c:s copy" keeps nothing.
+        if (subtitleCopy) add("-map 0:s?");
+    }
+    if (!m_chain.empty()) add("-vf \"" + m_chain + "\"");
+
+    // 34-35: threads and the load they put on the processors.
+    const int cpus = m_batch.processorCount;
+    if (m_videoCodec == "libx264" && cpus > 1) {
+        add("-threads " + std::to_string(cpus));
+        result.loadIncrement += cpus;
+    }
+    if ((m_ext == ".mkv" || m_ext == ".mov" || m_ext == ".m4v") && m_videoCodec != "mpeg4")
+        result.loadIncrement += cpus;
+
+    // 36: where the effects are drawn: on the smaller picture.
+    if (m_w.hasEffects && hasPicture) {
+        const int64_t src = static_cast<int64_t>(it.sourceWidth) * it.sourceHeight;
+        const int64_t out = static_cast<int64_t>(m_w.outputWidth) * m_w.outputHeight;
+        if (src < out)
+            result.output.videoInputHook = true;
+        else
+            result.output.videoOutputHook = true;
+    }
+
+    result.output.options = m_options;
+    result.written = m_w;
+    return result;
+}
+
+} // namespace
+
+media::InputOptions BuildInputOptions(const sources::TDVDItem& item) {
+    media::InputOptions in;
+    in.fileName = item.sourceName;
+    const std::string ext = SourceExtension(item.sourceName);
+    if (!ext.empty() && Contains("aac ac3 mp2 mp3 wav wma mka au aiff flac", ext)) in.options += " -vn";
+    in.options += " -ss " + FormatNumber(static_cast<double>(item.trimStart) / kSecondUs);
+    return in;
+}
+
+media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item) {
+    media::InputOptions in = BuildInputOptions(item);
+    in.options += " -t " + FormatNumber(static_cast<double>(item.trimEnd - item.trimStart) / kSecondUs);
+    return in;
+}
+
+std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue&,
+                                                       const PanelChoices& panel, BatchContext& batch) {
+    if (item.profileName == "---" || item.stateText == "Done") return std::nullopt;
+
+    bool allowVideoCopy = true;
+    bool allowAudioCopy = true;
+    PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy).run();
+    // At most two more passes: each one only ever takes a copy away.
+    for (int i = 0; i < 2 && (r.videoCopyRefused || r.audioCopyRefused); ++i) {
+        if (r.videoCopyRefused) allowVideoCopy = false;
+        if (r.audioCopyRefused) allowAudioCopy = false;
+        r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy).run();
+    }
+
+    item.outputWidth = r.written.outputWidth;
+    item.outputHeight = r.written.outputHeight;
+    item.audioEncoder = r.written.audioEncoder;
+    item.videoEncoder = r.written.videoEncoder;
+    item.hasEffects = r.written.hasEffects;
+    batch.encoderLoad += r.loadIncrement;
+    batch.takenPaths.insert(r.output.fileName);
+    return r.output;
+}
+
+std::string GuessEncoder(const std::string& fileName, char kind) {
+    const AVOutputFormat* format = av_guess_format(nullptr, fileName.c_str(), nullptr);
+    if (!format) return {};
+    const AVMediaType type = kind == 'v' ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    const AVCodecID id = av_guess_codec(format, nullptr, fileName.c_str(), nullptr, type);
+    if (id == AV_CODEC_ID_NONE) return {};
+    const AVCodec* encoder = avcodec_find_encoder(id);
+    return encoder ? encoder->name : std::string();
+}
+
+std::string ChooseAacEncoder() { return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac"; }
+
+} // namespace clipmoth::convert
