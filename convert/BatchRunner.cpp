@@ -92,41 +92,6 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
     return std::llround(*std::max_element(slots.begin(), slots.end()));
 }
 
-media::InputOptions MergedInput(const sources::TDVDItem& item, media::InputOptions input) {
-    const int64_t length = item.trimEnd - item.trimStart;
-    if (length > 0) input.options += " -t " + FormatNumber(static_cast<double>(length) / kSecondUs);
-    return input;
-}
-
-std::string WithoutOutputDuration(const std::string& options) {
-    // Token ranges, spaces separating tokens outside double quotes.
-    struct Token {
-        size_t begin, end;
-    };
-    std::vector<Token> tokens;
-    size_t i = 0;
-    while (i < options.size()) {
-        while (i < options.size() && options[i] == ' ') ++i;
-        if (i >= options.size()) break;
-        const size_t begin = i;
-        bool quoted = false;
-        while (i < options.size() && (quoted || options[i] != ' ')) {
-            if (options[i] == '"') quoted = !quoted;
-            ++i;
-        }
-        tokens.push_back({begin, i});
-    }
-    std::string out = options;
-    for (size_t k = tokens.size(); k-- > 0;) {
-        if (options.compare(tokens[k].begin, tokens[k].end - tokens[k].begin, "-t") != 0) continue;
-        // Remove the space before the option, the option and its value.
-        const size_t from = tokens[k].begin > 0 ? tokens[k].begin - 1 : 0;
-        const size_t to = k + 1 < tokens.size() ? tokens[k + 1].end : tokens[k].end;
-        out.erase(from, to - from);
-    }
-    return out;
-}
-
 // ---- the runner ----
 
 BatchRunner::BatchRunner(media::Transcoder& transcoder, sources::SourceList& list, const profiles::Catalogue& catalogue,
@@ -182,15 +147,13 @@ void BatchRunner::run(const RunSettings& settings) {
 
         auto output = BuildOutputOptions(item, m_catalogue, settings.panel, m_batch);
         if (!output) continue; // profile "---" or already done: nothing to convert
-        const media::InputOptions input = BuildInputOptions(item);
-        const bool accepted = merge ? submitMergeInput(item, i, input) : submitSingle(item, i, input, *output);
+        // A merged job's inputs each keep their own trimmed range; its output has no length.
+        const bool accepted =
+            merge ? submitMergeInput(item, i) : submitSingle(item, i, BuildInputOptions(item), *output);
         if (!accepted) continue;
         m_jobOrder.push_back(i);
         if (merge) {
-            // The merged output runs to the end of its last input; each input carries its own
-            // trimmed length instead.
-            m_mergeOutput = *output;
-            m_mergeOutput.options = WithoutOutputDuration(output->options);
+            m_mergeOutput = std::move(*output);
             m_mergeOutputItem = i;
         }
     }
@@ -263,8 +226,8 @@ bool BatchRunner::submitSingle(sources::TDVDItem& item, int itemIndex, const med
     return true;
 }
 
-bool BatchRunner::submitMergeInput(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input) {
-    const media::InputOptions merged = MergedInput(item, input);
+bool BatchRunner::submitMergeInput(sources::TDVDItem& item, int itemIndex) {
+    const media::InputOptions merged = BuildMergedInputOptions(item);
     bool ok;
     if (m_mergeTask >= 0) {
         ok = m_transcoder.AddInput(m_mergeTask, merged.fileName, merged) >= 0;

@@ -89,12 +89,6 @@ std::string RemainingText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs
 // "Elapsed time: %s   Remaining time: %s".
 std::string StatusText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs);
 
-// A merged job's input keeps its own trimmed range: the item's input options with its trimmed
-// length as an input "-t" (no "-t" when the item has no positive trimmed length).
-media::InputOptions MergedInput(const sources::TDVDItem& item, media::InputOptions input);
-// The output options without any "-t" (a merged output runs to the end of its last input).
-std::string WithoutOutputDuration(const std::string& options);
-
 class BatchRunner {
 public:
     BatchRunner(media::Transcoder& transcoder, sources::SourceList& list, const profiles::Catalogue& catalogue,
@@ -139,7 +133,7 @@ private:
     void resolveDvdLocators();
     bool submitSingle(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input,
                       const media::OutputOptions& output);
-    bool submitMergeInput(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input);
+    bool submitMergeInput(sources::TDVDItem& item, int itemIndex);
     void finishMerge();
     void endBatch();
     int slotOfItem(int itemIndex) const;
