@@ -1,0 +1,222 @@
+#include "profiles/Panel.h"
+
+#include "common/TextFormat.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace clipmoth::profiles {
+
+namespace {
+
+const char* const kSmartFit = "Smart Fit";
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A whole decimal number with "." as its point, nothing around it (never the locale's point).
+bool ParseDecimal(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (*first == '+') ++first;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::fixed);
+    if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ParseInteger(const std::string& text, int64_t& out) { return ParseInt64(text, out); }
+
+std::string CutAtSpace(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+void Fill(PanelList& list, const std::string& commaList) {
+    list.items = SplitCommaList(commaList);
+    list.index = -1;
+}
+
+void SelectOrFirst(PanelList& list, const std::string& text) {
+    if (!list.select(text)) list.index = list.items.empty() ? -1 : 0;
+}
+
+PanelList Fixed(std::vector<std::string> items) {
+    PanelList l;
+    l.items = std::move(items);
+    l.index = 0;
+    return l;
+}
+
+std::string ChannelsText(int32_t channels) {
+    if (channels == 1) return "1 Channel Mono";
+    if (channels == 2) return "2 Channels Stereo";
+    if (channels == 6) return "6 Channels";
+    return std::to_string(channels);
+}
+
+// Writes the selections into one item. Each rule leaves the field as it is when the text holds
+// no number.
+void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
+    const std::string size = p.Video_size1.text();
+    if (Has(size, kSmartFit)) {
+        it.outputWidth = it.sourceWidth;
+        it.outputHeight = it.sourceHeight;
+    } else if (const auto star = size.find('*'); star != std::string::npos) {
+        int64_t v = 0;
+        if (ParseInteger(size.substr(0, star), v)) it.outputWidth = static_cast<int32_t>(v);
+        if (ParseInteger(size.substr(star + 1), v)) it.outputHeight = static_cast<int32_t>(v);
+    }
+
+    const std::string vq = p.video_quality1.text();
+    if (vq == kSmartFit) {
+        it.videoBitRate = -1;
+    } else if (!vq.empty()) {
+        int64_t v = 0;
+        if (ParseInteger(CutAtSpace(vq), v))
+            it.videoBitRate = v * 1000;
+        else
+            it.videoBitRate = it.videoBitRate / 1000 * 1000;
+    }
+
+    const std::string aq = p.audio_quality1.text();
+    if (aq == kSmartFit) {
+        it.audioBitRate = -1;
+    } else if (!aq.empty()) {
+        double v = 0;
+        if (ParseDecimal(CutAtSpace(aq), v)) it.audioBitRate = static_cast<int64_t>(std::nearbyint(v * 1000));
+    }
+
+    it.videoEncoder = p.Video_Encoder.text();
+    it.audioEncoder = p.Audio_Encoder.text();
+    it.aspectText = p.AspectRatio.text();
+
+    const std::string fps = p.Video_FrameRate.text();
+    if (fps == kSmartFit) {
+        it.frameRate = -1.0;
+    } else {
+        double v = 0;
+        if (ParseDecimal(LeadingNumberText(fps), v)) it.frameRate = v;
+    }
+
+    const std::string rate = p.Audio_SampleRate.text();
+    if (rate == kSmartFit) {
+        it.sampleRate = -1;
+    } else {
+        int64_t v = 0;
+        if (ParseInteger(LeadingNumberText(rate), v)) it.sampleRate = v;
+    }
+
+    const std::string ch = p.Channels.text();
+    if (ch == kSmartFit) {
+        it.channels = -1;
+    } else if (!ch.empty() && ch[0] >= '0' && ch[0] <= '9') {
+        const int c = ch[0] - '0';
+        it.channels = c > 4 ? 6 : c;
+    }
+
+    int64_t volume = 0;
+    it.volume = ParseInteger(p.Audio_Volume.text(), volume) ? static_cast<int32_t>(volume) : -1;
+
+    it.outputSizeText = OutputSizeEstimate(it, dvdMode, it.videoEncoder);
+    it.stateText = "Ready";
+}
+
+} // namespace
+
+std::string PanelList::text() const {
+    if (index < 0 || index >= static_cast<int>(items.size())) return {};
+    return items[static_cast<size_t>(index)];
+}
+
+bool PanelList::select(const std::string& itemText) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == itemText) {
+            index = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PanelList::selectIndex(int i) {
+    if (i < 0 || i >= static_cast<int>(items.size())) return false;
+    index = i;
+    return true;
+}
+
+PanelModel::PanelModel()
+    : AspectRatio(Fixed({"Auto", "4:3", "16:9", "37:20", "47:20"})), Norm(Fixed({"Auto", "PAL", "NTSC"})),
+      Audio_Volume(Fixed({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"})),
+      Vbr_value(Fixed({"Highest", "Medium", "Lowest"})) {}
+
+void PanelModel::Load(TFormat& p, sources::TDVDItem& t) {
+    if (p.VideoEnclist.empty()) p.VideoEnclist = "-1";
+    if (p.AudioEnclist.empty()) p.AudioEnclist = "-1";
+    Fill(Video_size1, p.Resolutions);
+    Fill(Video_Encoder, p.VideoEnclist);
+    Fill(video_quality1, p.VideoBitRates);
+    Fill(Video_FrameRate, p.FrameRates);
+    Fill(Channels, p.ChannelList);
+    Fill(Audio_Encoder, p.AudioEnclist);
+    Fill(audio_quality1, p.AudioBitRates);
+    Fill(Audio_SampleRate, p.SampleRates);
+
+    if (t.videoEncoder.empty()) t.videoEncoder = "-1";
+    if (t.audioEncoder.empty()) t.audioEncoder = "-1";
+    SelectOrFirst(Video_size1, std::to_string(t.outputWidth) + "*" + std::to_string(t.outputHeight));
+    SelectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
+    SelectOrFirst(Video_FrameRate, FormatNumber(t.frameRate) + " fps");
+    SelectOrFirst(Video_Encoder, t.videoEncoder);
+    SelectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.audioBitRate) / 1000) + " kbps");
+    SelectOrFirst(Audio_SampleRate, std::to_string(t.sampleRate) + " Hz");
+    SelectOrFirst(Channels, ChannelsText(t.channels));
+    SelectOrFirst(Audio_Encoder, t.audioEncoder);
+
+    Norm.selectIndex(p.Norm);
+}
+
+const std::vector<std::string>& PanelModel::ControlNames() {
+    static const std::vector<std::string> names = {
+        "Video_size1", "Video_Encoder", "video_quality1", "Video_FrameRate",  "AspectRatio", "Norm",
+        "Channels",    "Audio_Encoder", "audio_quality1", "Audio_SampleRate", "Audio_Volume", "Vbr_value"};
+    return names;
+}
+
+PanelList* PanelModel::list(const std::string& controlName) {
+    PanelList* const lists[] = {&Video_size1, &Video_Encoder,  &video_quality1, &Video_FrameRate,
+                                &AspectRatio, &Norm,           &Channels,       &Audio_Encoder,
+                                &audio_quality1, &Audio_SampleRate, &Audio_Volume, &Vbr_value};
+    const auto& names = ControlNames();
+    const std::string wanted = ToLower(controlName);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (ToLower(names[i]) == wanted) return lists[i];
+    return nullptr;
+}
+
+void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackListFilling) {
+    if (trackListFilling) return;
+    for (int i = 0; i < list.count(); ++i) ApplyToItem(panel, list.at(i), list.dvdMode());
+}
+
+std::string OutputSizeEstimate(const sources::TDVDItem& item, bool dvdMode, const std::string& videoEncoder) {
+    const double a = static_cast<double>(item.audioBitRate == -1 ? item.sourceAudioBitRate : item.audioBitRate);
+    double v = static_cast<double>(item.videoBitRate);
+    if (item.videoBitRate == -1) {
+        if (dvdMode) {
+            const std::string enc = ToUpper(videoEncoder);
+            v = (enc == "H264" || enc == "AVC1") ? 3000000.0
+                                                 : std::nearbyint(static_cast<double>(item.sourceVideoBitRate) * 0.8);
+        } else {
+            v = static_cast<double>(item.sourceVideoBitRate);
+        }
+    }
+    const double megabytes = static_cast<double>(item.durationUs) / 1000000 * (a / 1000 / 8 + v / 1000 / 8) / 1000;
+    return SizeText(megabytes);
+}
+
+std::string LeadingNumberText(const std::string& text) {
+    const auto other = text.find_first_not_of("0123456789.");
+    if (other == std::string::npos || other == text.size() - 1) return text;
+    return text.substr(0, other);
+}
+
+} // namespace clipmoth::profiles
