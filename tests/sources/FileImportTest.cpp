@@ -1,0 +1,392 @@
+// The file import on real files made with the ffmpeg program, checked against ffprobe.
+#include "sources/FileImport.h"
+
+#include "common/TextFormat.h"
+#include "tests/support/ClipFormats.h"
+#include "tests/support/FfprobeFacts.h"
+#include "tests/support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace clipmoth::sources {
+namespace {
+
+using test::ClipFormat;
+using test::FfprobeFacts;
+
+// A profile that keeps the source's settings (every value -1), and one with its own values.
+profiles::TFormat sourceProfile() {
+    profiles::TFormat p;
+    p.Name = "Same as source";
+    p.Ext = ".mp4";
+    p.Width = p.Height = -1;
+    p.VideoBitRate = p.AudioBitRate = p.SampleRate = -1;
+    p.FrameRate = -1;
+    p.ChannelCount = -1;
+    p.AudioEncoder = "aac";
+    p.VideoEncoder = "libx264";
+    return p;
+}
+
+profiles::TFormat phoneProfile() {
+    profiles::TFormat p;
+    p.Name = "Phone 3GP";
+    p.Ext = ".3gp";
+    p.Width = 176;
+    p.Height = 144;
+    p.VideoBitRate = 256000;
+    p.FrameRate = 15;
+    p.SampleRate = 8000;
+    p.AudioBitRate = 12200;
+    p.ChannelCount = 1;
+    p.AudioEncoder = "libopencore_amrnb";
+    p.VideoEncoder = "h263";
+    return p;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bit rate rule worked out from ffprobe's figures.
+int64_t expectedVideoBitRate(const FfprobeFacts& facts) {
+    const int64_t stream = FfprobeFacts::integer(*facts.first("video"), "bit_rate");
+    if (stream > 1000 && stream < 9000000) return stream / 1000 * 1000;
+    const int64_t overall = FfprobeFacts::integer(facts.format, "bit_rate");
+    return overall > 0 ? overall / 1000 * 1000 : 1000000;
+}
+
+class FileImportFormats : public ::testing::TestWithParam<ClipFormat> {
+public:
+    static void SetUpTestSuite() {
+        dir = new test::TempDir;
+        for (const auto& f : test::ClipFormats()) ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static test::TempDir* dir;
+};
+test::TempDir* FileImportFormats::dir = nullptr;
+
+TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
+    const ClipFormat& f = GetParam();
+    const std::string path = dir->file(f.fileName);
+    const auto facts = FfprobeFacts::of(path);
+    ASSERT_TRUE(facts.ok());
+    SourceList list;
+    const auto result = ImportFiles({path}, list, sourceProfile(), 7);
+    ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
+    ASSERT_EQ(list.count(), 1);
+    const TDVDItem& it = list.at(0);
+
+    EXPECT_EQ(it.sourceName, path);
+    EXPECT_TRUE(it.checked);
+    const int64_t duration = FfprobeFacts::micros(facts.format, "duration");
+    EXPECT_EQ(it.durationUs, duration);
+    EXPECT_EQ(it.durationText, TimeText(duration));
+    EXPECT_TRUE(std::regex_match(it.sourceSizeText, std::regex("[0-9]+\\.[0-9]{2} (KB|MB)"))) << it.sourceSizeText;
+    EXPECT_NEAR(std::atof(it.sourceSizeText.c_str()),
+                static_cast<double>(FfprobeFacts::integer(facts.format, "size")) /
+                    (it.sourceSizeText.ends_with("MB") ? 1048576.0 : 1024.0),
+                0.01);
+
+    const auto& v = *facts.first("video");
+    EXPECT_EQ(it.sourceWidth, FfprobeFacts::integer(v, "width"));
+    EXPECT_EQ(it.sourceHeight, FfprobeFacts::integer(v, "height"));
+    EXPECT_EQ(it.titleBlock.pictureWidth(), it.sourceWidth);
+    EXPECT_EQ(it.titleBlock.pictureHeight(), it.sourceHeight);
+    EXPECT_EQ(it.titleBlock.aspectCode(), 999);
+    for (size_t i = 0; i < TitleBlock::kSize; ++i) {
+        const bool filled = (i >= 16 && i < 24) || (i >= 28 && i < 32);
+        ASSERT_TRUE(filled || it.titleBlock.data()[i] == 0) << "title block byte " << i;
+    }
+
+    EXPECT_TRUE(it.hasVideo);
+    EXPECT_EQ(it.hasAudio, facts.count("audio") > 0);
+    EXPECT_EQ(it.sourceVideoCodec, FfprobeFacts::get(v, "codec_name"));
+    EXPECT_EQ(it.sourceVideoBitRate, expectedVideoBitRate(facts));
+    double fps = FfprobeFacts::ratio(v, "avg_frame_rate");
+    if (fps == 0) fps = FfprobeFacts::ratio(v, "r_frame_rate");
+    EXPECT_DOUBLE_EQ(it.sourceFrameRate, fps);
+    if (const auto* a = facts.first("audio")) {
+        EXPECT_EQ(it.sourceAudioCodec, FfprobeFacts::get(*a, "codec_name"));
+        EXPECT_EQ(it.sourceSampleRate, FfprobeFacts::integer(*a, "sample_rate"));
+        EXPECT_EQ(it.sourceChannels, FfprobeFacts::integer(*a, "channels"));
+        EXPECT_EQ(it.sourceAudioBitRate, FfprobeFacts::integer(*a, "bit_rate"));
+    } else {
+        EXPECT_EQ(it.sourceAudioCodec, "");
+        EXPECT_EQ(it.sourceSampleRate, 0);
+        EXPECT_EQ(it.sourceChannels, 0);
+        EXPECT_EQ(it.sourceAudioBitRate, 0);
+    }
+    const auto& s0 = facts.streams.at(0);
+    std::string aspect = "0";
+    if (FfprobeFacts::get(s0, "codec_type") == "video") {
+        const double dar = FfprobeFacts::ratio(s0, "display_aspect_ratio");
+        aspect = FormatNumber(dar > 0 ? dar : static_cast<double>(it.sourceWidth) / it.sourceHeight);
+    }
+    EXPECT_EQ(it.sourceAspectText, aspect);
+
+    // With a profile that keeps the source rates the estimate comes from the source's.
+    const double kbytesPerSecond = it.sourceAudioBitRate / 8000.0 + it.sourceVideoBitRate / 8000.0;
+    EXPECT_EQ(it.outputSizeText, SizeText(duration / 1e6 * kbytesPerSecond / 1000.0));
+
+    const std::string base = f.fileName;
+    EXPECT_EQ(it.outputBaseName, base.substr(0, base.find('.')) + "_" + base.substr(base.find('.') + 1) + "_Output_1");
+    EXPECT_EQ(it.outputName, it.outputBaseName);
+    EXPECT_EQ(it.sourceKind, ToUpper(base.substr(base.find('.') + 1)));
+    EXPECT_EQ(it.stateText, "Ready");
+    EXPECT_EQ(it.profileIndex, 7);
+    EXPECT_EQ(it.trimStart, 0);
+    EXPECT_EQ(it.trimEnd, duration);
+
+    ASSERT_EQ(it.thumbnail.width, kFileThumbWidth);
+    ASSERT_EQ(it.thumbnail.height, kFileThumbHeight);
+    ASSERT_EQ(it.thumbnail.bytesPerPixel, 3);
+    const uint8_t* centre = it.thumbnail.row(19) + 25 * 3;
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the picture, not the black background";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FileImportFormats, ::testing::ValuesIn(test::ClipFormats()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The files of one mixed import: good ones, bad ones and look-alikes.
+class FileImport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new test::TempDir;
+        ASSERT_TRUE(test::MakeClip(file("good.mp4"), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+        ASSERT_TRUE(test::MakeClip(file("a.b.mp4"), 1, 160, 120, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+        ASSERT_TRUE(test::MakeClip(file("it's \"my\" clip ñ é.avi"), 1, 160, 120, 25, true,
+                                   {"-c:v", "mpeg4", "-c:a", "libmp3lame"}));
+        const std::string whole = readBytes(file("good.mp4"));
+        writeBytes(file("zero.mp4"), "");
+        std::mt19937 gen(5);
+        std::string noise(200000, '\0');
+        for (auto& c : noise) c = static_cast<char>(gen() & 0xFF);
+        writeBytes(file("random.mp4"), noise);
+        writeBytes(file("truncated.mp4"), whole.substr(0, whole.size() / 2));
+        ASSERT_TRUE(test::MakeClip(file("cut.mkv"), 2, 320, 240, 25, true, {"-c:v", "libx264"}));
+        writeBytes(file("cut.mkv"), readBytes(file("cut.mkv")).substr(0, 1500));
+        // An MP4 whose index comes first, cut where its picture data begins: it opens, shows a video
+        // stream, and has nothing to decode.
+        ASSERT_TRUE(test::MakeClip(file("index-only.mp4"), 2, 320, 240, 25, false,
+                                   {"-c:v", "libx264", "-movflags", "+faststart"}));
+        const std::string indexed = readBytes(file("index-only.mp4"));
+        size_t at = 0;
+        while (at + 8 <= indexed.size() && indexed.compare(at + 4, 4, "mdat") != 0)
+            at += (size_t(uint8_t(indexed[at])) << 24) | (size_t(uint8_t(indexed[at + 1])) << 16) |
+                  (size_t(uint8_t(indexed[at + 2])) << 8) | size_t(uint8_t(indexed[at + 3]));
+        ASSERT_LT(at, indexed.size());
+        writeBytes(file("index-only.mp4"), indexed.substr(0, at + 8));
+        std::filesystem::create_directory(file("folder.mp4"));
+        ASSERT_EQ(::mkfifo(file("pipe.mp4").c_str(), 0600), 0);
+        ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", file("tone.m4a")}));
+        ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", file("still.png")}));
+        ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-i", file("still.png"), "-map", "0", "-map",
+                                  "1", "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic",
+                                  file("song.mp3")}));
+        ASSERT_TRUE(test::MakeClip(file("one-frame.mp4"), 1, 160, 120, 25, false,
+                                   {"-frames:v", "1", "-c:v", "libx264"}));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::string file(const std::string& name) { return dir->file(name); }
+    static test::TempDir* dir;
+};
+test::TempDir* FileImport::dir = nullptr;
+
+TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
+    struct Expect {
+        const char* name;
+        const char* reason; // empty: imported
+    } files[] = {
+        {"good.mp4", ""},
+        {"zero.mp4", "cannot open: "},
+        {"random.mp4", "cannot open: "},
+        {"truncated.mp4", "cannot open: "},
+        {"cut.mkv", "cannot open: "},
+        {"index-only.mp4", "no decodable video frame"},
+        {"folder.mp4", "cannot open: Is a directory"},
+        {"pipe.mp4", "cannot open: Not a regular file"},
+        {"missing.mp4", "cannot open: No such file or directory"},
+        {"tone.m4a", "no video stream"},
+        {"song.mp3", "no video stream"},
+        {"one-frame.mp4", "single picture (duration 00:00:00.040)"},
+        {"still.png", "single picture (duration 00:00:00.040)"},
+        {"it's \"my\" clip ñ é.avi", ""},
+        {"good.mp4", "already listed"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& f : files) paths.push_back(file(f.name));
+    SourceList list;
+    int events = 0;
+    ImportOptions options;
+    options.processEvents = [&] { ++events; };
+    const auto result = ImportFiles(paths, list, phoneProfile(), 3, options);
+
+    EXPECT_EQ(result.added, 2);
+    EXPECT_FALSE(result.replacedDvdTitles);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).sourceName, file("good.mp4"));
+    EXPECT_EQ(list.at(0).outputName, "good_mp4_Output_1");
+    EXPECT_EQ(list.at(1).sourceName, file("it's \"my\" clip ñ é.avi"));
+    EXPECT_EQ(list.at(1).outputName, "it's \"my\" clip ñ é_avi_Output_2");
+    EXPECT_EQ(list.at(1).sourceKind, "AVI");
+    EXPECT_EQ(events, static_cast<int>(paths.size()) + result.added) << "before each file and each append";
+
+    size_t skip = 0;
+    for (const auto& f : files) {
+        if (!*f.reason) continue;
+        ASSERT_LT(skip, result.skipped.size());
+        EXPECT_EQ(result.skipped[skip].path, file(f.name));
+        EXPECT_TRUE(result.skipped[skip].reason.starts_with(f.reason))
+            << f.name << ": " << result.skipped[skip].reason;
+        ++skip;
+    }
+    EXPECT_EQ(skip, result.skipped.size());
+
+    // The chosen profile's settings, copied into the new item.
+    const TDVDItem& it = list.at(0);
+    const auto p = phoneProfile();
+    EXPECT_EQ(it.profileIndex, 3);
+    EXPECT_EQ(it.profileName, p.Name);
+    EXPECT_EQ(it.outputExt, p.Ext);
+    EXPECT_EQ(it.outputWidth, p.Width);
+    EXPECT_EQ(it.outputHeight, p.Height);
+    EXPECT_EQ(it.videoBitRate, p.VideoBitRate);
+    EXPECT_EQ(it.frameRate, p.FrameRate);
+    EXPECT_EQ(it.sampleRate, p.SampleRate);
+    EXPECT_EQ(it.audioBitRate, p.AudioBitRate);
+    EXPECT_EQ(it.channels, p.ChannelCount);
+    EXPECT_EQ(it.audioEncoder, p.AudioEncoder);
+    EXPECT_EQ(it.videoEncoder, p.VideoEncoder);
+    // Estimated from the profile's rates: (12200 + 256000) / 8000 kB/s for 2 s.
+    EXPECT_EQ(it.outputSizeText, "0.1 MB");
+    // Left as a new item has them.
+    EXPECT_EQ(it.volume, -1);
+    EXPECT_EQ(it.progressPercent, 0);
+    EXPECT_EQ(it.jobPositionUs, 0);
+    EXPECT_EQ(it.jobTotalUs, 0);
+    EXPECT_EQ(it.statusText, "");
+    EXPECT_FALSE(it.anyEffect());
+    EXPECT_FALSE(it.cropActive);
+    EXPECT_EQ(it.cropLeft + it.cropRight + it.cropTop + it.cropBottom, 0);
+    EXPECT_EQ(list.currentIndex(), -1) << "the import itself leaves the current index";
+}
+
+TEST_F(FileImport, TheSameFileTwiceIsListedOnce) {
+    SourceList list;
+    ASSERT_EQ(ImportFiles({file("good.mp4")}, list, sourceProfile(), 0).added, 1);
+    list.at(0).checked = false;
+    // The same file by another spelling of its path is still the same file.
+    const std::string other = dir->path().string() + "/./sub/../good.mp4";
+    std::filesystem::create_directory(file("sub"));
+    const auto again = ImportFiles({file("good.mp4"), other}, list, sourceProfile(), 0);
+    EXPECT_EQ(again.added, 0);
+    ASSERT_EQ(again.skipped.size(), 2u);
+    EXPECT_EQ(again.skipped[0].reason, "already listed");
+    EXPECT_EQ(again.skipped[1].reason, "already listed");
+    EXPECT_EQ(list.count(), 1);
+
+    // Making the list ready afterwards: the first item current and checked again.
+    list.setCurrentIndex(-1);
+    EXPECT_TRUE(MakeListReady(list));
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_TRUE(list.at(0).checked);
+    SourceList empty;
+    EXPECT_FALSE(MakeListReady(empty));
+    EXPECT_EQ(empty.currentIndex(), -1);
+}
+
+TEST_F(FileImport, OutputNamesCountTheItemsAlreadyListed) {
+    SourceList list;
+    for (int i = 0; i < 3; ++i) {
+        auto item = SourceList::createItem();
+        item->sourceName = "/elsewhere/" + std::to_string(i) + ".mp4";
+        list.append(std::move(item));
+    }
+    ASSERT_EQ(ImportFiles({file("a.b.mp4")}, list, sourceProfile(), 0).added, 1);
+    EXPECT_EQ(list.at(3).outputBaseName, "a_b_mp4_Output_4");
+
+    SourceList fresh;
+    ASSERT_EQ(ImportFiles({file("a.b.mp4")}, fresh, sourceProfile(), 0).added, 1);
+    EXPECT_EQ(fresh.at(0).outputBaseName, "a_b_mp4_Output_1");
+}
+
+TEST_F(FileImport, FilesReplaceDvdTitles) {
+    auto dvdList = [] {
+        SourceList list;
+        for (int i = 0; i < 2; ++i) {
+            auto item = SourceList::createItem();
+            item->sourceKind = "DVD";
+            list.append(std::move(item));
+        }
+        list.setDvdMode(true);
+        return list;
+    };
+    {
+        SourceList list = dvdList();
+        EXPECT_TRUE(ImportReplacesDvdTitles(list));
+        const auto result = ImportFiles({file("good.mp4")}, list, sourceProfile(), 0);
+        EXPECT_TRUE(result.replacedDvdTitles);
+        EXPECT_FALSE(list.dvdMode());
+        ASSERT_EQ(list.count(), 1);
+        EXPECT_EQ(list.at(0).sourceKind, "MP4");
+        EXPECT_EQ(list.at(0).outputName, "good_mp4_Output_1");
+    }
+    {
+        // Nothing importable: the titles are gone all the same and the list is empty.
+        SourceList list = dvdList();
+        const auto result = ImportFiles({file("zero.mp4")}, list, sourceProfile(), 0);
+        EXPECT_TRUE(result.replacedDvdTitles);
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_FALSE(list.dvdMode());
+    }
+    {
+        // After "Clear" the list is still in DVD mode but nothing needs asking.
+        SourceList list = dvdList();
+        list.clear();
+        EXPECT_FALSE(ImportReplacesDvdTitles(list));
+        const auto result = ImportFiles({file("good.mp4")}, list, sourceProfile(), 0);
+        EXPECT_FALSE(result.replacedDvdTitles);
+        EXPECT_FALSE(list.dvdMode());
+        EXPECT_EQ(list.count(), 1);
+    }
+    {
+        SourceList files;
+        ASSERT_EQ(ImportFiles({file("good.mp4")}, files, sourceProfile(), 0).added, 1);
+        EXPECT_FALSE(ImportReplacesDvdTitles(files));
+    }
+}
+
+TEST_F(FileImport, UnreadableFileIsSkipped) {
+    const std::string locked = file("locked.mp4");
+    std::filesystem::copy_file(file("good.mp4"), locked, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    if (::access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
+    SourceList list;
+    const auto result = ImportFiles({locked, file("good.mp4")}, list, sourceProfile(), 0);
+    EXPECT_EQ(result.added, 1);
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].reason, "cannot open: Permission denied");
+}
+
+} // namespace
+} // namespace clipmoth::sources
