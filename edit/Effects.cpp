@@ -84,24 +84,32 @@ void applyTable(TFastBMP& bmp, const Table& t) {
 
 } // namespace
 
-void FxBrightness(TFastBMP& bmp, int a) {
+namespace {
+
+Table brightnessTable(int a) {
     Table t;
     for (int i = 0; i < 256; ++i) {
         int v = a > 0 ? i + (((255 - i) * a) >> 8) : i - ((i * std::abs(a)) >> 8);
         t[static_cast<size_t>(i)] = static_cast<uint8_t>(Clamp255(v));
     }
-    applyTable(bmp, t);
+    return t;
 }
 
-void FxContrast(TFastBMP& bmp, int a) {
+Table contrastTable(int a) {
     Table t;
     for (int i = 0; i < 256; ++i) {
         // Integer division truncates toward zero, as the curve wants for a < 0.
         int q = (std::abs(128 - i) * a) / 256;
         t[static_cast<size_t>(i)] = static_cast<uint8_t>(Clamp255(i <= 126 ? i - q : i + q));
     }
-    applyTable(bmp, t);
+    return t;
 }
+
+} // namespace
+
+void FxBrightness(TFastBMP& bmp, int a) { applyTable(bmp, brightnessTable(a)); }
+
+void FxContrast(TFastBMP& bmp, int a) { applyTable(bmp, contrastTable(a)); }
 
 void FxColorShift(TFastBMP& bmp, int r, int g, int b) {
     Table tr, tg, tb;
@@ -113,7 +121,11 @@ void FxColorShift(TFastBMP& bmp, int r, int g, int b) {
     applyTables(bmp, tb, tg, tr);
 }
 
-void FxSaturation(TFastBMP& bmp, int s) {
+namespace {
+
+// Saturation s, each channel first passed through `pre` (identity for FxSaturation itself; the
+// chain hands in its composed brightness and contrast tables to save passes over the frame).
+void saturationPass(TFastBMP& bmp, int s, const Table& pre) {
     std::array<int, 256> w;
     for (int i = 0; i < 256; ++i) w[static_cast<size_t>(i)] = (s * i) >> 8;
     // Indexed by the channel sum B + G + R: the grey level's part of every channel.
@@ -126,13 +138,24 @@ void FxSaturation(TFastBMP& bmp, int s) {
         uint8_t* p = bmp.rows[static_cast<size_t>(y)];
         uint8_t* end = p + 3 * bmp.width;
         for (; p != end; p += 3) {
-            const int b0 = base[static_cast<size_t>(p[0] + p[1] + p[2])];
-            p[0] = static_cast<uint8_t>(Clamp255(w[p[0]] + b0));
-            p[1] = static_cast<uint8_t>(Clamp255(w[p[1]] + b0));
-            p[2] = static_cast<uint8_t>(Clamp255(w[p[2]] + b0));
+            const uint8_t b = pre[p[0]], g = pre[p[1]], r = pre[p[2]];
+            const int b0 = base[static_cast<size_t>(b + g + r)];
+            p[0] = static_cast<uint8_t>(Clamp255(w[b] + b0));
+            p[1] = static_cast<uint8_t>(Clamp255(w[g] + b0));
+            p[2] = static_cast<uint8_t>(Clamp255(w[r] + b0));
         }
     }
 }
+
+Table identityTable() {
+    Table t;
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return t;
+}
+
+} // namespace
+
+void FxSaturation(TFastBMP& bmp, int s) { saturationPass(bmp, s, identityTable()); }
 
 // ---- geometry ---------------------------------------------------------------------------------
 
@@ -309,18 +332,29 @@ void FxMultiplyBlend(TFastBMP& target, TFastBMP& picture, const TFastBMP& textur
 void ApplyEffectChain(TFastBMP& bmp, const EffectValues& v, MirrorSwitches switches) {
     if (switches.flip) FxFlipVertical(bmp);
     if (switches.mirror) FxMirror(bmp);
-    if (v.brightness) FxBrightness(bmp, v.brightness);
-    if (v.contrast) FxContrast(bmp, v.contrast);
-    if (v.saturation) FxSaturation(bmp, v.saturation + 255);
+    // Brightness and contrast are per-channel tables: composed, they and the saturation step
+    // after them take one pass over the frame instead of three, with the same result.
+    if (v.brightness || v.contrast) {
+        Table t = v.brightness ? brightnessTable(v.brightness) : identityTable();
+        if (v.contrast) {
+            const Table c = contrastTable(v.contrast);
+            for (auto& e : t) e = c[e];
+        }
+        if (v.saturation)
+            saturationPass(bmp, v.saturation + 255, t);
+        else
+            applyTable(bmp, t);
+    } else if (v.saturation) {
+        FxSaturation(bmp, v.saturation + 255);
+    }
     if (v.mosaic) FxMosaic(bmp, v.mosaic, v.mosaic);
     if (v.blur) FxBlur(bmp, v.blur);
     if (v.sharpen) FxSharpen(bmp, v.sharpen);
     if (v.emboss) FxEmboss(bmp);
     if (v.noise) FxNoise(bmp, v.noise);
     if (v.oldFilm) FxSaturation(bmp, std::max(0, 255 - 25 * v.oldFilm));
-    if (v.red) FxColorShift(bmp, v.red, 0, 0);
-    if (v.green) FxColorShift(bmp, 0, v.green, 0);
-    if (v.blue) FxColorShift(bmp, 0, 0, v.blue);
+    // The three colour shifts touch one channel each, so one pass does all three.
+    if (v.red || v.green || v.blue) FxColorShift(bmp, v.red, v.green, v.blue);
 }
 
 } // namespace clipmoth::edit

@@ -380,6 +380,31 @@ TEST(Chain, RunsEveryStepInItsFixedOrder) {
     }
 }
 
+// The chain may combine neighbouring table steps into one pass; every combination must give
+// what the routines give one by one.
+TEST(Chain, CombinedStepsMatchTheRoutinesOneByOne) {
+    const TFastBMP ramp = makeBmp(256, 3, [](int x, int y) { return Px{x, (x + 85 * y) % 256, 255 - x}; });
+    for (int mask = 1; mask < 64; ++mask) {
+        SCOPED_TRACE(mask);
+        EffectValues v;
+        if (mask & 1) v.brightness = -70;
+        if (mask & 2) v.contrast = 90;
+        if (mask & 4) v.saturation = 120;
+        if (mask & 8) v.red = 200;
+        if (mask & 16) v.green = -60;
+        if (mask & 32) v.blue = 255;
+        TFastBMP chain = TFastBMP::CreateFromBitmap(ramp), manual = TFastBMP::CreateFromBitmap(ramp);
+        ApplyEffectChain(chain, v, {});
+        if (v.brightness) FxBrightness(manual, v.brightness);
+        if (v.contrast) FxContrast(manual, v.contrast);
+        if (v.saturation) FxSaturation(manual, v.saturation + 255);
+        if (v.red) FxColorShift(manual, v.red, 0, 0);
+        if (v.green) FxColorShift(manual, 0, v.green, 0);
+        if (v.blue) FxColorShift(manual, 0, 0, v.blue);
+        ASSERT_EQ(pixels(chain), pixels(manual));
+    }
+}
+
 TEST(Chain, OrderShowsInTheResult) {
     // Flip before mosaic: the mosaic samples the flipped picture.
     TFastBMP a = numbered(3, 3);
