@@ -1,0 +1,78 @@
+// Runs one job through our transcoder, for the engine-versus-ffmpeg benchmark and for trying
+// option strings by hand:
+//   transcode_driver [-I "INPUT OPTIONS"] -i INPUT [-I ... -i INPUT2 ...] -O "OUTPUT OPTIONS" [--join] OUTPUT
+// Prints the error and exits with 1 when the job is refused or fails.
+#include "media/EventQueue.h"
+#include "media/Transcoder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace clipmoth::media;
+
+int main(int argc, char** argv) {
+    std::vector<InputOptions> inputs;
+    std::string pendingInputOptions;
+    OutputOptions output;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-I" && i + 1 < argc) {
+            pendingInputOptions = argv[++i];
+        } else if (a == "-i" && i + 1 < argc) {
+            inputs.push_back({argv[++i], pendingInputOptions});
+            pendingInputOptions.clear();
+        } else if (a == "-O" && i + 1 < argc) {
+            output.options = argv[++i];
+        } else if (a == "--join") {
+            output.join = true;
+        } else if (a == "-v") {
+            verbose = true;
+        } else {
+            output.fileName = a;
+        }
+    }
+    if (inputs.empty() || output.fileName.empty()) {
+        std::fprintf(stderr, "usage: %s [-I \"input options\"] -i INPUT ... -O \"output options\" [--join] OUTPUT\n",
+                     argv[0]);
+        return 2;
+    }
+    EventQueue queue;
+    Transcoder transcoder(queue.dispatcher());
+    bool done = false;
+    bool failed = false;
+    TranscoderEvents events;
+    events.onProgress = [&](int task, int64_t pos, int64_t total) {
+        if (verbose) std::fprintf(stderr, "task %d: %.2f / %.2f s\n", task, pos / 1e6, total / 1e6);
+    };
+    events.onTerminate = [&](int task, bool finished, bool fail) {
+        if (task < 0) {
+            done = true;
+            return;
+        }
+        if (!finished) failed = true;
+        if (fail) std::fprintf(stderr, "error: %s\n", transcoder.taskError(task).c_str());
+    };
+    transcoder.setEvents(events);
+    int task = transcoder.AddTask(inputs[0].fileName, inputs[0]);
+    if (task < 0) {
+        std::fprintf(stderr, "error: %s\n", transcoder.lastErrorMessage().c_str());
+        return 1;
+    }
+    for (size_t k = 1; k < inputs.size(); ++k) {
+        if (transcoder.AddInput(task, inputs[k].fileName, inputs[k]) < 0) {
+            std::fprintf(stderr, "error: %s\n", transcoder.lastErrorMessage().c_str());
+            return 1;
+        }
+    }
+    if (transcoder.SetOutput(task, output.fileName, output) < 0) {
+        std::fprintf(stderr, "error: %s\n", transcoder.lastErrorMessage().c_str());
+        return 1;
+    }
+    transcoder.StartTask(1);
+    while (!done) queue.waitAndRun(std::chrono::milliseconds(1000));
+    return failed ? 1 : 0;
+}

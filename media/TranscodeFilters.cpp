@@ -1,0 +1,367 @@
+// The filter graphs of a job and the conversions around the two video hooks.
+//
+// Video: buffer -> the -vf chain -> scale (for -s) -> format (the encoder's pixel formats) -> sink.
+// Audio: abuffer -> volume (for -vol) -> aformat (the encoder's formats, -ar, -ac) -> sink.
+// A graph set up again while running (a new input of a joined task, or a picture or sample format
+// that changed) ends in the encoder's exact size and formats instead.
+#include "media/TranscodeLog.h"
+#include "media/TranscodePipeline.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace clipmoth::media {
+
+namespace {
+
+Error filterError(const LogCapture& capture, int ret) {
+    return makeError("Error configuring filters.", capture.text(ret));
+}
+
+// Adds a filter after (last, lastPad) and links it.
+int appendFilter(AVFilterGraph* graph, AVFilterContext*& last, int& lastPad, const char* filterName,
+                 const char* instance, const std::string& args) {
+    AVFilterContext* f = nullptr;
+    int ret = avfilter_graph_create_filter(&f, avfilter_get_by_name(filterName), instance,
+                                           args.empty() ? nullptr : args.c_str(), nullptr, graph);
+    if (ret < 0) return ret;
+    ret = avfilter_link(last, lastPad, f, 0);
+    if (ret < 0) return ret;
+    last = f;
+    lastPad = 0;
+    return 0;
+}
+
+std::string layoutText(const AVChannelLayout& layout) {
+    char buf[128] = {};
+    av_channel_layout_describe(&layout, buf, sizeof buf);
+    return buf;
+}
+
+// The swscale converter for a hook picture; colour range follows the frame.
+SwsContext* hookConverter(av::SwsPtr& slot, int w, int h, AVPixelFormat from, AVPixelFormat to, bool fullRange) {
+    SwsContext* s = sws_getCachedContext(slot.release(), w, h, from, w, h, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    slot.reset(s);
+    if (s && fullRange) {
+        int* invTable = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(s, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            const bool fromYuv = !(av_pix_fmt_desc_get(from)->flags & AV_PIX_FMT_FLAG_RGB);
+            if (fromYuv) srcRange = 1;
+            else dstRange = 1;
+            sws_setColorspaceDetails(s, invTable, srcRange, table, dstRange, brightness, contrast, saturation);
+        }
+    }
+    return s;
+}
+
+int hookStride(int width) { return (width * 3 + 3) & ~3; }
+
+} // namespace
+
+Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is, int format, int width, int height,
+                                               AVRational sar, bool fixedTail) {
+    LogCapture capture;
+    const OutputSpec& spec = m_settings.spec;
+    os.graph.reset();
+    av::GraphPtr graph(avfilter_graph_alloc());
+    if (!graph) return makeError("Out of memory.");
+    graph->nb_threads = spec.threads.value_or(0);
+    graph->scale_sws_opts = av_strdup("flags=bicubic");
+
+    const AVRational tb = is.st->time_base;
+    AVRational fr = av_guess_frame_rate(m_inputs[m_segment]->ctx.get(), is.st, nullptr);
+    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{0, 1};
+    char args[512];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width, height,
+                  format, tb.num, tb.den, sar.num, sar.den);
+    std::string srcArgs = args;
+    if (fr.num > 0 && fr.den > 0) srcArgs += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
+
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", srcArgs.c_str(), nullptr,
+                                           graph.get());
+    if (ret < 0) return filterError(capture, ret);
+    ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph.get());
+    if (ret < 0) return filterError(capture, ret);
+
+    AVFilterContext* last = src;
+    int lastPad = 0;
+    if (!spec.video.filters.empty()) {
+        AVFilterInOut* ins = nullptr;
+        AVFilterInOut* outs = nullptr;
+        ret = avfilter_graph_parse2(graph.get(), spec.video.filters.c_str(), &ins, &outs);
+        if (ret >= 0 && (!ins || ins->next || !outs || outs->next)) {
+            avfilter_inout_free(&ins);
+            avfilter_inout_free(&outs);
+            return makeError("Error configuring filters.",
+                             "the filter chain '" + spec.video.filters + "' must have one input and one output");
+        }
+        if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
+        if (ret >= 0) {
+            last = outs->filter_ctx;
+            lastPad = outs->pad_idx;
+        }
+        avfilter_inout_free(&ins);
+        avfilter_inout_free(&outs);
+        if (ret < 0) return filterError(capture, ret);
+    }
+
+    int scaleW = spec.video.width, scaleH = spec.video.height;
+    std::string pixFmts;
+    if (fixedTail) {
+        scaleW = os.enc->width;
+        scaleH = os.enc->height;
+        pixFmts = av_get_pix_fmt_name(os.enc->pix_fmt);
+    } else if (!spec.video.pixelFormat.empty()) {
+        AVPixelFormat want = av_get_pix_fmt(spec.video.pixelFormat.c_str());
+        if (os.codec->pix_fmts) {
+            bool supported = false;
+            for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+                supported = supported || *p == want;
+            if (!supported) want = avcodec_find_best_pix_fmt_of_list(os.codec->pix_fmts, want, 0, nullptr);
+        }
+        pixFmts = av_get_pix_fmt_name(want);
+    } else if (!std::strcmp(os.codec->name, "libx264")) {
+        // Phones play 4:2:0 H.264 only; left alone, libx264 would keep 4:4:4 or 4:2:2 sources.
+        pixFmts = "yuv420p";
+    } else if (os.codec->pix_fmts) {
+        for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+            if (!pixFmts.empty()) pixFmts += '|';
+            pixFmts += av_get_pix_fmt_name(*p);
+        }
+    }
+    os.graphHasScale = scaleW > 0 || scaleH > 0;
+    if (os.graphHasScale) {
+        ret = appendFilter(graph.get(), last, lastPad, "scale", "scaler_out",
+                           std::to_string(scaleW) + ":" + std::to_string(scaleH) + ":flags=bicubic");
+        if (ret < 0) return filterError(capture, ret);
+    }
+    if (!pixFmts.empty()) {
+        ret = appendFilter(graph.get(), last, lastPad, "format", "format_out", "pix_fmts=" + pixFmts);
+        if (ret < 0) return filterError(capture, ret);
+    }
+    ret = avfilter_link(last, static_cast<unsigned>(lastPad), sink, 0);
+    if (ret < 0) return filterError(capture, ret);
+    ret = avfilter_graph_config(graph.get(), nullptr);
+    if (ret < 0) return filterError(capture, ret);
+
+    os.graph.graph = std::move(graph);
+    os.graph.src = src;
+    os.graph.sink = sink;
+    os.graph.format = format;
+    os.graph.width = width;
+    os.graph.height = height;
+    os.sourceTimeBase = tb;
+    return {};
+}
+
+Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is, int format, int sampleRate,
+                                               const AVChannelLayout& layoutIn, bool fixedTail) {
+    LogCapture capture;
+    const OutputSpec& spec = m_settings.spec;
+    (void)is;
+    os.graph.reset();
+    av::GraphPtr graph(avfilter_graph_alloc());
+    if (!graph) return makeError("Out of memory.");
+    graph->nb_threads = spec.threads.value_or(0);
+
+    AVChannelLayout layout{};
+    if (layoutIn.order == AV_CHANNEL_ORDER_UNSPEC || layoutIn.nb_channels <= 0)
+        av_channel_layout_default(&layout, std::max(1, layoutIn.nb_channels));
+    else
+        av_channel_layout_copy(&layout, &layoutIn);
+    const char* fmtName = av_get_sample_fmt_name(static_cast<AVSampleFormat>(format));
+    if (!fmtName) {
+        av_channel_layout_uninit(&layout);
+        return makeError("Cannot tell the sample format of the input's audio stream.");
+    }
+    std::string srcArgs = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate=" + std::to_string(sampleRate) +
+                          ":sample_fmt=" + fmtName + ":channel_layout=" + layoutText(layout);
+
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in", srcArgs.c_str(), nullptr,
+                                           graph.get());
+    if (ret >= 0)
+        ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                           graph.get());
+    if (ret < 0) {
+        av_channel_layout_uninit(&layout);
+        return filterError(capture, ret);
+    }
+    AVFilterContext* last = src;
+    int lastPad = 0;
+    if (spec.volume != 256) {
+        char v[64];
+        std::snprintf(v, sizeof v, "volume=%f", spec.volume / 256.0);
+        ret = appendFilter(graph.get(), last, lastPad, "volume", "volume", v);
+    }
+
+    std::string fmts, rates, layouts;
+    if (fixedTail) {
+        fmts = av_get_sample_fmt_name(os.enc->sample_fmt);
+        rates = std::to_string(os.enc->sample_rate);
+        layouts = layoutText(os.enc->ch_layout);
+    } else {
+        if (os.codec->sample_fmts) {
+            for (const AVSampleFormat* p = os.codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p) {
+                if (!fmts.empty()) fmts += '|';
+                fmts += av_get_sample_fmt_name(*p);
+            }
+        }
+        if (spec.audio.sampleRate) {
+            rates = std::to_string(*spec.audio.sampleRate);
+        } else if (os.codec->supported_samplerates) {
+            for (const int* p = os.codec->supported_samplerates; *p; ++p) {
+                if (!rates.empty()) rates += '|';
+                rates += std::to_string(*p);
+            }
+        }
+        if (spec.audio.channels) {
+            // The encoder's first layout with that many channels, else the usual one.
+            AVChannelLayout chosen{};
+            bool found = false;
+            if (os.codec->ch_layouts) {
+                for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
+                    if (p->nb_channels == *spec.audio.channels) {
+                        av_channel_layout_copy(&chosen, p);
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found) av_channel_layout_default(&chosen, *spec.audio.channels);
+            layouts = layoutText(chosen);
+            av_channel_layout_uninit(&chosen);
+        } else if (os.codec->ch_layouts) {
+            for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
+                if (!layouts.empty()) layouts += '|';
+                layouts += layoutText(*p);
+            }
+        }
+    }
+    if (ret >= 0 && (!fmts.empty() || !rates.empty() || !layouts.empty())) {
+        std::string args;
+        auto add = [&](const char* key, const std::string& value) {
+            if (value.empty()) return;
+            if (!args.empty()) args += ':';
+            args += key;
+            args += '=';
+            args += value;
+        };
+        add("sample_fmts", fmts);
+        add("sample_rates", rates);
+        add("channel_layouts", layouts);
+        ret = appendFilter(graph.get(), last, lastPad, "aformat", "format_out", args);
+    }
+    if (ret >= 0) ret = avfilter_link(last, static_cast<unsigned>(lastPad), sink, 0);
+    if (ret >= 0) ret = avfilter_graph_config(graph.get(), nullptr);
+    if (ret < 0) {
+        av_channel_layout_uninit(&layout);
+        return filterError(capture, ret);
+    }
+    os.graph.graph = std::move(graph);
+    os.graph.src = src;
+    os.graph.sink = sink;
+    os.graph.format = format;
+    os.graph.sampleRate = sampleRate;
+    av_channel_layout_uninit(&os.graph.layout);
+    os.graph.layout = layout; // takes over the copy
+    return {};
+}
+
+av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
+    const int w = frame->width, h = frame->height;
+    const int stride = hookStride(w);
+    const int size = stride * h;
+    HookBuffer& hb = is.hook;
+    if (!hb.pool || hb.poolSize != size) {
+        av_buffer_pool_uninit(&hb.pool);
+        hb.pool = av_buffer_pool_init(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, av_buffer_alloc);
+        hb.poolSize = size;
+    }
+    av::FramePtr out = av::makeFrame();
+    if (!out || !hb.pool) return nullptr;
+    out->buf[0] = av_buffer_pool_get(hb.pool);
+    if (!out->buf[0]) return nullptr;
+    out->format = AV_PIX_FMT_BGR24;
+    out->width = w;
+    out->height = h;
+    out->data[0] = out->buf[0]->data;
+    out->linesize[0] = stride;
+    av_frame_copy_props(out.get(), frame);
+    const bool full = frame->color_range == AVCOL_RANGE_JPEG;
+    SwsContext* s = hookConverter(hb.toBgr, w, h, static_cast<AVPixelFormat>(frame->format), AV_PIX_FMT_BGR24, full);
+    if (!s) return nullptr;
+    sws_scale(s, frame->data, frame->linesize, 0, h, out->data, out->linesize);
+    // RGB is full range by nature; a range flag would make the scaler widen the YUV it produces.
+    out->color_range = AVCOL_RANGE_UNSPECIFIED;
+
+    HookFrame hf;
+    hf.task = m_settings.hooks.task;
+    hf.data = out->data[0];
+    hf.width = w;
+    hf.height = h;
+    hf.stride = stride;
+    hf.ptsUs = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, is.st->time_base, av::kMicroseconds);
+    {
+        std::lock_guard lock(HookLock());
+        m_settings.hooks.input(hf);
+    }
+    return out;
+}
+
+Result<av::FramePtr> TranscodeJob::runOutputHook(OutStream& os, AVFrame* frame) {
+    const int w = frame->width, h = frame->height;
+    const int stride = hookStride(w);
+    HookBuffer& hb = os.hook;
+    hb.scratch.resize(static_cast<size_t>(stride) * h + AV_INPUT_BUFFER_PADDING_SIZE);
+    const auto fmt = static_cast<AVPixelFormat>(frame->format);
+    const bool full = frame->color_range == AVCOL_RANGE_JPEG;
+    SwsContext* to = hookConverter(hb.toBgr, w, h, fmt, AV_PIX_FMT_BGR24, full);
+    SwsContext* from = hookConverter(hb.fromBgr, w, h, AV_PIX_FMT_BGR24, fmt, full);
+    if (!to || !from) return makeError("Cannot convert the picture for the video hook.");
+    uint8_t* bgr[4] = {hb.scratch.data(), nullptr, nullptr, nullptr};
+    int bgrStride[4] = {stride, 0, 0, 0};
+    sws_scale(to, frame->data, frame->linesize, 0, h, bgr, bgrStride);
+
+    HookFrame hf;
+    hf.task = m_settings.hooks.task;
+    hf.data = hb.scratch.data();
+    hf.width = w;
+    hf.height = h;
+    hf.stride = stride;
+    hf.ptsUs = frame->pts == AV_NOPTS_VALUE
+                   ? 0
+                   : av_rescale_q(frame->pts, av_buffersink_get_time_base(os.graph.sink), av::kMicroseconds) +
+                         m_segmentOffsetUs;
+    {
+        std::lock_guard lock(HookLock());
+        m_settings.hooks.output(hf);
+    }
+
+    av::FramePtr out = av::makeFrame();
+    if (!out) return makeError("Out of memory.");
+    out->format = frame->format;
+    out->width = w;
+    out->height = h;
+    if (av_frame_get_buffer(out.get(), 0) < 0) return makeError("Out of memory.");
+    av_frame_copy_props(out.get(), frame);
+    sws_scale(from, bgr, bgrStride, 0, h, out->data, out->linesize);
+    return out;
+}
+
+} // namespace clipmoth::media

@@ -1,0 +1,81 @@
+#include "media/TranscodeInput.h"
+
+#include "media/TranscodeLog.h"
+
+namespace clipmoth::media {
+
+namespace {
+int interruptCallback(void* opaque) {
+    const auto* stop = static_cast<const std::atomic<bool>*>(opaque);
+    return stop && stop->load(std::memory_order_relaxed) ? 1 : 0;
+}
+} // namespace
+
+Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, const InputSpec& spec,
+                                                   const std::atomic<bool>* stop) {
+    LogCapture capture;
+    auto in = std::make_unique<InputFile>();
+    in->fileName = fileName;
+    in->spec = spec;
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return makeError("Out of memory.");
+    raw->interrupt_callback.callback = &interruptCallback;
+    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "scan_all_pmts", "1", 0);
+    int ret = avformat_open_input(&raw, fileName.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) return makeError("Cannot open '" + fileName + "'.", capture.text(ret));
+    in->ctx.reset(raw);
+    AVFormatContext* ic = raw;
+    ret = avformat_find_stream_info(ic, nullptr);
+    if (ret < 0) return makeError("Cannot read the streams of '" + fileName + "'.", capture.text(ret));
+
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if ((spec.noVideo && type == AVMEDIA_TYPE_VIDEO) || (spec.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
+            (spec.noSubtitle && type == AVMEDIA_TYPE_SUBTITLE))
+            st->discard = AVDISCARD_ALL;
+    }
+
+    // The start point is counted from the file's own start time.
+    int64_t timestamp = spec.startUs.value_or(0);
+    if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
+    if (spec.startUs) {
+        int64_t seekTo = timestamp;
+        // Formats that seek by decoding time land late on streams with B-frames: seek a little earlier.
+        if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
+            for (unsigned i = 0; i < ic->nb_streams; ++i) {
+                if (ic->streams[i]->codecpar->video_delay) {
+                    seekTo -= 3 * AV_TIME_BASE / 23;
+                    break;
+                }
+            }
+        }
+        // A failed seek leaves the file at its start; the accurate trim still finds the start point.
+        avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0);
+    }
+    in->tsOffsetUs = -timestamp;
+
+    if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
+        in->lengthUs = ic->duration - spec.startUs.value_or(0);
+        if (in->lengthUs < 0) in->lengthUs = 0;
+    }
+    if (spec.durationUs) in->lengthUs = in->lengthUs > 0 ? std::min(in->lengthUs, *spec.durationUs) : *spec.durationUs;
+    return in;
+}
+
+bool InputFile::hasUsable(AVMediaType type) const {
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type == type && usable(st)) {
+            if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace clipmoth::media

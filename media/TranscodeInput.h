@@ -1,0 +1,33 @@
+#pragma once
+// One input of a transcoding job: the demuxer opened with the job's input options, sought to the
+// start point, and the offset that makes the start point time 0. Owned by one thread at a time
+// (the owner's while the job is checked, the worker's while it runs).
+#include "common/Result.h"
+#include "media/TranscodeAv.h"
+#include "media/TranscodeOptions.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace clipmoth::media {
+
+struct InputFile {
+    std::string fileName;
+    InputSpec spec;
+    av::InputPtr ctx;
+    int64_t tsOffsetUs = 0; // added to every timestamp: minus (start point + the file's start time)
+    int64_t lengthUs = 0;   // what this input contributes from its start point, 0 when unknown
+
+    // Opens, reads the stream parameters, discards the streams the options switch off and seeks.
+    // stop (may be null) interrupts blocking reads.
+    static Result<std::unique_ptr<InputFile>> open(const std::string& fileName, const InputSpec& spec,
+                                                   const std::atomic<bool>* stop);
+
+    bool usable(const AVStream* st) const { return st->discard != AVDISCARD_ALL; }
+    bool hasUsable(AVMediaType type) const;
+    // The offset in a stream's time base.
+    int64_t offsetIn(AVRational tb) const { return av_rescale_q(tsOffsetUs, av::kMicroseconds, tb); }
+};
+
+} // namespace clipmoth::media

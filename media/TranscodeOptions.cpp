@@ -1,0 +1,483 @@
+#include "media/TranscodeOptions.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace clipmoth::media {
+
+namespace {
+
+Error badValue(const std::string& option, const std::string& value) {
+    return makeError("Invalid value '" + value + "' for option '" + option + "'.");
+}
+
+// A number with the SI suffixes the program accepts in numeric options: k, M, G, T (powers of
+// 1000), Ki, Mi, Gi (powers of 1024), each optionally followed by B (bytes, times 8).
+std::optional<double> parseSiNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    // strtod also reads "inf", "nan" and hexadecimal; the program's numbers are decimal.
+    for (const char* p = begin; p < end; ++p)
+        if (!(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '+' || *p == 'e' ||
+              *p == 'E'))
+            return std::nullopt;
+    double scale = 1;
+    switch (*end) {
+    case 'k':
+    case 'K':
+        scale = 1e3;
+        ++end;
+        break;
+    case 'M':
+        scale = 1e6;
+        ++end;
+        break;
+    case 'G':
+        scale = 1e9;
+        ++end;
+        break;
+    case 'T':
+        scale = 1e12;
+        ++end;
+        break;
+    default:
+        break;
+    }
+    if (scale > 1 && *end == 'i') {
+        scale = std::pow(1024.0, std::round(std::log10(scale) / 3));
+        ++end;
+    }
+    if (*end == 'B') {
+        scale *= 8;
+        ++end;
+    }
+    if (*end != '\0') return std::nullopt;
+    return v * scale;
+}
+
+std::optional<int64_t> parseInteger(const std::string& text, int64_t min, int64_t max) {
+    auto v = parseSiNumber(text);
+    if (!v || *v != std::floor(*v) || *v < static_cast<double>(min) || *v > static_cast<double>(max))
+        return std::nullopt;
+    return static_cast<int64_t>(*v);
+}
+
+std::optional<int> parseStrict(const std::string& text) {
+    static const std::pair<const char*, int> names[] = {
+        {"very", 2}, {"strict", 1}, {"normal", 0}, {"unofficial", -1}, {"experimental", -2}};
+    for (const auto& [name, value] : names)
+        if (text == name) return value;
+    auto v = parseInteger(text, -2, 2);
+    if (!v) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<StreamMap> parseMap(const std::string& text) {
+    StreamMap m;
+    m.text = text;
+    std::string s = text;
+    if (!s.empty() && s.back() == '?') {
+        m.optional = true;
+        s.pop_back();
+    }
+    // FILE
+    size_t pos = 0;
+    auto readIndex = [&](int& out) {
+        size_t start = pos;
+        while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+        if (pos == start || pos - start > 6) return false;
+        out = std::atoi(s.substr(start, pos - start).c_str());
+        return true;
+    };
+    if (!readIndex(m.file)) return std::nullopt;
+    if (pos == s.size()) return m;
+    if (s[pos++] != ':') return std::nullopt;
+    if (pos < s.size() && (s[pos] == 'v' || s[pos] == 'a' || s[pos] == 's')) {
+        m.type = s[pos++];
+        if (pos == s.size()) return m;
+        if (s[pos++] != ':') return std::nullopt;
+    }
+    if (!readIndex(m.index)) return std::nullopt;
+    return pos == s.size() ? std::optional<StreamMap>(m) : std::nullopt;
+}
+
+// What a "-target" sets. Codecs, format, size, rate, pixel format, sample rate and channels act
+// as if written at the target's place; the rest are defaults that never replace a value given
+// anywhere in the string.
+struct TargetDefaults {
+    std::optional<int64_t> videoBitRate, maxRate, minRate, bufSize, audioBitRate, muxRate, preloadUs;
+    std::optional<int> gop, packetSize;
+    bool scanOffset = false;
+};
+
+class OutputParser {
+public:
+    explicit OutputParser(const std::function<Norm()>& guessNorm) : m_guessNorm(guessNorm) {}
+
+    Result<OutputSpec> parse(const std::vector<std::string>& args) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (arg.size() < 2 || arg[0] != '-')
+                return makeError("Unexpected text '" + arg + "' in the output options.");
+            const std::string name = arg.substr(1);
+            auto flag = applyFlag(name);
+            if (flag) {
+                if (!*flag) return makeError("Unrecognized option '" + arg + "'.");
+                continue;
+            }
+            if (!knowsValueOption(name)) return makeError("Unrecognized option '" + arg + "'.");
+            if (i + 1 >= args.size()) return makeError("Missing argument for option '" + arg + "'.");
+            auto r = applyValue(arg, name, args[++i]);
+            if (!r) return r.error();
+        }
+        finishTarget();
+        return m_spec;
+    }
+
+private:
+    // Options without a value. nullopt: not a flag; false: a flag we refuse.
+    std::optional<bool> applyFlag(const std::string& name) {
+        if (name == "vn") {
+            m_spec.video.disabled = true;
+            return true;
+        }
+        if (name == "an") {
+            m_spec.audio.disabled = true;
+            return true;
+        }
+        if (name == "sn") {
+            m_spec.subtitle.disabled = true;
+            return true;
+        }
+        return std::nullopt;
+    }
+
+    static bool knowsValueOption(const std::string& n) {
+        static const char* const names[] = {
+            "c",        "codec",  "c:v",    "codec:v", "vcodec", "c:a",     "codec:a", "acodec",   "c:s",
+            "codec:s",  "scodec", "b",      "b:v",     "b:a",    "ab",      "maxrate", "maxrate:v", "minrate",
+            "minrate:v", "bufsize", "bufsize:v", "g",  "g:v",    "qscale",  "qscale:v", "q",       "q:v",
+            "r",        "r:v",    "s",      "s:v",     "pix_fmt", "pix_fmt:v", "aspect", "aspect:v", "tag:v",
+            "vtag",     "tag:a",  "atag",   "strict",  "strict:v", "vstrict", "strict:a", "astrict", "vf",
+            "filter:v", "ac",     "ac:a",   "ar",      "ar:a",   "vol",     "map",     "t",        "threads",
+            "f",        "target"};
+        for (const char* k : names)
+            if (n == k) return true;
+        return false;
+    }
+
+    Result<void> applyValue(const std::string& arg, const std::string& n, const std::string& v) {
+        auto bitRate = [&](std::optional<int64_t>& field) -> Result<void> {
+            auto b = ParseBitRate(v);
+            if (!b) return badValue(arg, v);
+            field = *b;
+            return {};
+        };
+        if (n == "c" || n == "codec") {
+            m_spec.video.codec = m_spec.audio.codec = m_spec.subtitle.codec = v;
+        } else if (n == "c:v" || n == "codec:v" || n == "vcodec") {
+            m_spec.video.codec = v;
+        } else if (n == "c:a" || n == "codec:a" || n == "acodec") {
+            m_spec.audio.codec = v;
+        } else if (n == "c:s" || n == "codec:s" || n == "scodec") {
+            m_spec.subtitle.codec = v;
+        } else if (n == "b" || n == "b:v") {
+            return bitRate(m_spec.video.bitRate);
+        } else if (n == "b:a" || n == "ab") {
+            return bitRate(m_spec.audio.bitRate);
+        } else if (n == "maxrate" || n == "maxrate:v") {
+            return bitRate(m_spec.video.maxRate);
+        } else if (n == "minrate" || n == "minrate:v") {
+            return bitRate(m_spec.video.minRate);
+        } else if (n == "bufsize" || n == "bufsize:v") {
+            return bitRate(m_spec.video.bufSize);
+        } else if (n == "g" || n == "g:v") {
+            auto g = parseInteger(v, 0, 1000000);
+            if (!g) return badValue(arg, v);
+            m_spec.video.gop = static_cast<int>(*g);
+        } else if (n == "qscale" || n == "qscale:v" || n == "q" || n == "q:v") {
+            auto q = parseSiNumber(v);
+            if (!q || *q < 0) return badValue(arg, v);
+            m_spec.video.qscale = *q;
+        } else if (n == "r" || n == "r:v") {
+            auto r = ParseFrameRate(v);
+            if (!r) return makeError("Invalid frame rate value: '" + v + "'.");
+            m_spec.video.frameRate = *r;
+        } else if (n == "s" || n == "s:v") {
+            int w = 0, h = 0;
+            if (av_parse_video_size(&w, &h, v.c_str()) < 0) return makeError("Invalid frame size: '" + v + "'.");
+            m_spec.video.width = w;
+            m_spec.video.height = h;
+        } else if (n == "pix_fmt" || n == "pix_fmt:v") {
+            if (av_get_pix_fmt(v.c_str()) == AV_PIX_FMT_NONE)
+                return makeError("Unknown pixel format requested: '" + v + "'.");
+            m_spec.video.pixelFormat = v;
+        } else if (n == "aspect" || n == "aspect:v") {
+            auto a = ParseAspect(v);
+            if (!a) return makeError("Invalid aspect ratio: '" + v + "'.");
+            m_spec.video.aspect = *a;
+        } else if (n == "tag:v" || n == "vtag") {
+            auto t = ParseTag(v);
+            if (!t) return badValue(arg, v);
+            m_spec.video.tag = *t;
+        } else if (n == "tag:a" || n == "atag") {
+            auto t = ParseTag(v);
+            if (!t) return badValue(arg, v);
+            m_spec.audio.tag = *t;
+        } else if (n == "strict" || n == "strict:v" || n == "vstrict" || n == "strict:a" || n == "astrict") {
+            auto s = parseStrict(v);
+            if (!s) return badValue(arg, v);
+            if (n != "strict:a" && n != "astrict") m_spec.video.strict = *s;
+            if (n != "strict:v" && n != "vstrict") m_spec.audio.strict = *s;
+        } else if (n == "vf" || n == "filter:v") {
+            m_spec.video.filters = v;
+        } else if (n == "ac" || n == "ac:a") {
+            auto c = parseInteger(v, 1, 64);
+            if (!c) return badValue(arg, v);
+            m_spec.audio.channels = static_cast<int>(*c);
+        } else if (n == "ar" || n == "ar:a") {
+            auto r = parseInteger(v, 1, 10000000);
+            if (!r) return badValue(arg, v);
+            m_spec.audio.sampleRate = static_cast<int>(*r);
+        } else if (n == "vol") {
+            auto vol = parseInteger(v, 0, 1000000);
+            if (!vol) return badValue(arg, v);
+            m_spec.volume = static_cast<int>(*vol);
+        } else if (n == "map") {
+            auto m = parseMap(v);
+            if (!m) return makeError("Invalid stream map: '" + v + "'.");
+            m_spec.maps.push_back(*m);
+        } else if (n == "t") {
+            auto t = ParseTimeUs(v);
+            if (!t || *t < 0) return makeError("Invalid duration specification for t: '" + v + "'.");
+            m_spec.durationUs = *t;
+        } else if (n == "threads") {
+            if (v == "auto") {
+                m_spec.threads = 0;
+            } else {
+                auto t = parseInteger(v, 0, 1024);
+                if (!t) return badValue(arg, v);
+                m_spec.threads = static_cast<int>(*t);
+            }
+        } else if (n == "f") {
+            if (!av_guess_format(v.c_str(), nullptr, nullptr))
+                return makeError("Requested output format '" + v + "' is not a suitable output format.");
+            m_spec.format = v;
+        } else if (n == "target") {
+            return applyTarget(v);
+        }
+        return {};
+    }
+
+    Result<void> applyTarget(const std::string& value) {
+        Norm norm = Norm::Unknown;
+        std::string kind = value;
+        static const std::pair<const char*, Norm> prefixes[] = {
+            {"pal-", Norm::Pal}, {"ntsc-", Norm::Ntsc}, {"film-", Norm::Film}};
+        for (const auto& [prefix, n] : prefixes) {
+            if (value.rfind(prefix, 0) == 0) {
+                norm = n;
+                kind = value.substr(std::strlen(prefix));
+            }
+        }
+        if (kind != "vcd" && kind != "svcd" && kind != "dvd") return makeError("Unknown target: '" + value + "'.");
+        if (norm == Norm::Unknown && m_guessNorm) norm = m_guessNorm();
+        if (norm == Norm::Unknown)
+            return makeError("Could not determine norm (PAL/NTSC/NTSC-Film) for target '" + value +
+                             "'. Prefix the target with \"pal-\", \"ntsc-\" or \"film-\".");
+        const bool pal = norm == Norm::Pal;
+        static const char* const normNames[] = {"", "pal-", "ntsc-", "film-"};
+        m_spec.target = normNames[static_cast<int>(norm)] + kind;
+
+        auto& vs = m_spec.video;
+        const Ratio rate = pal ? Ratio{25, 1} : norm == Norm::Ntsc ? Ratio{30000, 1001} : Ratio{24000, 1001};
+        m_defaults = TargetDefaults{};
+        m_defaults.gop = pal ? 15 : 18;
+        m_spec.format = kind;
+        vs.frameRate = rate;
+        if (kind == "vcd") {
+            vs.codec = "mpeg1video";
+            m_spec.audio.codec = "mp2";
+            vs.width = 352;
+            vs.height = pal ? 288 : 240;
+            m_defaults.videoBitRate = m_defaults.maxRate = m_defaults.minRate = 1150000;
+            m_defaults.bufSize = 327680;
+            m_defaults.audioBitRate = 224000;
+            m_spec.audio.sampleRate = 44100;
+            m_spec.audio.channels = 2;
+            m_defaults.packetSize = 2324;
+            m_defaults.muxRate = 1411200;
+            // The pack clock starts at 36000 and the first packs carry only padding.
+            m_defaults.preloadUs = (36000 + 3 * 1200) * int64_t{1000000} / 90000;
+        } else if (kind == "svcd") {
+            vs.codec = "mpeg2video";
+            m_spec.audio.codec = "mp2";
+            vs.width = 480;
+            vs.height = pal ? 576 : 480;
+            vs.pixelFormat = "yuv420p";
+            m_defaults.videoBitRate = 2040000;
+            m_defaults.maxRate = 2516000;
+            m_defaults.minRate = 0;
+            m_defaults.bufSize = 1835008;
+            m_defaults.scanOffset = true;
+            m_defaults.audioBitRate = 224000;
+            m_spec.audio.sampleRate = 44100;
+            m_defaults.packetSize = 2324;
+        } else {
+            vs.codec = "mpeg2video";
+            m_spec.audio.codec = "ac3";
+            vs.width = 720;
+            vs.height = pal ? 576 : 480;
+            vs.pixelFormat = "yuv420p";
+            m_defaults.videoBitRate = 6000000;
+            m_defaults.maxRate = 9000000;
+            m_defaults.minRate = 0;
+            m_defaults.bufSize = 1835008;
+            m_defaults.packetSize = 2048;
+            m_defaults.muxRate = 10080000;
+            m_defaults.audioBitRate = 448000;
+            m_spec.audio.sampleRate = 48000;
+        }
+        m_hasTarget = true;
+        return {};
+    }
+
+    void finishTarget() {
+        if (!m_hasTarget) return;
+        auto fill = [](auto& field, const auto& value) {
+            if (!field && value) field = value;
+        };
+        auto& vs = m_spec.video;
+        fill(vs.bitRate, m_defaults.videoBitRate);
+        fill(vs.maxRate, m_defaults.maxRate);
+        fill(vs.minRate, m_defaults.minRate);
+        fill(vs.bufSize, m_defaults.bufSize);
+        fill(vs.gop, m_defaults.gop);
+        fill(m_spec.audio.bitRate, m_defaults.audioBitRate);
+        fill(m_spec.packetSize, m_defaults.packetSize);
+        fill(m_spec.muxRate, m_defaults.muxRate);
+        fill(m_spec.preloadUs, m_defaults.preloadUs);
+        if (m_defaults.scanOffset) vs.codecOptions.emplace("scan_offset", "1");
+    }
+
+    const std::function<Norm()>& m_guessNorm;
+    OutputSpec m_spec;
+    TargetDefaults m_defaults;
+    bool m_hasTarget = false;
+};
+
+} // namespace
+
+Result<std::vector<std::string>> SplitOptions(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inToken = false;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inToken = true;
+        } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+            if (inToken) out.push_back(cur);
+            cur.clear();
+            inToken = false;
+        } else {
+            cur += c;
+            inToken = true;
+        }
+    }
+    if (quoted) return makeError("Unterminated quote in the options: " + text);
+    if (inToken) out.push_back(cur);
+    return out;
+}
+
+Result<InputSpec> ParseInputOptions(const std::string& text) {
+    auto args = SplitOptions(text);
+    if (!args) return args.error();
+    InputSpec spec;
+    const auto& a = *args;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string& arg = a[i];
+        if (arg == "-vn") {
+            spec.noVideo = true;
+        } else if (arg == "-an") {
+            spec.noAudio = true;
+        } else if (arg == "-sn") {
+            spec.noSubtitle = true;
+        } else if (arg == "-ss" || arg == "-t") {
+            if (i + 1 >= a.size()) return makeError("Missing argument for option '" + arg + "'.");
+            const std::string& v = a[++i];
+            auto t = ParseTimeUs(v);
+            if (!t || *t < 0)
+                return makeError("Invalid duration specification for " + arg.substr(1) + ": '" + v + "'.");
+            (arg == "-ss" ? spec.startUs : spec.durationUs) = *t;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return makeError("Unrecognized option '" + arg + "'.");
+        } else {
+            return makeError("Unexpected text '" + arg + "' in the input options.");
+        }
+    }
+    return spec;
+}
+
+Result<OutputSpec> ParseOutputOptions(const std::string& text, const std::function<Norm()>& guessNorm) {
+    auto args = SplitOptions(text);
+    if (!args) return args.error();
+    OutputParser parser(guessNorm);
+    return parser.parse(*args);
+}
+
+std::optional<int64_t> ParseBitRate(const std::string& text) {
+    auto v = parseSiNumber(text);
+    if (!v || *v < 0 || *v > 1e15) return std::nullopt;
+    return std::llround(*v);
+}
+
+std::optional<int64_t> ParseTimeUs(const std::string& text) {
+    int64_t us = 0;
+    if (text.empty() || av_parse_time(&us, text.c_str(), 1) < 0) return std::nullopt;
+    return us;
+}
+
+std::optional<Ratio> ParseFrameRate(const std::string& text) {
+    AVRational r{0, 1};
+    if (text.empty() || av_parse_video_rate(&r, text.c_str()) < 0 || r.num <= 0 || r.den <= 0) return std::nullopt;
+    return Ratio{r.num, r.den};
+}
+
+std::optional<Ratio> ParseAspect(const std::string& text) {
+    AVRational q{0, 1};
+    if (text.empty() || av_parse_ratio(&q, text.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0)
+        return std::nullopt;
+    return Ratio{q.num, q.den};
+}
+
+std::optional<uint32_t> ParseTag(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(text.c_str(), &end, 0);
+    if (end && *end == '\0' && errno == 0) {
+        if (n < 0 || n > 0xFFFFFFFFLL) return std::nullopt;
+        return static_cast<uint32_t>(n);
+    }
+    // Not a number: the first four characters are the fourcc, first character lowest.
+    uint32_t tag = 0;
+    for (size_t i = 0; i < 4 && i < text.size(); ++i) tag |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    return tag;
+}
+
+} // namespace clipmoth::media

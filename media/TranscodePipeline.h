@@ -1,0 +1,227 @@
+#pragma once
+// One transcoding job: its inputs read one after another (more than one only when joined), their
+// decoders, a filter graph per output stream, the encoders or stream copies, and the muxer.
+// Built on the owner's thread to check a job (writing into a sink that keeps nothing) or on the
+// worker thread to run it; then used by that thread only. The video hooks are called under one
+// lock shared by every job of the process.
+#include "common/Result.h"
+#include "media/TranscodeAv.h"
+#include "media/TranscodeIO.h"
+#include "media/TranscodeInput.h"
+#include "media/TranscodeOptions.h"
+#include "media/Transcoder.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/buffer.h>
+}
+
+namespace clipmoth::media {
+
+// The one lock around every hook call of every job.
+std::mutex& HookLock();
+
+// The norm of a "-target" without "pal-"/"ntsc-": the time base of the inputs' video streams
+// tells 25 fps (PAL) from 29.97 or 23.976 fps (NTSC); anything else is Unknown.
+Norm GuessTargetNorm(const std::vector<const InputFile*>& inputs);
+
+struct JobHooks {
+    std::function<void(HookFrame&)> input;  // empty unless the job's output record asks for it
+    std::function<void(HookFrame&)> output;
+    int task = -1;
+};
+
+struct JobSettings {
+    std::string fileName;
+    OutputSpec spec;
+    bool join = false;
+    JobHooks hooks;
+};
+
+// A filter graph from one buffer source to one buffer sink, and what its source was set up for.
+struct FilterGraph {
+    av::GraphPtr graph;
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    int format = -1;
+    int width = 0;
+    int height = 0;
+    int sampleRate = 0;
+    AVChannelLayout layout{};
+    bool flushed = false;
+
+    FilterGraph() = default;
+    FilterGraph(FilterGraph&&) = delete;
+    ~FilterGraph() { av_channel_layout_uninit(&layout); }
+    void reset() {
+        graph.reset();
+        src = sink = nullptr;
+        av_channel_layout_uninit(&layout);
+        flushed = false;
+    }
+};
+
+// The BGR picture handed to a hook and the converters to and from it.
+struct HookBuffer {
+    av::SwsPtr toBgr;
+    av::SwsPtr fromBgr;
+    AVBufferPool* pool = nullptr; // BGR buffers for frames that go on into a filter graph
+    int poolSize = 0;
+    std::vector<uint8_t> scratch; // BGR picture of the output hook, which does not leave it
+
+    HookBuffer() = default;
+    HookBuffer(const HookBuffer&) = delete;
+    ~HookBuffer() { av_buffer_pool_uninit(&pool); }
+};
+
+enum class VideoSync { Cfr, Vscfr, Vfr, Passthrough };
+
+struct OutStream {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    bool copy = false;
+    AVStream* st = nullptr;
+    const AVCodec* codec = nullptr;
+    av::CodecPtr enc;
+    int source = -1; // the input stream feeding it in the current input
+    FilterGraph graph;
+    bool graphHasScale = false; // a -s scale or a fixed tail that keeps the encoder's size
+
+    // Video timing, in the encoder's time base (one tick per frame).
+    AVRational frameRate{0, 1};
+    AVRational sourceTimeBase{1, 25}; // of the frames entering the graph
+    AVRational graphFrameRate{0, 1};  // what the graph's output states
+    VideoSync sync = VideoSync::Cfr;
+    int64_t syncOpts = 0;
+    int64_t frameNumber = 0;
+    int lastNb0[3] = {0, 0, 0};
+    bool lastDropped = false;
+    av::FramePtr lastFrame;
+    bool anyFrame = false;
+
+    // Audio: samples waiting for a full encoder frame, and the time of the first of them.
+    AVAudioFifo* fifo = nullptr;
+    int64_t fifoPts = AV_NOPTS_VALUE; // encoder time base (1/sample rate)
+    int64_t audioNext = 0;            // the time of the next sample to reach the encoder
+
+    // Output duration (-t): time of the first frame, in µs of the output timeline.
+    int64_t firstUs = AV_NOPTS_VALUE;
+    bool finished = false;
+    int64_t lastMuxDts = AV_NOPTS_VALUE;
+    int64_t endUs = 0; // end of what has been sent, µs of the output timeline
+    bool copyStarted = false;
+    bool segmentStarted = false; // a frame of the current input has arrived
+
+    HookBuffer hook;
+
+    OutStream() = default;
+    OutStream(const OutStream&) = delete;
+    ~OutStream() {
+        if (fifo) av_audio_fifo_free(fifo);
+    }
+};
+
+struct InStream {
+    AVStream* st = nullptr;
+    av::CodecPtr dec;
+    std::vector<int> encoders; // output streams fed by its decoded frames
+    std::vector<int> copies;   // output streams fed by its packets
+    bool done = false;         // past the end of the input's -t
+    int64_t firstKeptPts = AV_NOPTS_VALUE;
+    int64_t audioNextPts = AV_NOPTS_VALUE; // 1/sample rate
+    int64_t rescaleLast = AV_NOPTS_VALUE;
+    int64_t prevPacketPts = AV_NOPTS_VALUE;
+    HookBuffer hook;
+
+    InStream() = default;
+    InStream(const InStream&) = delete;
+};
+
+// Which streams of an input become which output streams.
+struct StreamChoice {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    int inputStream = -1;
+};
+
+class TranscodeJob {
+public:
+    // Takes the opened inputs (one, or several when joined). With dryRun everything is built and
+    // the header written into a sink that keeps nothing: the check made before a job is accepted.
+    static Result<std::unique_ptr<TranscodeJob>> create(std::vector<std::unique_ptr<InputFile>> inputs,
+                                                        JobSettings settings, bool dryRun);
+    ~TranscodeJob();
+    TranscodeJob(const TranscodeJob&) = delete;
+    TranscodeJob& operator=(const TranscodeJob&) = delete;
+
+    // Converts everything; on success the output file has its final name, otherwise nothing is
+    // left. progress gets (position, total) in µs about every 500 ms. stop ends the job promptly.
+    Result<void> run(const std::atomic<bool>& stop, const std::function<void(int64_t, int64_t)>& progress);
+
+    int64_t totalUs() const { return m_totalUs; }
+
+private:
+    TranscodeJob() = default;
+
+    // Setup (TranscodeSetup.cpp).
+    Result<void> setup(bool dryRun);
+    Result<std::vector<StreamChoice>> chooseStreams(const InputFile& in) const;
+    Result<void> checkJoin();
+    Result<void> addOutStream(const StreamChoice& choice);
+    Result<void> openDecoders(size_t segment);
+    Result<void> openEncoder(OutStream& os, const InStream& is);
+    Result<void> setupCopy(OutStream& os, const AVStream* ist);
+    Result<void> writeHeader();
+
+    // Filters and hooks (TranscodeFilters.cpp).
+    Result<void> configureVideoGraph(OutStream& os, const InStream& is, int format, int width, int height,
+                                     AVRational sar, bool fixedTail);
+    Result<void> configureAudioGraph(OutStream& os, const InStream& is, int format, int sampleRate,
+                                     const AVChannelLayout& layout, bool fixedTail);
+    av::FramePtr runInputHook(InStream& is, AVFrame* frame);
+    Result<av::FramePtr> runOutputHook(OutStream& os, AVFrame* frame);
+
+    // Running (TranscodeRun.cpp).
+    Result<void> runSegment(size_t segment, const std::atomic<bool>& stop,
+                            const std::function<void(int64_t, int64_t)>& progress);
+    Result<void> bindSegment(size_t segment);
+    Result<void> decodePacket(InStream& is, AVPacket* pkt);
+    Result<void> handleDecoded(InStream& is, AVFrame* frame, AVPacket* pkt);
+    Result<void> sendToGraph(OutStream& os, InStream& is, AVFrame* frame);
+    Result<void> flushGraph(OutStream& os);
+    Result<void> pullGraph(OutStream& os);
+    Result<void> videoOut(OutStream& os, AVFrame* frame);
+    Result<void> audioOut(OutStream& os, AVFrame* frame);
+    Result<void> drainAudioFifo(OutStream& os, bool all);
+    Result<void> padAudio(OutStream& os, int64_t untilUs);
+    Result<void> encode(OutStream& os, AVFrame* frame);
+    Result<void> copyPacket(OutStream& os, InStream& is, AVPacket* pkt);
+    Result<void> writePacket(OutStream& os, AVPacket* pkt);
+    Result<void> finish();
+    int64_t positionUs() const;
+    bool segmentDone() const;
+
+    JobSettings m_settings;
+    std::vector<std::unique_ptr<InputFile>> m_inputs;
+    std::vector<std::vector<StreamChoice>> m_choices; // per input
+    std::unique_ptr<OutputSink> m_sink; // declared before the muxer, which goes first
+    av::OutputPtr m_oc;
+    std::vector<std::unique_ptr<OutStream>> m_out;
+    std::vector<std::unique_ptr<InStream>> m_in; // streams of the current input, by index (null: unused)
+    size_t m_segment = 0;
+    int64_t m_segmentOffsetUs = 0; // where the current input's time 0 lands in the output
+    int64_t m_totalUs = 0;
+    bool m_headerWritten = false;
+    bool m_dryRun = false;
+    av::PacketPtr m_pkt;
+    av::PacketPtr m_encPkt;
+    av::FramePtr m_frame;
+    av::FramePtr m_filtered;
+};
+
+} // namespace clipmoth::media

@@ -1,0 +1,638 @@
+// Running a job: read packets, copy or decode them, trim to the input's range, filter, keep the
+// frame rate the muxer needs, encode and mux; the inputs of a joined task one after another, with
+// timestamps running on.
+#include "media/TranscodeLog.h"
+#include "media/TranscodePipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace clipmoth::media {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(500);
+
+Error stoppedError() { return makeError("Stopped."); }
+
+int midPred(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) { return av_channel_layout_compare(&a, &b) == 0; }
+
+} // namespace
+
+Result<void> TranscodeJob::run(const std::atomic<bool>& stop, const std::function<void(int64_t, int64_t)>& progress) {
+    LogCapture capture;
+    auto nextReport = Clock::now() + kProgressInterval;
+    if (progress) progress(0, m_totalUs);
+    for (size_t seg = 0; seg < m_inputs.size(); ++seg) {
+        if (seg > 0) {
+            auto r = bindSegment(seg);
+            if (!r) return r;
+        }
+        AVFormatContext* ic = m_inputs[seg]->ctx.get();
+        const InputFile& in = *m_inputs[seg];
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed)) return stoppedError();
+            if (segmentDone()) break;
+            int ret = av_read_frame(ic, m_pkt.get());
+            if (ret == AVERROR(EAGAIN)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            // The end of the file, or a read error: what was read is converted, as the program does.
+            if (ret < 0) {
+                if (stop.load(std::memory_order_relaxed)) return stoppedError();
+                break;
+            }
+            const int idx = m_pkt->stream_index;
+            if (idx < 0 || idx >= static_cast<int>(m_in.size()) || !m_in[idx]) {
+                av_packet_unref(m_pkt.get());
+                continue;
+            }
+            InStream& is = *m_in[idx];
+            const int64_t offset = in.offsetIn(is.st->time_base);
+            if (m_pkt->pts != AV_NOPTS_VALUE) m_pkt->pts += offset;
+            if (m_pkt->dts != AV_NOPTS_VALUE) m_pkt->dts += offset;
+            Result<void> r;
+            for (int o : is.copies) {
+                r = copyPacket(*m_out[o], is, m_pkt.get());
+                if (!r) break;
+            }
+            if (r && is.dec && !is.done) r = decodePacket(is, m_pkt.get());
+            av_packet_unref(m_pkt.get());
+            if (!r) return r;
+            if (progress) {
+                auto now = Clock::now();
+                if (now >= nextReport) {
+                    nextReport = now + kProgressInterval;
+                    progress(positionUs(), m_totalUs);
+                }
+            }
+        }
+        // Drain the decoders and the graphs of this input.
+        for (auto& isp : m_in) {
+            if (!isp || !isp->dec || isp->done) continue;
+            auto r = decodePacket(*isp, nullptr);
+            if (!r) return r;
+        }
+        for (auto& os : m_out) {
+            if (os->copy) continue;
+            auto r = flushGraph(*os);
+            if (!r) return r;
+        }
+        if (stop.load(std::memory_order_relaxed)) return stoppedError();
+    }
+    auto r = finish();
+    if (!r) return r;
+    if (progress) progress(positionUs(), m_totalUs);
+    return m_sink->commit();
+}
+
+bool TranscodeJob::segmentDone() const {
+    for (const auto& os : m_out) {
+        if (os->finished) continue;
+        const InStream* is = os->source >= 0 ? m_in[os->source].get() : nullptr;
+        if (is && is->done) continue;
+        return false;
+    }
+    return true;
+}
+
+int64_t TranscodeJob::positionUs() const {
+    int64_t pos = 0;
+    for (const auto& os : m_out)
+        if (os->type != AVMEDIA_TYPE_SUBTITLE) pos = std::max(pos, os->endUs);
+    return pos;
+}
+
+Result<void> TranscodeJob::bindSegment(size_t segment) {
+    // The next input starts where the longest stream of the previous one ended; a shorter audio
+    // stream is filled with silence so that sound and picture stay together.
+    m_segmentOffsetUs = positionUs();
+    for (auto& os : m_out) {
+        if (os->type == AVMEDIA_TYPE_AUDIO && !os->copy) {
+            auto r = padAudio(*os, m_segmentOffsetUs);
+            if (!r) return r;
+        }
+        os->segmentStarted = false;
+        os->graph.reset();
+    }
+    m_segment = segment;
+    auto r = openDecoders(segment);
+    if (!r) return r;
+    for (auto& osp : m_out) {
+        OutStream& os = *osp;
+        if (os.copy) continue;
+        const InStream& is = *m_in[os.source];
+        const AVCodecContext* dec = is.dec.get();
+        const AVCodecParameters* par = is.st->codecpar;
+        if (os.type == AVMEDIA_TYPE_VIDEO) {
+            int format = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt : par->format;
+            if (m_settings.hooks.input) format = AV_PIX_FMT_BGR24;
+            if (format < 0) return makeError("Cannot tell the picture format of the input's video stream.");
+            AVRational sar = is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
+            r = configureVideoGraph(os, is, format, par->width, par->height, sar, true);
+        } else {
+            int format = dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : par->format;
+            int rate = dec->sample_rate > 0 ? dec->sample_rate : par->sample_rate;
+            if (format < 0 || rate <= 0) return makeError("Cannot tell the sample format of the input's audio stream.");
+            r = configureAudioGraph(os, is, format, rate, dec->ch_layout, true);
+        }
+        if (!r) return r;
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::decodePacket(InStream& is, AVPacket* pkt) {
+    AVCodecContext* dec = is.dec.get();
+    for (;;) {
+        int ret = avcodec_send_packet(dec, pkt);
+        const bool again = ret == AVERROR(EAGAIN);
+        // Damaged data is skipped, as the program does; the next packets decode again.
+        for (;;) {
+            int r = avcodec_receive_frame(dec, m_frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF || r < 0) break;
+            auto h = handleDecoded(is, m_frame.get(), pkt);
+            av_frame_unref(m_frame.get());
+            if (!h) return h;
+            if (is.done) return {};
+        }
+        if (!again) return {};
+    }
+}
+
+Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket* pkt) {
+    const InputSpec& ispec = m_inputs[m_segment]->spec;
+    if (is.st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        frame->pts = frame->best_effort_timestamp;
+        if (is.st->sample_aspect_ratio.num) frame->sample_aspect_ratio = is.st->sample_aspect_ratio;
+        // The input's range: from the start point (accurate seek) for -t.
+        if (frame->pts != AV_NOPTS_VALUE) {
+            if (ispec.startUs && frame->pts < 0) return {};
+            if (ispec.durationUs) {
+                if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = frame->pts;
+                if (frame->pts - is.firstKeptPts >= av_rescale_q(*ispec.durationUs, av::kMicroseconds, is.st->time_base)) {
+                    is.done = true;
+                    return {};
+                }
+            }
+        }
+        AVFrame* f = frame;
+        av::FramePtr hooked;
+        if (m_settings.hooks.input) {
+            hooked = runInputHook(is, frame);
+            if (!hooked) return makeError("Cannot convert the picture for the video hook.");
+            f = hooked.get();
+        }
+        for (int o : is.encoders) {
+            auto r = sendToGraph(*m_out[o], is, f);
+            if (!r) return r;
+        }
+        return {};
+    }
+
+    // Audio: times in samples, predicted where the stream has none.
+    const int sr = frame->sample_rate;
+    if (sr <= 0) return {};
+    const AVRational srTb{1, sr};
+    AVRational tb = is.st->time_base;
+    int64_t pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE && pkt && pkt->pts != AV_NOPTS_VALUE) pts = pkt->pts;
+    if (pts == AV_NOPTS_VALUE) {
+        pts = is.audioNextPts != AV_NOPTS_VALUE ? is.audioNextPts : 0;
+        tb = srTb;
+    }
+    if (pkt && pkt->duration && is.prevPacketPts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE &&
+        pkt->pts - is.prevPacketPts > pkt->duration)
+        is.rescaleLast = AV_NOPTS_VALUE;
+    if (pkt) is.prevPacketPts = pkt->pts;
+    frame->pts = av_rescale_delta(tb, pts, srTb, frame->nb_samples, &is.rescaleLast, srTb);
+    is.audioNextPts = frame->pts + frame->nb_samples;
+
+    AVFrame* f = frame;
+    av::FramePtr cut;
+    if (ispec.startUs && f->pts < 0) {
+        if (f->pts + f->nb_samples <= 0) return {};
+        const int skip = static_cast<int>(-f->pts);
+        cut = av::makeFrame();
+        if (!cut) return makeError("Out of memory.");
+        cut->format = f->format;
+        cut->sample_rate = f->sample_rate;
+        av_channel_layout_copy(&cut->ch_layout, &f->ch_layout);
+        cut->nb_samples = f->nb_samples - skip;
+        if (av_frame_get_buffer(cut.get(), 0) < 0) return makeError("Out of memory.");
+        av_frame_copy_props(cut.get(), f);
+        av_samples_copy(cut->extended_data, f->extended_data, 0, skip, cut->nb_samples, f->ch_layout.nb_channels,
+                        static_cast<AVSampleFormat>(f->format));
+        cut->pts = f->pts + skip;
+        f = cut.get();
+    }
+    if (ispec.durationUs) {
+        if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = f->pts;
+        const int64_t end = is.firstKeptPts + av_rescale_q(*ispec.durationUs, av::kMicroseconds, srTb);
+        if (f->pts >= end) {
+            is.done = true;
+            return {};
+        }
+        if (f->pts + f->nb_samples > end) f->nb_samples = static_cast<int>(end - f->pts);
+    }
+    for (int o : is.encoders) {
+        auto r = sendToGraph(*m_out[o], is, f);
+        if (!r) return r;
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::sendToGraph(OutStream& os, InStream& is, AVFrame* frame) {
+    if (os.finished) return {};
+    // A picture or sample format that changed needs a new graph; it keeps the encoder's formats.
+    bool reinit;
+    if (os.type == AVMEDIA_TYPE_VIDEO)
+        reinit = frame->format != os.graph.format || frame->width != os.graph.width || frame->height != os.graph.height;
+    else
+        reinit = frame->format != os.graph.format || frame->sample_rate != os.graph.sampleRate ||
+                 !sameLayout(frame->ch_layout, os.graph.layout);
+    if (reinit || !os.graph.graph || os.graph.flushed) {
+        if (os.graph.graph && !os.graph.flushed) {
+            auto r = flushGraph(os);
+            if (!r) return r;
+        }
+        Result<void> r;
+        if (os.type == AVMEDIA_TYPE_VIDEO)
+            r = configureVideoGraph(os, is, frame->format, frame->width, frame->height, frame->sample_aspect_ratio,
+                                    true);
+        else
+            r = configureAudioGraph(os, is, frame->format, frame->sample_rate, frame->ch_layout, true);
+        if (!r) return r;
+    }
+    int ret = av_buffersrc_add_frame_flags(os.graph.src, frame, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
+    if (ret < 0) return makeError("Error while filtering.", av::errorText(ret));
+    return pullGraph(os);
+}
+
+Result<void> TranscodeJob::pullGraph(OutStream& os) {
+    for (;;) {
+        int ret = av_buffersink_get_frame_flags(os.graph.sink, m_filtered.get(), 0);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
+        if (ret < 0) return makeError("Error while filtering.", av::errorText(ret));
+        auto r = os.type == AVMEDIA_TYPE_VIDEO ? videoOut(os, m_filtered.get()) : audioOut(os, m_filtered.get());
+        av_frame_unref(m_filtered.get());
+        if (!r) return r;
+    }
+}
+
+Result<void> TranscodeJob::flushGraph(OutStream& os) {
+    if (!os.graph.graph || os.graph.flushed) return {};
+    os.graph.flushed = true;
+    int ret = av_buffersrc_add_frame_flags(os.graph.src, nullptr, 0);
+    if (ret < 0) return makeError("Error while filtering.", av::errorText(ret));
+    return pullGraph(os);
+}
+
+Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
+    if (os.finished) return {};
+    AVCodecContext* enc = os.enc.get();
+    const AVRational encTb = enc->time_base;
+    const OutputSpec& spec = m_settings.spec;
+
+    av::FramePtr hooked;
+    double syncIpts = 0;
+    bool havePts = false;
+    if (next) {
+        if (next->pts != AV_NOPTS_VALUE) {
+            const AVRational filterTb = av_buffersink_get_time_base(os.graph.sink);
+            // Output duration (-t), as a trim at the end of the graph would cut.
+            const int64_t tUs = av_rescale_q(next->pts, filterTb, av::kMicroseconds) + m_segmentOffsetUs;
+            if (spec.durationUs) {
+                if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
+                if (tUs - os.firstUs >= *spec.durationUs) {
+                    os.finished = true;
+                    return {};
+                }
+            }
+            // The frame's time in encoder ticks, with extra precision for the rate decisions.
+            AVRational tb = encTb;
+            const int extraBits = av_clip(29 - av_log2(static_cast<unsigned>(tb.den)), 0, 16);
+            tb.den <<= extraBits;
+            const int64_t offsetTicks = av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, tb);
+            double floatPts = static_cast<double>(av_rescale_q(next->pts, filterTb, tb) + offsetTicks);
+            floatPts /= 1 << extraBits;
+            // Away from exact midpoints, so rounding does not depend on the arithmetic.
+            floatPts += (floatPts > 0 ? 1 : floatPts < 0 ? -1 : 0) * 1.0 / (1 << 17);
+            next->pts = av_rescale_q(next->pts, filterTb, encTb) +
+                        av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, encTb);
+            syncIpts = floatPts;
+            havePts = true;
+        } else if (spec.durationUs && os.firstUs == AV_NOPTS_VALUE) {
+            os.firstUs = av_rescale_q(os.syncOpts, encTb, av::kMicroseconds);
+        }
+        if (m_settings.hooks.output) {
+            auto h = runOutputHook(os, next);
+            if (!h) return h.error();
+            hooked = std::move(*h);
+            next = hooked.get();
+        }
+    }
+
+    double duration = 0;
+    const AVRational fr = os.graphFrameRate;
+    if (fr.num > 0 && fr.den > 0) duration = 1 / (av_q2d(fr) * av_q2d(encTb));
+    if (os.frameRate.num) duration = std::min(duration, 1 / (av_q2d(os.frameRate) * av_q2d(encTb)));
+    if (spec.video.filters.empty() && next && next->pkt_duration > 0) {
+        const long d = std::lrint(next->pkt_duration * av_q2d(os.sourceTimeBase) / av_q2d(encTb));
+        if (d > 0) duration = static_cast<double>(d);
+    }
+
+    int64_t nbFrames = 1;
+    int64_t nb0Frames = 0;
+    if (!next) {
+        nb0Frames = nbFrames = midPred(os.lastNb0[0], os.lastNb0[1], os.lastNb0[2]);
+    } else {
+        if (!havePts) syncIpts = static_cast<double>(os.syncOpts);
+        double delta0 = syncIpts - static_cast<double>(os.syncOpts);
+        double delta = delta0 + duration;
+        if (delta0 < 0 && delta > 0 && os.sync != VideoSync::Passthrough) {
+            syncIpts = static_cast<double>(os.syncOpts);
+            duration += delta0;
+            delta0 = 0;
+        }
+        switch (os.sync) {
+        case VideoSync::Vscfr:
+            if (os.frameNumber == 0 && delta0 >= 0.5) {
+                delta = duration;
+                delta0 = 0;
+                os.syncOpts = std::llrint(syncIpts);
+            }
+            [[fallthrough]];
+        case VideoSync::Cfr:
+            if (delta < -1.1) {
+                nbFrames = 0;
+            } else if (delta > 1.1) {
+                nbFrames = std::llrint(delta);
+                if (delta0 > 1.1) nb0Frames = std::llrint(delta0 - 0.6);
+            }
+            break;
+        case VideoSync::Vfr:
+            if (delta <= -0.6)
+                nbFrames = 0;
+            else if (delta > 0.6)
+                os.syncOpts = std::llrint(syncIpts);
+            break;
+        case VideoSync::Passthrough:
+            os.syncOpts = std::llrint(syncIpts);
+            break;
+        }
+    }
+    nb0Frames = std::min(nb0Frames, nbFrames);
+    os.lastNb0[2] = os.lastNb0[1];
+    os.lastNb0[1] = os.lastNb0[0];
+    os.lastNb0[0] = static_cast<int>(nb0Frames);
+    // A jump of more than an hour is a broken timestamp, not a gap to fill.
+    if (nbFrames > 3600 * 30) return {};
+    os.lastDropped = nbFrames == nb0Frames && next;
+
+    for (int64_t i = 0; i < nbFrames; ++i) {
+        AVFrame* in = (i < nb0Frames && os.lastFrame->buf[0]) ? os.lastFrame.get() : next;
+        if (!in) break;
+        in->pts = os.syncOpts;
+        // Like the program, the encoder's clock is held against -t from time 0.
+        if (spec.durationUs && av_compare_ts(os.syncOpts, encTb, *spec.durationUs, av::kMicroseconds) >= 0) {
+            os.finished = true;
+            break;
+        }
+        in->quality = enc->global_quality;
+        in->pict_type = AV_PICTURE_TYPE_NONE;
+        auto r = encode(os, in);
+        if (!r) return r;
+        ++os.syncOpts;
+        ++os.frameNumber;
+        os.endUs = std::max(os.endUs, av_rescale_q(os.syncOpts, encTb, av::kMicroseconds));
+    }
+    if (next) {
+        av_frame_unref(os.lastFrame.get());
+        av_frame_move_ref(os.lastFrame.get(), next);
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::audioOut(OutStream& os, AVFrame* frame) {
+    if (os.finished) return {};
+    AVCodecContext* enc = os.enc.get();
+    const AVRational encTb = enc->time_base;
+    const OutputSpec& spec = m_settings.spec;
+    const int64_t queued = os.fifo ? av_audio_fifo_size(os.fifo) : 0;
+    const int64_t expected = os.fifo && queued > 0 ? os.fifoPts + queued : os.audioNext;
+    int64_t pts = expected;
+    if (frame->pts != AV_NOPTS_VALUE)
+        pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(os.graph.sink), encTb) +
+              av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, encTb);
+    // The first sound of a later joined input waits for its place on the timeline.
+    if (m_segment > 0 && !os.segmentStarted && pts > expected) {
+        auto r = padAudio(os, av_rescale_q(pts, encTb, av::kMicroseconds));
+        if (!r) return r;
+    }
+    os.segmentStarted = true;
+    if (spec.durationUs) {
+        const int64_t tUs = av_rescale_q(pts, encTb, av::kMicroseconds);
+        if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
+        const int64_t end = av_rescale_q(os.firstUs + *spec.durationUs, av::kMicroseconds, encTb);
+        if (pts >= end) {
+            os.finished = true;
+            return drainAudioFifo(os, true);
+        }
+        if (pts + frame->nb_samples > end) {
+            frame->nb_samples = static_cast<int>(end - pts);
+            os.finished = true;
+        }
+    }
+    if (!os.fifo) {
+        frame->pts = pts;
+        auto r = encode(os, frame);
+        if (!r) return r;
+        os.audioNext = pts + frame->nb_samples;
+        os.endUs = std::max(os.endUs, av_rescale_q(os.audioNext, encTb, av::kMicroseconds));
+        return {};
+    }
+    if (av_audio_fifo_size(os.fifo) == 0) os.fifoPts = pts;
+    if (av_audio_fifo_write(os.fifo, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples) <
+        frame->nb_samples)
+        return makeError("Out of memory.");
+    os.endUs = std::max(os.endUs, av_rescale_q(os.fifoPts + av_audio_fifo_size(os.fifo), encTb, av::kMicroseconds));
+    return drainAudioFifo(os, os.finished);
+}
+
+Result<void> TranscodeJob::drainAudioFifo(OutStream& os, bool all) {
+    if (!os.fifo) return {};
+    AVCodecContext* enc = os.enc.get();
+    const int frameSize = enc->frame_size;
+    while (av_audio_fifo_size(os.fifo) >= frameSize || (all && av_audio_fifo_size(os.fifo) > 0)) {
+        const int n = std::min(frameSize, av_audio_fifo_size(os.fifo));
+        av::FramePtr f = av::makeFrame();
+        if (!f) return makeError("Out of memory.");
+        f->format = enc->sample_fmt;
+        f->sample_rate = enc->sample_rate;
+        av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
+        f->nb_samples = n;
+        if (av_frame_get_buffer(f.get(), 0) < 0) return makeError("Out of memory.");
+        if (av_audio_fifo_read(os.fifo, reinterpret_cast<void**>(f->data), n) < n) return makeError("Out of memory.");
+        f->pts = os.fifoPts;
+        os.fifoPts += n;
+        os.audioNext = os.fifoPts;
+        auto r = encode(os, f.get());
+        if (!r) return r;
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::padAudio(OutStream& os, int64_t untilUs) {
+    AVCodecContext* enc = os.enc.get();
+    const AVRational encTb = enc->time_base;
+    const int64_t target = av_rescale_q(untilUs, av::kMicroseconds, encTb);
+    const int64_t queued = os.fifo ? av_audio_fifo_size(os.fifo) : 0;
+    int64_t end = os.fifo && queued > 0 ? os.fifoPts + queued : os.audioNext;
+    while (end < target) {
+        const int n = static_cast<int>(std::min<int64_t>(target - end, enc->frame_size > 0 ? enc->frame_size : 4096));
+        av::FramePtr f = av::makeFrame();
+        if (!f) return makeError("Out of memory.");
+        f->format = enc->sample_fmt;
+        f->sample_rate = enc->sample_rate;
+        av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
+        f->nb_samples = n;
+        if (av_frame_get_buffer(f.get(), 0) < 0) return makeError("Out of memory.");
+        av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
+        if (os.fifo) {
+            if (av_audio_fifo_size(os.fifo) == 0) os.fifoPts = end;
+            if (av_audio_fifo_write(os.fifo, reinterpret_cast<void**>(f->extended_data), n) < n)
+                return makeError("Out of memory.");
+            auto r = drainAudioFifo(os, false);
+            if (!r) return r;
+        } else {
+            f->pts = end;
+            auto r = encode(os, f.get());
+            if (!r) return r;
+            os.audioNext = end + n;
+        }
+        end += n;
+        os.endUs = std::max(os.endUs, av_rescale_q(end, encTb, av::kMicroseconds));
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::encode(OutStream& os, AVFrame* frame) {
+    AVCodecContext* enc = os.enc.get();
+    int ret = avcodec_send_frame(enc, frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        LogCapture capture;
+        return makeError(os.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed." : "Audio encoding failed.",
+                         av::errorText(ret));
+    }
+    for (;;) {
+        ret = avcodec_receive_packet(enc, m_encPkt.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
+        if (ret < 0)
+            return makeError(os.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed." : "Audio encoding failed.",
+                             av::errorText(ret));
+        m_encPkt->stream_index = os.st->index;
+        av_packet_rescale_ts(m_encPkt.get(), enc->time_base, os.st->time_base);
+        if (os.type == AVMEDIA_TYPE_VIDEO && os.frameRate.num &&
+            (os.sync == VideoSync::Cfr || os.sync == VideoSync::Vscfr))
+            m_encPkt->duration = av_rescale_q(1, av_inv_q(os.frameRate), os.st->time_base);
+        auto r = writePacket(os, m_encPkt.get());
+        if (!r) return r;
+    }
+}
+
+Result<void> TranscodeJob::copyPacket(OutStream& os, InStream& is, AVPacket* pkt) {
+    if (os.finished || is.done) return {};
+    const AVRational tb = is.st->time_base;
+    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (ts != AV_NOPTS_VALUE) {
+        const int64_t tUs = av_rescale_q(ts, tb, av::kMicroseconds);
+        const InputSpec& ispec = m_inputs[m_segment]->spec;
+        if (ispec.durationUs && tUs >= *ispec.durationUs) {
+            is.done = true;
+            return {};
+        }
+        if (m_settings.spec.durationUs && tUs + m_segmentOffsetUs >= *m_settings.spec.durationUs) {
+            os.finished = true;
+            return {};
+        }
+    }
+    // A copy starts on a key frame.
+    if (!os.copyStarted && !(pkt->flags & AV_PKT_FLAG_KEY)) return {};
+    os.copyStarted = true;
+    int ret = av_packet_ref(m_encPkt.get(), pkt);
+    if (ret < 0) return makeError("Out of memory.");
+    AVPacket* out = m_encPkt.get();
+    const int64_t offset = av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, tb);
+    if (out->pts != AV_NOPTS_VALUE) out->pts += offset;
+    if (out->dts != AV_NOPTS_VALUE) out->dts += offset;
+    av_packet_rescale_ts(out, tb, os.st->time_base);
+    out->pos = -1;
+    out->stream_index = os.st->index;
+    const int64_t t = out->pts != AV_NOPTS_VALUE ? out->pts : out->dts;
+    if (t != AV_NOPTS_VALUE)
+        os.endUs = std::max(os.endUs, av_rescale_q(t + out->duration, os.st->time_base, av::kMicroseconds));
+    return writePacket(os, out);
+}
+
+Result<void> TranscodeJob::writePacket(OutStream& os, AVPacket* pkt) {
+    const AVOutputFormat* ofmt = m_oc->oformat;
+    if (!(ofmt->flags & AVFMT_NOTIMESTAMPS)) {
+        // Timestamps the muxer would refuse are mended as the program mends them.
+        if (pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->dts > pkt->pts &&
+            os.lastMuxDts != AV_NOPTS_VALUE) {
+            const int64_t a = pkt->pts, b = pkt->dts, c = os.lastMuxDts + 1;
+            pkt->pts = pkt->dts = a + b + c - std::min({a, b, c}) - std::max({a, b, c});
+        }
+        if (pkt->dts != AV_NOPTS_VALUE && os.lastMuxDts != AV_NOPTS_VALUE) {
+            const int64_t max = os.lastMuxDts + !(ofmt->flags & AVFMT_TS_NONSTRICT);
+            if (pkt->dts < max) {
+                if (pkt->pts >= pkt->dts) pkt->pts = std::max(pkt->pts, max);
+                pkt->dts = max;
+            }
+        }
+    }
+    os.lastMuxDts = pkt->dts;
+    LogCapture capture;
+    int ret = av_interleaved_write_frame(m_oc.get(), pkt);
+    if (ret < 0) return makeError("Error muxing a packet.", capture.text(ret));
+    return {};
+}
+
+Result<void> TranscodeJob::finish() {
+    for (auto& osp : m_out) {
+        OutStream& os = *osp;
+        if (os.copy) continue;
+        auto r = flushGraph(os);
+        if (!r) return r;
+        if (os.type == AVMEDIA_TYPE_VIDEO) {
+            if (!os.finished) {
+                r = videoOut(os, nullptr);
+                if (!r) return r;
+            }
+        } else {
+            r = drainAudioFifo(os, true);
+            if (!r) return r;
+        }
+        r = encode(os, nullptr);
+        if (!r) return r;
+    }
+    LogCapture capture;
+    int ret = av_write_trailer(m_oc.get());
+    if (ret < 0) return makeError("Error writing the end of the output file.", capture.text(ret));
+    return {};
+}
+
+} // namespace clipmoth::media

@@ -1,0 +1,582 @@
+// Building a job: the output format, which input streams become which output streams, decoders,
+// encoders or stream copies, and the muxer's header.
+#include "media/TranscodeLog.h"
+#include "media/TranscodePipeline.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/version.h>
+#include <libavfilter/buffersink.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace clipmoth::media {
+
+namespace {
+
+const char* typeName(AVMediaType t) {
+    switch (t) {
+    case AVMEDIA_TYPE_VIDEO:
+        return "video";
+    case AVMEDIA_TYPE_AUDIO:
+        return "audio";
+    case AVMEDIA_TYPE_SUBTITLE:
+        return "subtitle";
+    default:
+        return "data";
+    }
+}
+
+AVMediaType typeOf(char c) {
+    switch (c) {
+    case 'v':
+        return AVMEDIA_TYPE_VIDEO;
+    case 'a':
+        return AVMEDIA_TYPE_AUDIO;
+    case 's':
+        return AVMEDIA_TYPE_SUBTITLE;
+    default:
+        return AVMEDIA_TYPE_UNKNOWN;
+    }
+}
+
+void copySideData(AVStream* dst, const AVStream* src) {
+    for (int i = 0; i < src->nb_side_data; ++i) {
+        const AVPacketSideData& sd = src->side_data[i];
+        uint8_t* data = av_stream_new_side_data(dst, sd.type, sd.size);
+        if (data) std::memcpy(data, sd.data, sd.size);
+    }
+}
+
+} // namespace
+
+std::mutex& HookLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+Norm GuessTargetNorm(const std::vector<const InputFile*>& inputs) {
+    for (const InputFile* in : inputs) {
+        for (unsigned i = 0; i < in->ctx->nb_streams; ++i) {
+            const AVStream* st = in->ctx->streams[i];
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->time_base.num <= 0) continue;
+            const int64_t fr = st->time_base.den * int64_t{1000} / st->time_base.num;
+            if (fr == 25000) return Norm::Pal;
+            if (fr == 29970 || fr == 23976) return Norm::Ntsc;
+        }
+    }
+    return Norm::Unknown;
+}
+
+Result<std::unique_ptr<TranscodeJob>> TranscodeJob::create(std::vector<std::unique_ptr<InputFile>> inputs,
+                                                           JobSettings settings, bool dryRun) {
+    std::unique_ptr<TranscodeJob> job(new TranscodeJob);
+    job->m_inputs = std::move(inputs);
+    job->m_settings = std::move(settings);
+    auto r = job->setup(dryRun);
+    if (!r) return r.error();
+    return job;
+}
+
+TranscodeJob::~TranscodeJob() = default;
+
+Result<void> TranscodeJob::setup(bool dryRun) {
+    LogCapture capture;
+    m_dryRun = dryRun;
+    const OutputSpec& spec = m_settings.spec;
+    const std::string& fileName = m_settings.fileName;
+    if (m_inputs.empty()) return makeError("The task has no input.");
+    if (m_inputs.size() > 1 && !m_settings.join)
+        return makeError("A task with several inputs can only join them into one file.");
+
+    const AVOutputFormat* ofmt = spec.format.empty() ? av_guess_format(nullptr, fileName.c_str(), nullptr)
+                                                     : av_guess_format(spec.format.c_str(), nullptr, nullptr);
+    if (!ofmt) return makeError("Unable to find a suitable output format for '" + fileName + "'.");
+    AVFormatContext* oc = nullptr;
+    int ret = avformat_alloc_output_context2(&oc, ofmt, nullptr, fileName.c_str());
+    if (ret < 0 || !oc) return makeError("Cannot set up the output file.", capture.text(ret));
+    m_oc.reset(oc);
+    // The program's default muxing delay (-muxdelay 0.7).
+    oc->max_delay = 700000;
+
+    for (const auto& in : m_inputs) {
+        auto choice = chooseStreams(*in);
+        if (!choice) return choice.error();
+        m_choices.push_back(std::move(*choice));
+    }
+    if (m_settings.join) {
+        auto r = checkJoin();
+        if (!r) return r;
+    }
+    if (m_choices[0].empty()) return makeError("Output file does not contain any stream.");
+    for (const auto& c : m_choices[0]) {
+        auto r = addOutStream(c);
+        if (!r) return r;
+    }
+
+    auto r = openDecoders(0);
+    if (!r) return r;
+    for (auto& osp : m_out) {
+        OutStream& os = *osp;
+        const InStream& is = *m_in[os.source];
+        if (os.copy) {
+            r = setupCopy(os, is.st);
+        } else {
+            r = openEncoder(os, is);
+        }
+        if (!r) return r;
+    }
+
+    if (dryRun) {
+        m_sink = OutputSink::createDiscard();
+        if (!m_sink) return makeError("Out of memory.");
+    } else {
+        auto sink = OutputSink::createFile(fileName);
+        if (!sink) return sink.error();
+        m_sink = std::move(*sink);
+    }
+    oc->pb = m_sink->io();
+    r = writeHeader();
+    if (!r) return r;
+
+    m_totalUs = 0;
+    for (const auto& in : m_inputs) m_totalUs += in->lengthUs;
+    if (spec.durationUs) m_totalUs = m_totalUs > 0 ? std::min(m_totalUs, *spec.durationUs) : *spec.durationUs;
+
+    m_pkt = av::makePacket();
+    m_encPkt = av::makePacket();
+    m_frame = av::makeFrame();
+    m_filtered = av::makeFrame();
+    if (!m_pkt || !m_encPkt || !m_frame || !m_filtered) return makeError("Out of memory.");
+    return {};
+}
+
+Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& in) const {
+    const OutputSpec& spec = m_settings.spec;
+    const AVFormatContext* ic = in.ctx.get();
+    const AVOutputFormat* ofmt = m_oc->oformat;
+    const char* fileName = m_settings.fileName.c_str();
+    std::vector<StreamChoice> out;
+
+    if (spec.maps.empty()) {
+        // Automatic selection: the largest picture, the audio with the most channels, and the first
+        // subtitle stream when its copy was asked for.
+        if (!spec.video.disabled &&
+            (!spec.video.codec.empty() ||
+             av_guess_codec(ofmt, nullptr, fileName, nullptr, AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE)) {
+            const int qcr = avformat_query_codec(ofmt, ofmt->video_codec, 0);
+            const bool pictureOnly = qcr == MKTAG('A', 'P', 'I', 'C');
+            int64_t best = 0;
+            int bestIndex = -1;
+            for (unsigned i = 0; i < ic->nb_streams; ++i) {
+                const AVStream* st = ic->streams[i];
+                if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || !in.usable(st)) continue;
+                const bool attached = st->disposition & AV_DISPOSITION_ATTACHED_PIC;
+                int64_t score = int64_t{st->codecpar->width} * st->codecpar->height +
+                                ((st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0);
+                if (!pictureOnly && attached) score = 1;
+                if (pictureOnly && !attached) continue;
+                if (score > best) {
+                    best = score;
+                    bestIndex = static_cast<int>(i);
+                }
+            }
+            if (bestIndex >= 0) out.push_back({AVMEDIA_TYPE_VIDEO, bestIndex});
+        }
+        if (!spec.audio.disabled &&
+            (!spec.audio.codec.empty() ||
+             av_guess_codec(ofmt, nullptr, fileName, nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE)) {
+            int64_t best = -1;
+            int bestIndex = -1;
+            for (unsigned i = 0; i < ic->nb_streams; ++i) {
+                const AVStream* st = ic->streams[i];
+                if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || !in.usable(st)) continue;
+                int64_t score = st->codecpar->ch_layout.nb_channels +
+                                ((st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0);
+                if (score > best) {
+                    best = score;
+                    bestIndex = static_cast<int>(i);
+                }
+            }
+            if (bestIndex >= 0) out.push_back({AVMEDIA_TYPE_AUDIO, bestIndex});
+        }
+        if (!spec.subtitle.disabled && !spec.subtitle.codec.empty()) {
+            for (unsigned i = 0; i < ic->nb_streams; ++i) {
+                const AVStream* st = ic->streams[i];
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && in.usable(st)) {
+                    out.push_back({AVMEDIA_TYPE_SUBTITLE, static_cast<int>(i)});
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    for (const StreamMap& map : spec.maps) {
+        // In a joined task every input is read through the same maps, as input 0.
+        if (map.file != 0) return makeError("Invalid input file index: " + std::to_string(map.file) + ".");
+        const AVMediaType want = typeOf(map.type);
+        std::vector<int> matches;
+        int nthOfType = 0;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            bool match;
+            if (map.type == 0) {
+                match = map.index < 0 || map.index == static_cast<int>(i);
+            } else {
+                match = st->codecpar->codec_type == want && (map.index < 0 || map.index == nthOfType);
+                if (st->codecpar->codec_type == want) ++nthOfType;
+            }
+            if (match) matches.push_back(static_cast<int>(i));
+        }
+        bool disabledMatch = false;
+        size_t before = out.size();
+        for (int i : matches) {
+            const AVStream* st = ic->streams[i];
+            if (!in.usable(st)) {
+                disabledMatch = true;
+                continue;
+            }
+            const AVMediaType type = st->codecpar->codec_type;
+            if ((type == AVMEDIA_TYPE_VIDEO && spec.video.disabled) ||
+                (type == AVMEDIA_TYPE_AUDIO && spec.audio.disabled) ||
+                (type == AVMEDIA_TYPE_SUBTITLE && spec.subtitle.disabled))
+                continue;
+            if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) continue;
+            out.push_back({type, i});
+        }
+        if (out.size() == before && !map.optional) {
+            if (disabledMatch) return makeError("Stream map '" + map.text + "' matches disabled streams.");
+            if (matches.empty())
+                return makeError("Stream map '" + map.text +
+                                 "' matches no streams. To ignore this, add a trailing '?' to the map.");
+        }
+    }
+    return out;
+}
+
+Result<void> TranscodeJob::checkJoin() {
+    const OutputSpec& spec = m_settings.spec;
+    const InputFile& first = *m_inputs[0];
+    for (size_t k = 1; k < m_inputs.size(); ++k) {
+        const InputFile& in = *m_inputs[k];
+        if ((!spec.video.disabled && in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO)) ||
+            (!spec.audio.disabled && in.hasUsable(AVMEDIA_TYPE_AUDIO) != first.hasUsable(AVMEDIA_TYPE_AUDIO)))
+            return makeError("Cannot join files with diffrent steams state");
+        const auto& a = m_choices[0];
+        const auto& b = m_choices[k];
+        if (a.size() != b.size()) return makeError("Cannot join files with diffrent steams state");
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].type != b[i].type) return makeError("Cannot join files with diffrent steams state");
+        }
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::addOutStream(const StreamChoice& choice) {
+    const OutputSpec& spec = m_settings.spec;
+    auto os = std::make_unique<OutStream>();
+    os->type = choice.type;
+    const int index = static_cast<int>(m_out.size());
+    const std::string& name = choice.type == AVMEDIA_TYPE_VIDEO   ? spec.video.codec
+                              : choice.type == AVMEDIA_TYPE_AUDIO ? spec.audio.codec
+                                                                  : spec.subtitle.codec;
+    if (name == "copy") {
+        os->copy = true;
+        if (choice.type == AVMEDIA_TYPE_VIDEO && !spec.video.filters.empty())
+            return makeError("Filtergraph '" + spec.video.filters + "' was specified for stream 0:" +
+                             std::to_string(index) +
+                             ", but codec copy was selected. Filtering and streamcopy cannot be used together.");
+        if (choice.type == AVMEDIA_TYPE_AUDIO && spec.volume != 256)
+            return makeError("-acodec copy and -vol are incompatible (frames are not decoded)");
+        if (m_settings.join) {
+            // Copied packets of joined inputs go into one stream: their codec parameters must agree.
+            const AVCodecParameters* a = m_inputs[0]->ctx->streams[choice.inputStream]->codecpar;
+            for (size_t k = 1; k < m_inputs.size(); ++k) {
+                const AVCodecParameters* b = m_inputs[k]->ctx->streams[m_choices[k][index].inputStream]->codecpar;
+                const bool same = a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
+                                  a->sample_rate == b->sample_rate &&
+                                  a->ch_layout.nb_channels == b->ch_layout.nb_channels &&
+                                  a->extradata_size == b->extradata_size &&
+                                  (a->extradata_size == 0 ||
+                                   std::memcmp(a->extradata, b->extradata, a->extradata_size) == 0);
+                if (!same)
+                    return makeError("Cannot join these files without converting them: their " +
+                                     std::string(typeName(choice.type)) + " streams differ.");
+            }
+        }
+    } else if (choice.type == AVMEDIA_TYPE_SUBTITLE) {
+        return makeError("Subtitle streams can only be copied (-c:s copy).");
+    } else if (name.empty()) {
+        const AVCodecID id =
+            av_guess_codec(m_oc->oformat, nullptr, m_settings.fileName.c_str(), nullptr, choice.type);
+        os->codec = avcodec_find_encoder(id);
+        if (!os->codec)
+            return makeError(std::string("Automatic encoder selection failed for output stream #0:") +
+                             std::to_string(index) + ". Default encoder for format " + m_oc->oformat->name +
+                             " (codec " + avcodec_get_name(id) +
+                             ") is probably disabled. Please choose an encoder manually.");
+    } else {
+        os->codec = avcodec_find_encoder_by_name(name.c_str());
+        if (!os->codec) {
+            if (const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(name.c_str()))
+                os->codec = avcodec_find_encoder(d->id);
+        }
+        if (!os->codec) return makeError("Unknown encoder '" + name + "'");
+        if (os->codec->type != choice.type) return makeError("Invalid encoder type '" + name + "'");
+    }
+    os->st = avformat_new_stream(m_oc.get(), nullptr);
+    if (!os->st) return makeError("Out of memory.");
+    m_out.push_back(std::move(os));
+    return {};
+}
+
+Result<void> TranscodeJob::openDecoders(size_t segment) {
+    LogCapture capture;
+    InputFile& in = *m_inputs[segment];
+    AVFormatContext* ic = in.ctx.get();
+    m_in.clear();
+    m_in.resize(ic->nb_streams);
+    const auto& choices = m_choices[segment];
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const int idx = choices[i].inputStream;
+        auto& is = m_in[idx];
+        if (!is) {
+            is = std::make_unique<InStream>();
+            is->st = ic->streams[idx];
+        }
+        OutStream& os = *m_out[i];
+        (os.copy ? is->copies : is->encoders).push_back(static_cast<int>(i));
+        os.source = idx;
+    }
+    for (unsigned idx = 0; idx < ic->nb_streams; ++idx) {
+        if (!m_in[idx]) {
+            ic->streams[idx]->discard = AVDISCARD_ALL;
+            continue;
+        }
+        InStream& is = *m_in[idx];
+        if (is.encoders.empty()) continue;
+        const AVCodecParameters* par = is.st->codecpar;
+        const AVCodec* dec = avcodec_find_decoder(par->codec_id);
+        if (!dec)
+            return makeError(std::string("Decoder (codec ") + avcodec_get_name(par->codec_id) +
+                             ") not found for input stream #0:" + std::to_string(idx) + ".");
+        av::CodecPtr ctx(avcodec_alloc_context3(dec));
+        if (!ctx) return makeError("Out of memory.");
+        int ret = avcodec_parameters_to_context(ctx.get(), par);
+        if (ret < 0) return makeError("Cannot set up the decoder.", capture.text(ret));
+        ctx->pkt_timebase = is.st->time_base;
+        ctx->thread_count = 0; // as many as the machine has, as the program does
+        ret = avcodec_open2(ctx.get(), dec, nullptr);
+        if (ret < 0)
+            return makeError("Error while opening decoder for input stream #0:" + std::to_string(idx) + ".",
+                             capture.text(ret));
+        is.dec = std::move(ctx);
+    }
+    return {};
+}
+
+Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
+    LogCapture capture;
+    const OutputSpec& spec = m_settings.spec;
+    const AVCodecContext* dec = is.dec.get();
+    const AVCodecParameters* par = is.st->codecpar;
+    av::CodecPtr enc(avcodec_alloc_context3(os.codec));
+    if (!enc) return makeError("Out of memory.");
+    AVDictionary* opts = nullptr;
+    const std::string streamName = "output stream #0:" + std::to_string(os.st->index);
+
+    if (os.type == AVMEDIA_TYPE_VIDEO) {
+        int format = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt : par->format;
+        if (m_settings.hooks.input) format = AV_PIX_FMT_BGR24;
+        if (format < 0 || par->width <= 0 || par->height <= 0)
+            return makeError("Cannot tell the picture format of the input's video stream.");
+        AVRational sar = is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
+        auto r = configureVideoGraph(os, is, format, par->width, par->height, sar, false);
+        if (!r) return r;
+        AVFilterContext* sink = os.graph.sink;
+        enc->width = av_buffersink_get_w(sink);
+        enc->height = av_buffersink_get_h(sink);
+        enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+
+        AVRational fr{0, 1};
+        if (spec.video.frameRate) fr = AVRational{spec.video.frameRate->num, spec.video.frameRate->den};
+        if (!fr.num) fr = av_buffersink_get_frame_rate(sink);
+        if (!fr.num) fr = is.st->r_frame_rate;
+        if (!fr.num || !fr.den) fr = AVRational{25, 1};
+        if (os.codec->supported_framerates) {
+            int idx = av_find_nearest_q_idx(fr, os.codec->supported_framerates);
+            fr = os.codec->supported_framerates[idx];
+        }
+        if (os.codec->id == AV_CODEC_ID_MPEG4) av_reduce(&fr.num, &fr.den, fr.num, fr.den, 65535);
+        os.frameRate = fr;
+        os.graphFrameRate = av_buffersink_get_frame_rate(sink);
+        enc->time_base = av_inv_q(fr);
+        enc->framerate = fr;
+
+        AVRational outSar = av_buffersink_get_sample_aspect_ratio(sink);
+        if (spec.video.aspect)
+            outSar = av_mul_q(AVRational{spec.video.aspect->num, spec.video.aspect->den},
+                              AVRational{enc->height, enc->width});
+        enc->sample_aspect_ratio = outSar;
+        os.st->sample_aspect_ratio = outSar;
+        enc->color_range = dec->color_range;
+        enc->color_primaries = dec->color_primaries;
+        enc->color_trc = dec->color_trc;
+        enc->colorspace = dec->colorspace;
+        enc->chroma_sample_location = dec->chroma_sample_location;
+        // Field order as the frames arrive: interlaced sources keep theirs, the rest is progressive.
+        switch (par->field_order) {
+        case AV_FIELD_TT:
+        case AV_FIELD_TB:
+            enc->field_order = os.codec->id == AV_CODEC_ID_MJPEG ? AV_FIELD_TT : AV_FIELD_TB;
+            break;
+        case AV_FIELD_BB:
+        case AV_FIELD_BT:
+            enc->field_order = os.codec->id == AV_CODEC_ID_MJPEG ? AV_FIELD_BB : AV_FIELD_BT;
+            break;
+        default:
+            enc->field_order = AV_FIELD_PROGRESSIVE;
+            break;
+        }
+        if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(enc->pix_fmt))
+            enc->bits_per_raw_sample = std::min(dec->bits_per_raw_sample, d->comp[0].depth);
+
+        if (spec.video.bitRate) enc->bit_rate = *spec.video.bitRate;
+        if (spec.video.maxRate) enc->rc_max_rate = *spec.video.maxRate;
+        if (spec.video.minRate) enc->rc_min_rate = *spec.video.minRate;
+        if (spec.video.bufSize) enc->rc_buffer_size = static_cast<int>(*spec.video.bufSize);
+        if (spec.video.gop) enc->gop_size = *spec.video.gop;
+        if (spec.video.qscale) {
+            enc->flags |= AV_CODEC_FLAG_QSCALE;
+            enc->global_quality = static_cast<int>(FF_QP2LAMBDA * *spec.video.qscale);
+        }
+        if (spec.video.strict) enc->strict_std_compliance = *spec.video.strict;
+        if (spec.video.tag) enc->codec_tag = *spec.video.tag;
+        for (const auto& [k, v] : spec.video.codecOptions) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+
+        const char* muxer = m_oc->oformat->name;
+        const int flags = m_oc->oformat->flags;
+        if (!std::strcmp(muxer, "avi"))
+            os.sync = VideoSync::Vfr;
+        else if (flags & AVFMT_VARIABLE_FPS)
+            os.sync = (flags & AVFMT_NOTIMESTAMPS) ? VideoSync::Passthrough : VideoSync::Vfr;
+        else
+            os.sync = VideoSync::Cfr;
+        if (os.sync == VideoSync::Cfr && m_inputs[0]->ctx->nb_streams == 1) os.sync = VideoSync::Vscfr;
+        os.lastFrame = av::makeFrame();
+    } else {
+        int format = dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : par->format;
+        int rate = dec->sample_rate > 0 ? dec->sample_rate : par->sample_rate;
+        if (format < 0 || rate <= 0) return makeError("Cannot tell the sample format of the input's audio stream.");
+        AVChannelLayout layout{};
+        if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && dec->ch_layout.nb_channels > 0)
+            av_channel_layout_copy(&layout, &dec->ch_layout);
+        else
+            av_channel_layout_default(&layout, std::max(1, dec->ch_layout.nb_channels));
+        auto r = configureAudioGraph(os, is, format, rate, layout, false);
+        av_channel_layout_uninit(&layout);
+        if (!r) return r;
+        AVFilterContext* sink = os.graph.sink;
+        enc->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(sink));
+        enc->sample_rate = av_buffersink_get_sample_rate(sink);
+        int ret = av_buffersink_get_ch_layout(sink, &enc->ch_layout);
+        if (ret < 0) return makeError("Error configuring filters.", capture.text(ret));
+        enc->time_base = AVRational{1, enc->sample_rate};
+        enc->bits_per_raw_sample = std::min(dec->bits_per_raw_sample, av_get_bytes_per_sample(enc->sample_fmt) * 8);
+        if (spec.audio.bitRate) enc->bit_rate = *spec.audio.bitRate;
+        if (spec.audio.strict) enc->strict_std_compliance = *spec.audio.strict;
+        if (spec.audio.tag) enc->codec_tag = *spec.audio.tag;
+    }
+    enc->thread_count = spec.threads.value_or(0);
+    if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    int ret = avcodec_open2(enc.get(), os.codec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0)
+        return makeError("Error while opening encoder for " + streamName +
+                             " - maybe incorrect parameters such as bit_rate, rate, width or height",
+                         capture.text(ret));
+    ret = avcodec_parameters_from_context(os.st->codecpar, enc.get());
+    if (ret < 0) return makeError("Error initializing the output stream.", capture.text(ret));
+    os.st->time_base = enc->time_base;
+    if (os.type == AVMEDIA_TYPE_VIDEO) os.st->avg_frame_rate = os.frameRate;
+    for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+        const AVPacketSideData& sd = enc->coded_side_data[i];
+        if (uint8_t* data = av_stream_new_side_data(os.st, sd.type, sd.size)) std::memcpy(data, sd.data, sd.size);
+    }
+    if (os.type == AVMEDIA_TYPE_AUDIO && enc->frame_size > 0 &&
+        !(os.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
+        os.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, enc->frame_size * 2);
+        if (!os.fifo) return makeError("Out of memory.");
+    }
+    av_dict_copy(&os.st->metadata, is.st->metadata, AV_DICT_DONT_OVERWRITE);
+    av_dict_set(&os.st->metadata, "encoder", (std::string(LIBAVCODEC_IDENT " ") + os.codec->name).c_str(), 0);
+    os.st->disposition = is.st->disposition & ~AV_DISPOSITION_ATTACHED_PIC;
+    os.enc = std::move(enc);
+    return {};
+}
+
+Result<void> TranscodeJob::setupCopy(OutStream& os, const AVStream* ist) {
+    const OutputSpec& spec = m_settings.spec;
+    const AVCodecParameters* src = ist->codecpar;
+    AVCodecParameters* par = os.st->codecpar;
+    const AVOutputFormat* ofmt = m_oc->oformat;
+    // The input's codec tag is kept only where the muxer maps it to the same codec (or has no table).
+    unsigned tag = 0;
+    unsigned tmp = 0;
+    if (!ofmt->codec_tag || av_codec_get_id(ofmt->codec_tag, src->codec_tag) == src->codec_id ||
+        !av_codec_get_tag2(ofmt->codec_tag, src->codec_id, &tmp))
+        tag = src->codec_tag;
+    int ret = avcodec_parameters_copy(par, src);
+    if (ret < 0) return makeError("Out of memory.");
+    par->codec_tag = tag;
+    if (os.type == AVMEDIA_TYPE_VIDEO) {
+        if (spec.video.tag) par->codec_tag = *spec.video.tag;
+        if (spec.video.bitRate) par->bit_rate = *spec.video.bitRate;
+        if (spec.video.aspect && par->width > 0 && par->height > 0) {
+            AVRational sar = av_mul_q(AVRational{spec.video.aspect->num, spec.video.aspect->den},
+                                      AVRational{par->height, par->width});
+            par->sample_aspect_ratio = sar;
+            os.st->sample_aspect_ratio = sar;
+        } else {
+            os.st->sample_aspect_ratio = ist->sample_aspect_ratio;
+        }
+        os.st->avg_frame_rate = ist->avg_frame_rate;
+        os.st->r_frame_rate = ist->r_frame_rate;
+    } else if (os.type == AVMEDIA_TYPE_AUDIO) {
+        if (spec.audio.tag) par->codec_tag = *spec.audio.tag;
+        if (spec.audio.bitRate) par->bit_rate = *spec.audio.bitRate;
+        if ((par->block_align == 1 || par->block_align == 1152 || par->block_align == 576) &&
+            par->codec_id == AV_CODEC_ID_MP3)
+            par->block_align = 0;
+        if (par->codec_id == AV_CODEC_ID_AC3) par->block_align = 0;
+    }
+    os.st->time_base = ist->time_base;
+    os.st->disposition = ist->disposition;
+    copySideData(os.st, ist);
+    av_dict_copy(&os.st->metadata, ist->metadata, AV_DICT_DONT_OVERWRITE);
+    return {};
+}
+
+Result<void> TranscodeJob::writeHeader() {
+    LogCapture capture;
+    const OutputSpec& spec = m_settings.spec;
+    AVFormatContext* oc = m_oc.get();
+    av_dict_copy(&oc->metadata, m_inputs[0]->ctx->metadata, AV_DICT_DONT_OVERWRITE);
+    for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
+        av_dict_set(&oc->metadata, key, nullptr, 0);
+    AVDictionary* opts = nullptr;
+    if (spec.packetSize) av_dict_set_int(&opts, "packetsize", *spec.packetSize, 0);
+    if (spec.muxRate) av_dict_set_int(&opts, "muxrate", *spec.muxRate, 0);
+    if (spec.preloadUs) av_dict_set_int(&opts, "preload", *spec.preloadUs, 0);
+    int ret = avformat_write_header(oc, &opts);
+    av_dict_free(&opts);
+    if (ret < 0)
+        return makeError("Could not write header for output file (incorrect codec parameters ?)", capture.text(ret));
+    m_headerWritten = true;
+    return {};
+}
+
+} // namespace clipmoth::media

@@ -1,0 +1,413 @@
+#include "media/Transcoder.h"
+
+#include "media/Libraries.h"
+#include "media/TranscodePipeline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace clipmoth::media {
+
+namespace {
+
+enum class TaskState { Queued, Running, Finished, Failed, Stopped };
+
+struct TaskInput {
+    std::string fileName;
+    InputOptions options;
+    InputSpec spec;
+    std::unique_ptr<InputFile> opened; // from AddTask/AddInput until SetOutput has checked the job
+};
+
+struct Task {
+    std::vector<TaskInput> inputs;
+    bool hasOutput = false;
+    OutputOptions output;
+    OutputSpec spec;
+    TaskState state = TaskState::Queued; // guarded by Impl::mutex once the task list is started
+    std::string error;
+};
+
+// What the dispatched calls need; it outlives the transcoder while calls are queued.
+// Touched on the owner's thread only, apart from the atomic flag.
+struct Shared {
+    bool alive = true;
+    TranscoderEvents events;
+    std::atomic<bool> working{false};
+    std::atomic<int> generation{0};
+};
+
+// Nice values for 0 "Idle" ... 5 "Highest", relative to the process's own.
+constexpr int kNiceSteps[] = {19, 10, 5, 0, -5, -10};
+
+bool exists(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+} // namespace
+
+struct Transcoder::Impl {
+    Dispatcher dispatcher;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::string lastError; // owner's thread
+
+    mutable std::mutex mutex; // guards everything below
+    std::vector<std::shared_ptr<Task>> tasks;
+    int maxParallel = 1;
+    std::vector<std::thread> runners;
+    int activeRunners = 0;
+    std::vector<pid_t> runnerTids;
+    JobHooks hookTemplate; // the hooks of the events set when the tasks were started
+    int priority = 3;
+    int baseNice = 0;
+
+    std::atomic<bool> stopping{false};
+
+    void post(std::function<void()> call) {
+        if (dispatcher) dispatcher(std::move(call));
+    }
+
+    void applyPriority(pid_t tid, int level) const {
+        const int nice = std::clamp(baseNice + kNiceSteps[std::clamp(level, 0, 5)], -20, 19);
+        // Raising above normal needs a privilege the user may not have: stay at normal then.
+        if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0 && nice < baseNice)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), baseNice);
+    }
+
+    // The next queued task with an output, marked running; null when there is none.
+    std::shared_ptr<Task> takeNext(int& index) {
+        std::lock_guard lock(mutex);
+        if (stopping) return nullptr;
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            if (tasks[i]->state == TaskState::Queued && tasks[i]->hasOutput) {
+                tasks[i]->state = TaskState::Running;
+                index = static_cast<int>(i);
+                return tasks[i];
+            }
+        }
+        return nullptr;
+    }
+
+    void runnerMain() {
+        const pid_t tid = ::gettid();
+        {
+            std::lock_guard lock(mutex);
+            runnerTids.push_back(tid);
+            applyPriority(tid, priority);
+        }
+        for (;;) {
+            int index = -1;
+            auto task = takeNext(index);
+            if (!task) break;
+            JobHooks hooks;
+            {
+                std::lock_guard lock(mutex);
+                hooks = hookTemplate;
+            }
+            auto result = runTask(*task, index, hooks);
+            TaskState state = result.ok()            ? TaskState::Finished
+                              : stopping.load()      ? TaskState::Stopped
+                                                     : TaskState::Failed;
+            {
+                std::lock_guard lock(mutex);
+                task->state = state;
+                task->error = result.ok() ? std::string() : result.error().full();
+            }
+            const bool finished = state == TaskState::Finished;
+            const bool failed = state == TaskState::Failed;
+            post([shared = shared, index, finished, failed] {
+                if (shared->alive && shared->events.onTerminate) shared->events.onTerminate(index, finished, failed);
+            });
+        }
+        bool last;
+        {
+            std::lock_guard lock(mutex);
+            runnerTids.erase(std::remove(runnerTids.begin(), runnerTids.end(), tid), runnerTids.end());
+            last = --activeRunners == 0;
+        }
+        if (last) postFinal();
+    }
+
+    void postFinal() {
+        const int generation = shared->generation.load();
+        post([shared = shared, generation] {
+            if (!shared->alive) return;
+            if (shared->generation.load() == generation) shared->working = false;
+            if (shared->events.onTerminate) shared->events.onTerminate(-1, false, false);
+        });
+    }
+
+    Result<void> runTask(Task& task, int index, JobHooks hooks) {
+        std::vector<std::unique_ptr<InputFile>> inputs;
+        for (auto& in : task.inputs) {
+            std::unique_ptr<InputFile> opened;
+            {
+                std::lock_guard lock(mutex);
+                opened = std::move(in.opened);
+            }
+            if (!opened) {
+                auto r = InputFile::open(in.fileName, in.spec, &stopping);
+                if (!r) return r.error();
+                opened = std::move(*r);
+            }
+            inputs.push_back(std::move(opened));
+        }
+        JobSettings settings;
+        settings.fileName = task.output.fileName;
+        settings.spec = task.spec;
+        settings.join = task.output.join;
+        hooks.task = index;
+        if (!task.output.videoInputHook) hooks.input = nullptr;
+        if (!task.output.videoOutputHook) hooks.output = nullptr;
+        settings.hooks = std::move(hooks);
+        auto job = TranscodeJob::create(std::move(inputs), std::move(settings), false);
+        if (!job) return job.error();
+        auto progress = [this, index](int64_t position, int64_t total) {
+            post([shared = shared, index, position, total] {
+                if (shared->alive && shared->events.onProgress) shared->events.onProgress(index, position, total);
+            });
+        };
+        return (*job)->run(stopping, progress);
+    }
+
+    void joinRunners() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex);
+            threads.swap(runners);
+        }
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    }
+};
+
+Transcoder::Transcoder(Dispatcher dispatcher) : m_impl(std::make_unique<Impl>()) {
+    InitLibraries();
+    m_impl->dispatcher = std::move(dispatcher);
+    errno = 0;
+    int nice = ::getpriority(PRIO_PROCESS, 0);
+    m_impl->baseNice = errno == 0 ? nice : 0;
+}
+
+Transcoder::~Transcoder() {
+    stop();
+    m_impl->shared->alive = false;
+}
+
+void Transcoder::setEvents(TranscoderEvents events) { m_impl->shared->events = std::move(events); }
+
+bool Transcoder::ClearTasks() {
+    if (working()) {
+        m_impl->lastError = "Cannot clear the tasks while working.";
+        return false;
+    }
+    m_impl->joinRunners();
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->tasks.clear();
+    return true;
+}
+
+int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) {
+    m_impl->lastError.clear();
+    auto spec = ParseInputOptions(input.options);
+    if (!spec) {
+        m_impl->lastError = spec.error().full();
+        return -1;
+    }
+    auto opened = InputFile::open(fileName, *spec, nullptr);
+    if (!opened) {
+        m_impl->lastError = opened.error().full();
+        return -1;
+    }
+    auto task = std::make_shared<Task>();
+    TaskInput in;
+    in.fileName = fileName;
+    in.options = input;
+    in.spec = *spec;
+    in.opened = std::move(*opened);
+    task->inputs.push_back(std::move(in));
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->tasks.push_back(std::move(task));
+    return static_cast<int>(m_impl->tasks.size()) - 1;
+}
+
+int Transcoder::AddInput(int taskIndex, const std::string& fileName, const InputOptions& input) {
+    m_impl->lastError.clear();
+    std::shared_ptr<Task> task;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) {
+            m_impl->lastError = "Invalid task index " + std::to_string(taskIndex) + ".";
+            return -1;
+        }
+        task = m_impl->tasks[taskIndex];
+        if (task->state != TaskState::Queued || task->hasOutput) {
+            m_impl->lastError = "Cannot add an input to a task whose output is set.";
+            return -1;
+        }
+    }
+    auto spec = ParseInputOptions(input.options);
+    if (!spec) {
+        m_impl->lastError = spec.error().full();
+        return -1;
+    }
+    auto opened = InputFile::open(fileName, *spec, nullptr);
+    if (!opened) {
+        m_impl->lastError = opened.error().full();
+        return -1;
+    }
+    TaskInput in;
+    in.fileName = fileName;
+    in.options = input;
+    in.spec = *spec;
+    in.opened = std::move(*opened);
+    std::lock_guard lock(m_impl->mutex);
+    task->inputs.push_back(std::move(in));
+    return static_cast<int>(task->inputs.size()) - 1;
+}
+
+int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const OutputOptions& output) {
+    m_impl->lastError.clear();
+    std::shared_ptr<Task> task;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) {
+            m_impl->lastError = "Invalid task index " + std::to_string(taskIndex) + ".";
+            return -1;
+        }
+        task = m_impl->tasks[taskIndex];
+        if (task->state != TaskState::Queued) {
+            m_impl->lastError = "Cannot change the output of a task that has run.";
+            return -1;
+        }
+    }
+    auto fail = [&](const std::string& message) {
+        m_impl->lastError = message;
+        return -1;
+    };
+    if (task->hasOutput && (task->output.join || output.join)) return fail("Cannot join more than one output file.");
+
+    // The inputs, open: the norm of a disc target and the check below read them.
+    for (auto& in : task->inputs) {
+        if (in.opened) continue;
+        auto r = InputFile::open(in.fileName, in.spec, nullptr);
+        if (!r) return fail(r.error().full());
+        in.opened = std::move(*r);
+    }
+    std::vector<const InputFile*> opened;
+    for (const auto& in : task->inputs) opened.push_back(in.opened.get());
+    auto spec = ParseOutputOptions(output.options, [&] { return GuessTargetNorm(opened); });
+    if (!spec) return fail(spec.error().full());
+
+    if (fileName.empty()) return fail("No output file name.");
+    if (exists(fileName)) return fail("File '" + fileName + "' already exists.");
+    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK) != 0) return fail("Cannot write into the folder '" + folder.string() + "'.");
+
+    // Build the whole job once, writing nothing, so that what the libraries would refuse is
+    // refused now. This closes the inputs; the job opens them again when it starts.
+    std::vector<std::unique_ptr<InputFile>> inputs;
+    for (auto& in : task->inputs) inputs.push_back(std::move(in.opened));
+    JobSettings settings;
+    settings.fileName = fileName;
+    settings.spec = *spec;
+    settings.join = output.join;
+    auto job = TranscodeJob::create(std::move(inputs), std::move(settings), true);
+    if (!job) return fail(job.error().full());
+
+    std::lock_guard lock(m_impl->mutex);
+    task->hasOutput = true;
+    task->output = output;
+    task->output.fileName = fileName;
+    task->spec = std::move(*spec);
+    return taskIndex;
+}
+
+void Transcoder::RemoveTask(int taskIndex) {
+    std::lock_guard lock(m_impl->mutex);
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) return;
+    if (m_impl->tasks[taskIndex]->state == TaskState::Running) return;
+    m_impl->tasks.erase(m_impl->tasks.begin() + taskIndex);
+}
+
+int Transcoder::taskCount() const {
+    std::lock_guard lock(m_impl->mutex);
+    return static_cast<int>(m_impl->tasks.size());
+}
+
+std::string Transcoder::lastErrorMessage() const { return m_impl->lastError; }
+
+OutputOptions Transcoder::outputOptions(int taskIndex) const {
+    std::lock_guard lock(m_impl->mutex);
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) return {};
+    return m_impl->tasks[taskIndex]->output;
+}
+
+std::string Transcoder::taskError(int taskIndex) const {
+    std::lock_guard lock(m_impl->mutex);
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) return {};
+    return m_impl->tasks[taskIndex]->error;
+}
+
+void Transcoder::StartTask(int maxParallel) {
+    Impl& d = *m_impl;
+    {
+        std::lock_guard lock(d.mutex);
+        if (d.activeRunners > 0) {
+            // Already running: a higher limit starts more runners below.
+        } else {
+            for (auto& t : d.runners)
+                if (t.joinable()) t.join();
+            d.runners.clear();
+            d.stopping = false;
+            d.shared->generation++;
+        }
+        d.maxParallel = std::max(1, maxParallel);
+        d.hookTemplate.input = d.shared->events.onVideoInputHook;
+        d.hookTemplate.output = d.shared->events.onVideoOutputHook;
+        d.shared->working = true;
+        int queued = 0;
+        for (const auto& t : d.tasks)
+            if (t->state == TaskState::Queued && t->hasOutput) ++queued;
+        const int start = std::min(d.maxParallel - d.activeRunners, queued);
+        if (start <= 0 && d.activeRunners == 0) {
+            // Nothing to run: the batch ends at once.
+        } else {
+            for (int i = 0; i < start; ++i) {
+                ++d.activeRunners;
+                d.runners.emplace_back([&d] { d.runnerMain(); });
+            }
+            return;
+        }
+    }
+    d.postFinal();
+}
+
+void Transcoder::stop() {
+    m_impl->stopping = true;
+    m_impl->joinRunners();
+}
+
+void Transcoder::setThreadPriority(int priority) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->priority = std::clamp(priority, 0, 5);
+    for (pid_t tid : m_impl->runnerTids) m_impl->applyPriority(tid, m_impl->priority);
+}
+
+int Transcoder::threadPriority() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->priority;
+}
+
+bool Transcoder::working() const { return m_impl->shared->working; }
+
+} // namespace clipmoth::media
