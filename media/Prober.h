@@ -51,9 +51,10 @@ public:
     // The duration is always a time ("00:00:00.000" when unknown); the rate reads "N/A" when unknown.
     std::string fileInfoText() const;
 
-    int64_t durationUs() const;      // the container's, 0 when unknown
+    int64_t durationUs() const;      // the container's, else the longest stream's; 0 when unknown
     int64_t fileSize() const;        // bytes
     int64_t overallBitRate() const;  // bit/s, 0 when unknown
+    // In stream order. A cover picture (attached picture) of a music file is no video stream.
     const std::vector<VideoStreamInfo>& videoStreams() const;
     const std::vector<AudioStreamInfo>& audioStreams() const;
     int subtitleStreamCount() const;
@@ -70,8 +71,9 @@ public:
     int pictureHeight() const;
 
     // Seeks the default video stream to a time in µs from the start of the file (to the key frame
-    // at or before it; where the file allows no better, to the nearest key frame). Times here and in positionUs() count from the container's start time.
-    // False when the file cannot seek there; the next picture is then the first of the file.
+    // at or before it; where the file allows no better, to the nearest key frame). Times here and
+    // in positionUs() count from the container's start time. False when the file cannot seek
+    // there; the next picture is then the first of the file.
     bool seek(int64_t us);
     // Decodes the next picture of the default video stream; true when one is ready.
     // Reads a bounded number of packets, so a broken file cannot hang it.
