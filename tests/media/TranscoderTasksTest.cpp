@@ -1,0 +1,297 @@
+// The transcoder's task list: the parallel limit, events, stop, a failing job among good ones,
+// the worker priority, the two video hooks and joined inputs.
+#include "tests/media/TranscoderTestSupport.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace clipmoth;
+using namespace clipmoth::test;
+
+namespace {
+
+class TranscoderTasksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir;
+        ASSERT_TRUE(MakeClip(clip(), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac", "-ac", "2"}));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string clip() { return s_dir->file("clip.mp4"); }
+    // A clip long enough that a job is still running when the test acts (made once).
+    static std::string longClip() {
+        static bool made = false;
+        const std::string f = s_dir->file("long.mp4");
+        if (!made) {
+            made = MakeClip(f, 30, 320, 240, 25, true, {"-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac"});
+            EXPECT_TRUE(made);
+        }
+        return f;
+    }
+    std::string out(const std::string& name) { return m_out.file(name); }
+    size_t fileCount() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_out.path())) ++n;
+        return n;
+    }
+
+    static TempDir* s_dir;
+    TempDir m_out;
+};
+
+TempDir* TranscoderTasksTest::s_dir = nullptr;
+
+constexpr const char* kJob = " -b:v 300k -b:a 96k -c:v libx264 -c:a aac -t 2 -map 0:v -map 0:a:0 -vf \"scale=320:240\"";
+
+// The largest number of tasks that were running at once, by their events: a task runs from its
+// first event to its termination.
+int MaxConcurrent(const std::vector<TranscoderRun::Event>& log) {
+    std::set<int> active, ended;
+    size_t most = 0;
+    for (const auto& e : log) {
+        if (e.task < 0) continue;
+        if (e.kind == TranscoderRun::Event::Terminate) {
+            active.erase(e.task);
+            ended.insert(e.task);
+        } else if (!ended.count(e.task)) {
+            active.insert(e.task);
+        }
+        most = std::max(most, active.size());
+    }
+    return static_cast<int>(most);
+}
+
+TEST_F(TranscoderTasksTest, ParallelLimitAndEvents) {
+    for (int limit : {1, 2}) {
+        SCOPED_TRACE(limit);
+        TranscoderRun run;
+        std::vector<int> tasks;
+        for (int i = 0; i < 3; ++i) {
+            int t = run.add(clip(), "", out("p" + std::to_string(limit) + std::to_string(i) + ".mp4"), kJob);
+            ASSERT_EQ(t, i) << run.error();
+        }
+        EXPECT_FALSE(run.transcoder.working());
+        run.transcoder.StartTask(limit);
+        EXPECT_TRUE(run.transcoder.working());
+        EXPECT_FALSE(run.transcoder.ClearTasks()); // refused while working
+        ASSERT_TRUE(run.waitEnd());
+        EXPECT_FALSE(run.transcoder.working());
+        EXPECT_EQ(MaxConcurrent(run.log), limit);
+
+        // Every task reports its progress in µs against a total of 2 s, then ends finished; the
+        // final event comes last.
+        for (int t = 0; t < 3; ++t) {
+            EXPECT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
+            int64_t last = -1;
+            for (const auto& e : run.log) {
+                if (e.kind != TranscoderRun::Event::Progress || e.task != t) continue;
+                EXPECT_NEAR(e.total, 2000000, 50000);
+                EXPECT_GE(e.position, last);
+                last = e.position;
+            }
+            EXPECT_NEAR(last, 2000000, 50000);
+            EXPECT_EQ(run.transcoder.outputOptions(t).fileName,
+                      out("p" + std::to_string(limit) + std::to_string(t) + ".mp4"));
+        }
+        ASSERT_FALSE(run.log.empty());
+        EXPECT_EQ(run.log.back().task, -1);
+        EXPECT_EQ(run.log.back().kind, TranscoderRun::Event::Terminate);
+        // With one at a time, a task starts only after the one before it ended.
+        if (limit == 1) {
+            for (int t = 1; t < 3; ++t) {
+                size_t firstOf = 0, endOfPrevious = 0;
+                for (size_t i = 0; i < run.log.size(); ++i) {
+                    if (run.log[i].task == t && !firstOf) firstOf = i;
+                    if (run.log[i].task == t - 1 && run.log[i].kind == TranscoderRun::Event::Terminate)
+                        endOfPrevious = i;
+                }
+                EXPECT_GT(firstOf, endOfPrevious);
+            }
+        }
+        EXPECT_TRUE(run.transcoder.ClearTasks());
+        EXPECT_EQ(run.transcoder.taskCount(), 0);
+    }
+}
+
+TEST_F(TranscoderTasksTest, StopEndsRunningJobsAndStartsNoQueuedOne) {
+    TranscoderRun run;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(run.add(longClip(), "", out("s" + std::to_string(i) + ".mp4"),
+                          " -c:v libx264 -c:a aac -map 0:v -map 0:a:0 -vf \"scale=640:480\""),
+                  i)
+            << run.error();
+    run.transcoder.StartTask(2);
+    // Wait until both running jobs have reported.
+    auto started = [&] {
+        std::set<int> s;
+        for (const auto& e : run.log)
+            if (e.kind == TranscoderRun::Event::Progress) s.insert(e.task);
+        return s;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (started().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        run.queue.waitAndRun(std::chrono::milliseconds(50));
+    ASSERT_EQ(started(), (std::set<int>{0, 1}));
+
+    const auto before = std::chrono::steady_clock::now();
+    run.transcoder.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    ASSERT_TRUE(run.waitEnd(std::chrono::seconds(10)));
+    for (int t : {0, 1}) {
+        const auto* e = run.terminateOf(t);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->finished);
+        EXPECT_FALSE(e->failed); // stopped, not failed
+    }
+    for (const auto& e : run.log) EXPECT_NE(e.task, 2);
+    EXPECT_EQ(fileCount(), 0u); // neither outputs nor their temporary files
+    EXPECT_FALSE(run.transcoder.working());
+}
+
+TEST_F(TranscoderTasksTest, AFailingJobAmongGoodOnes) {
+    TempDir inputs;
+    const std::string bad = inputs.file("bad.mp4");
+    std::filesystem::copy_file(clip(), bad);
+    TranscoderRun run;
+    ASSERT_EQ(run.add(clip(), "", out("g0.mp4"), kJob), 0) << run.error();
+    ASSERT_EQ(run.add(bad, "", out("bad.mp4"), kJob), 1) << run.error();
+    ASSERT_EQ(run.add(clip(), "", out("g2.mp4"), kJob), 2) << run.error();
+    // The file is damaged after the job was accepted.
+    std::ofstream(bad, std::ios::trunc) << "this is no longer a video";
+    ASSERT_TRUE(run.runAll(2));
+    EXPECT_TRUE(run.finished(0));
+    EXPECT_TRUE(run.finished(2));
+    const auto* e = run.terminateOf(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->failed);
+    EXPECT_FALSE(e->finished);
+    EXPECT_FALSE(run.transcoder.taskError(1).empty());
+    EXPECT_TRUE(std::filesystem::exists(out("g0.mp4")));
+    EXPECT_TRUE(std::filesystem::exists(out("g2.mp4")));
+    EXPECT_EQ(fileCount(), 2u);
+}
+
+TEST_F(TranscoderTasksTest, PriorityReachesTheWorkerThreads) {
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, 0);
+    for (int level : {0, 5}) {
+        SCOPED_TRACE(level);
+        TranscoderRun run;
+        std::atomic<int> seen{1000};
+        run.events.onVideoOutputHook = [&](media::HookFrame&) { seen = getpriority(PRIO_PROCESS, gettid()); };
+        run.transcoder.setEvents(run.events);
+        run.transcoder.setThreadPriority(level);
+        EXPECT_EQ(run.transcoder.threadPriority(), level);
+        ASSERT_GE(run.add(clip(), "", out("prio" + std::to_string(level) + ".mp4"), " -t 0.2", false, true), 0)
+            << run.error();
+        ASSERT_TRUE(run.runAll(1));
+        if (level == 0)
+            EXPECT_EQ(seen, std::min(19, base + 19));
+        else
+            EXPECT_LE(seen, base); // raised when permitted, normal otherwise
+    }
+}
+
+TEST_F(TranscoderTasksTest, HooksSeeTheFramesAndTheirChangesReachTheOutput) {
+    struct Seen {
+        std::mutex m;
+        std::set<std::tuple<int, int, int, int>> shapes; // task, width, height, stride
+        int calls = 0;
+    } seen;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    auto paint = [&](media::HookFrame& f, uint8_t b, uint8_t g, uint8_t r) {
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        for (int y = 0; y < f.height; ++y) {
+            uint8_t* row = f.data + static_cast<size_t>(y) * f.stride;
+            for (int x = 0; x < f.width; ++x) {
+                row[3 * x] = b;
+                row[3 * x + 1] = g;
+                row[3 * x + 2] = r;
+            }
+        }
+        {
+            std::lock_guard lock(seen.m);
+            seen.shapes.insert({f.task, f.width, f.height, f.stride});
+            ++seen.calls;
+        }
+        inside.fetch_sub(1);
+    };
+    TranscoderRun run;
+    run.events.onVideoInputHook = [&](media::HookFrame& f) { paint(f, 255, 0, 0); };  // blue
+    run.events.onVideoOutputHook = [&](media::HookFrame& f) { paint(f, 0, 0, 255); }; // red
+    run.transcoder.setEvents(run.events);
+    const std::string up = out("up.mp4"), down = out("down.avi");
+    // Input hook: the decoded 320x240 source before it is scaled up.
+    ASSERT_EQ(run.add(clip(), "", up, " -b:v 500k -c:v libx264 -t 2 -vf \"scale=640:480\"", true, false), 0)
+        << run.error();
+    // Output hook: the 170x128 picture on its way into the encoder (rows of 510 bytes padded to 512).
+    ASSERT_EQ(run.add(clip(), "", down, " -b:v 500k -c:v mpeg4 -t 2 -vf \"scale=170:128\"", false, true), 1)
+        << run.error();
+    ASSERT_TRUE(run.runAll(2));
+    ASSERT_TRUE(run.finished(0)) << run.transcoder.taskError(0);
+    ASSERT_TRUE(run.finished(1)) << run.transcoder.taskError(1);
+    EXPECT_EQ(seen.shapes, (std::set<std::tuple<int, int, int, int>>{{0, 320, 240, 960}, {1, 170, 128, 512}}));
+    EXPECT_EQ(seen.calls, 100);
+    EXPECT_FALSE(overlapped); // one hook call at a time across jobs
+    auto blue = MeanColour(up, 1.0);
+    auto red = MeanColour(down, 1.0);
+    ASSERT_EQ(blue.size(), 3u);
+    ASSERT_EQ(red.size(), 3u);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+}
+
+TEST_F(TranscoderTasksTest, JoinRunsTheInputsOneAfterAnother) {
+    TranscoderRun run;
+    const std::string joined = out("joined.mp4");
+    media::InputOptions in{clip(), " -ss 0.5 -t 1"};
+    int t = run.transcoder.AddTask(clip(), in);
+    ASSERT_EQ(t, 0) << run.error();
+    ASSERT_GE(run.transcoder.AddInput(t, clip(), {clip(), " -ss 0 -t 1"}), 0) << run.error();
+    ASSERT_GE(run.transcoder.AddInput(t, clip(), {clip(), " -ss 1 -t 1"}), 0) << run.error();
+    media::OutputOptions o;
+    o.fileName = joined;
+    o.options = " -b:v 300k -b:a 96k -c:v libx264 -c:a aac -map 0:v -map 0:a:0 -vf \"scale=320:240\"";
+    o.join = true;
+    ASSERT_GE(run.transcoder.SetOutput(t, joined, o), 0) << run.error();
+    // A second output of a joined task is refused.
+    EXPECT_LT(run.transcoder.SetOutput(t, out("again.mp4"), o), 0);
+    EXPECT_EQ(run.error(), "Cannot join more than one output file.");
+    ASSERT_TRUE(run.runAll(1));
+    ASSERT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
+    // Three trimmed seconds, each input within a frame of its length; sound and picture end together.
+    const double video = std::atof(ProbeEntries(joined, "v:0")["duration"].c_str());
+    const double audio = std::atof(ProbeEntries(joined, "a:0")["duration"].c_str());
+    EXPECT_NEAR(video, 3.0, 3 * 0.04 + 0.01);
+    EXPECT_NEAR(audio, video, 0.05);
+    const auto* progress = &run.log.front();
+    EXPECT_NEAR(progress->total, 3000000, 1000);
+}
+
+TEST_F(TranscoderTasksTest, JoinRefusesInputsWithDifferentStreams) {
+    const std::string silent = out("silent.mp4");
+    ASSERT_TRUE(MakeClip(silent, 1, 320, 240, 25, false, {"-c:v", "libx264"}));
+    TranscoderRun run;
+    int t = run.transcoder.AddTask(clip(), {clip(), ""});
+    ASSERT_EQ(t, 0);
+    ASSERT_GE(run.transcoder.AddInput(t, silent, {silent, ""}), 0);
+    media::OutputOptions o;
+    o.fileName = out("j.mp4");
+    o.join = true;
+    EXPECT_LT(run.transcoder.SetOutput(t, o.fileName, o), 0);
+    EXPECT_EQ(run.error(), "Cannot join files with diffrent steams state");
+}
+
+} // namespace
