@@ -11,12 +11,18 @@ namespace clipmoth::convert {
 namespace {
 
 // Nearest integer, halves to even (the default rounding mode).
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+int Round(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 // Bars are even and at least 2 pixels a side: a surplus X gives bars of ((X div 2) div 2) x 2.
-int BarOf(int surplus) { return ((surplus / 2) / 2) * 2; }
+int BarOf(int surplus) {
+    return ((surplus / 2) / 2) * 2;
+}
 
-std::string SizeOf(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string SizeOf(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 // "TV(4:3)" gives 4/3; 0 when the text holds no "(a:b)".
 double AspectOfDvdText(const std::string& text) {
@@ -66,29 +72,32 @@ std::string AspectCodeText(int code) {
     return "Unknown";
 }
 
-double SourceDisplayAspect(const std::string& dvdAspectText, const std::string& sourceAspectText, int sourceWidth,
-                           int sourceHeight) {
+double SourceDisplayAspect(const std::string& dvdAspectText, const std::string& sourceAspectText,
+                           int sourceWidth, int sourceHeight) {
     if (dvdAspectText != "Unknown") {
         const double a = AspectOfDvdText(dvdAspectText);
         if (a > 0) return a;
     }
     char* end = nullptr;
     double a = std::strtod(sourceAspectText.c_str(), &end);
-    if (sourceAspectText.empty() || end == sourceAspectText.c_str() || *end != '\0' || !std::isfinite(a)) a = 0;
+    if (sourceAspectText.empty() || end == sourceAspectText.c_str() || *end != '\0' || !std::isfinite(a))
+        a = 0;
     if (a == 0 && sourceHeight > 0) a = static_cast<double>(sourceWidth) / sourceHeight;
     return a;
 }
 
 double AreaDisplayAspect(double frameAspect, int sourceWidth, int sourceHeight, int areaW, int areaH) {
     if (sourceWidth <= 0 || sourceHeight <= 0 || areaW <= 0 || areaH <= 0) return frameAspect;
-    return frameAspect * (static_cast<double>(areaW) / sourceWidth) / (static_cast<double>(areaH) / sourceHeight);
+    return frameAspect * (static_cast<double>(areaW) / sourceWidth) /
+           (static_cast<double>(areaH) / sourceHeight);
 }
 
-std::string CropFilter(int cropLeft, int cropTop, int cropRight, int cropBottom, int sourceWidth, int sourceHeight) {
+std::string CropFilter(int cropLeft, int cropTop, int cropRight, int cropBottom, int sourceWidth,
+                       int sourceHeight) {
     if (cropTop > 0 || sourceHeight - cropBottom > 0 || cropLeft > 0 || sourceWidth - cropRight > 0) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "crop=%d:%d:%d:%d", cropRight - cropLeft, cropBottom - cropTop, cropLeft,
-                      cropTop);
+        std::snprintf(buf, sizeof buf, "crop=%d:%d:%d:%d", cropRight - cropLeft, cropBottom - cropTop,
+                      cropLeft, cropTop);
         return buf;
     }
     return {};

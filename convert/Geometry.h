@@ -16,8 +16,8 @@ std::string AspectCodeText(int code);
 
 // The display aspect of the whole source frame: the DVD aspect when the title block knows it,
 // else the number in sourceAspectText, else (no number, or 0) width / height.
-double SourceDisplayAspect(const std::string& dvdAspectText, const std::string& sourceAspectText, int sourceWidth,
-                           int sourceHeight);
+double SourceDisplayAspect(const std::string& dvdAspectText, const std::string& sourceAspectText,
+                           int sourceWidth, int sourceHeight);
 
 // The display aspect of a picture area of areaW x areaH taken out of the source frame: the
 // frame's aspect scaled by the area's share of the width and the height, so a crop keeps the
@@ -26,7 +26,8 @@ double AreaDisplayAspect(double frameAspect, int sourceWidth, int sourceHeight, 
 
 // "crop=w:h:x:y" of a crop rectangle (right and bottom exclusive), or "" when the rectangle
 // covers the whole frame.
-std::string CropFilter(int cropLeft, int cropTop, int cropRight, int cropBottom, int sourceWidth, int sourceHeight);
+std::string CropFilter(int cropLeft, int cropTop, int cropRight, int cropBottom, int sourceWidth,
+                       int sourceHeight);
 
 // "pad=w:h:x:y:black".
 std::string PadFilter(int width, int height, int x, int y);

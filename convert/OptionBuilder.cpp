@@ -19,21 +19,30 @@ namespace {
 
 constexpr double kSecondUs = 1000000.0;
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
-bool IsAutoEncoder(const std::string& name) { return name.empty() || name == "-1" || name == "Smart Fit"; }
+bool IsAutoEncoder(const std::string& name) {
+    return name.empty() || name == "-1" || name == "Smart Fit";
+}
 
 // The codec name up to its first "(", without trailing blanks ("h264 (High)" gives "h264").
 std::string CodecStem(const std::string& codec) {
     std::string m = codec.substr(0, codec.find('('));
-    while (!m.empty() && m.back() == ' ') m.pop_back();
+    while (!m.empty() && m.back() == ' ')
+        m.pop_back();
     return m;
 }
 
 // Integer division of a 64-bit rate by 1000, written as the kbit/s text of "-b:v"/"-b:a".
-std::string Kilo(int64_t bitsPerSecond) { return std::to_string(bitsPerSecond / 1000) + "k"; }
+std::string Kilo(int64_t bitsPerSecond) {
+    return std::to_string(bitsPerSecond / 1000) + "k";
+}
 
-std::string SourceSizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string SourceSizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 // "aaa." + codec name: the encoder the libraries pick for a file named after the codec.
 std::string EncoderForCodecName(const std::string& stem, char kind) {
@@ -79,8 +88,8 @@ struct PassResult {
 
 class Pass {
 public:
-    Pass(const sources::TDVDItem& item, const PanelChoices& panel, const BatchContext& batch, bool allowVideoCopy,
-         bool allowAudioCopy)
+    Pass(const sources::TDVDItem& item, const PanelChoices& panel, const BatchContext& batch,
+         bool allowVideoCopy, bool allowAudioCopy)
         : m_item(item), m_panel(panel), m_batch(batch), m_allowVideoCopy(allowVideoCopy),
           m_allowAudioCopy(allowAudioCopy) {}
 
@@ -301,7 +310,8 @@ std::string Pass::outputPath() const {
         return m_batch.takenPaths.count(path) > 0 || std::filesystem::exists(path, ec);
     };
     std::string path = folder + base + m_ext;
-    for (int n = 1; taken(path); ++n) path = folder + base + "_(new_" + std::to_string(n) + ")" + m_ext;
+    for (int n = 1; taken(path); ++n)
+        path = folder + base + "_(new_" + std::to_string(n) + ")" + m_ext;
     return path;
 }
 
@@ -393,8 +403,10 @@ PassResult Pass::run() {
     // An audio copy keeps the source's channels, rate and level; when this job needs others,
     // the audio must be encoded.
     if (m_audioCodec == "copy") {
-        const bool channelsDiffer = !m_channelsText.empty() && m_channelsText != std::to_string(it.sourceChannels);
-        const bool rateDiffers = !m_sampleRateText.empty() && m_sampleRateText != std::to_string(it.sourceSampleRate);
+        const bool channelsDiffer =
+            !m_channelsText.empty() && m_channelsText != std::to_string(it.sourceChannels);
+        const bool rateDiffers =
+            !m_sampleRateText.empty() && m_sampleRateText != std::to_string(it.sourceSampleRate);
         if (it.volume != -1 || channelsDiffer || rateDiffers) result.audioCopyRefused = true;
     }
 
@@ -434,8 +446,8 @@ PassResult Pass::run() {
     bool padded = false;
     if (!hasPicture) {
         add("-vn ");
-    } else if (m_geomW != m_scaleW || m_geomH != m_scaleH || m_forceScale || m_ext == ".wmv" || m_ext == ".asf" ||
-               m_ext == ".avi") {
+    } else if (m_geomW != m_scaleW || m_geomH != m_scaleH || m_forceScale || m_ext == ".wmv" ||
+               m_ext == ".asf" || m_ext == ".avi") {
         const std::string dvdAspect = AspectCodeText(it.titleBlock.aspectCode());
         GeometryInput g;
         g.geomW = m_geomW;
@@ -532,6 +544,20 @@ PassResult Pass::run() {
 
 } // namespace
 
+PanelChoices PanelChoicesOf(const profiles::PanelModel& panel, const std::string& outputFolder, bool join,
+                            bool dvdMode) {
+    PanelChoices c;
+    c.vbrChecked = panel.VBR_CHECK;
+    c.vbrIndex = panel.Vbr_value.index;
+    c.normIndex = panel.Norm.index;
+    c.normText = panel.Norm.text();
+    c.audioEncoderIndex = panel.Audio_Encoder.index;
+    c.outputFolder = outputFolder;
+    c.join = join;
+    c.dvdMode = dvdMode;
+    return c;
+}
+
 media::InputOptions BuildInputOptions(const sources::TDVDItem& item) {
     media::InputOptions in;
     in.fileName = item.sourceName;
@@ -581,6 +607,8 @@ std::string GuessEncoder(const std::string& fileName, char kind) {
     return encoder ? encoder->name : std::string();
 }
 
-std::string ChooseAacEncoder() { return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac"; }
+std::string ChooseAacEncoder() {
+    return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac";
+}
 
 } // namespace clipmoth::convert

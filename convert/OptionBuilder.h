@@ -5,6 +5,7 @@
 // writes back into the item (output size, encoder names, hasEffects).
 #include "media/Transcoder.h"
 #include "profiles/Format.h"
+#include "profiles/Panel.h"
 #include "sources/DVDItem.h"
 
 #include <optional>
@@ -24,6 +25,10 @@ struct PanelChoices {
     bool join = false;         // Join_check
     bool dvdMode = false;      // the list holds DVD titles
 };
+
+// The builder's view of the panel: VBR, its level, Norm and the audio encoder's position.
+PanelChoices PanelChoicesOf(const profiles::PanelModel& panel, const std::string& outputFolder, bool join,
+                            bool dvdMode);
 
 // State shared by the builds of one batch.
 struct BatchContext {

@@ -23,7 +23,8 @@ void ApplyProfileToItem(const TFormat& p, int profileIndex, sources::TDVDItem& i
 bool ApplyProfile(sources::SourceList& list, Catalogue& catalogue, int p, PanelModel& panel) {
     if (!catalogue.contains(p) || list.empty()) return false;
     TFormat& profile = catalogue.at(p);
-    for (int i = 0; i < list.count(); ++i) ApplyProfileToItem(profile, p, list.at(i), list.dvdMode());
+    for (int i = 0; i < list.count(); ++i)
+        ApplyProfileToItem(profile, p, list.at(i), list.dvdMode());
     panel.Load(profile, list.at(list.count() - 1));
     return true;
 }

@@ -11,7 +11,9 @@ namespace {
 
 const char* const kSmartFit = "Smart Fit";
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A whole decimal number with "." as its point, nothing around it (never the locale's point).
 bool ParseDecimal(const std::string& text, double& out) {
@@ -26,9 +28,13 @@ bool ParseDecimal(const std::string& text, double& out) {
     return true;
 }
 
-bool ParseInteger(const std::string& text, int64_t& out) { return ParseInt64(text, out); }
+bool ParseInteger(const std::string& text, int64_t& out) {
+    return ParseInt64(text, out);
+}
 
-std::string CutAtSpace(const std::string& text) { return text.substr(0, text.find(' ')); }
+std::string CutAtSpace(const std::string& text) {
+    return text.substr(0, text.find(' '));
+}
 
 void Fill(PanelList& list, const std::string& commaList) {
     list.items = SplitCommaList(commaList);
@@ -176,15 +182,15 @@ void PanelModel::Load(TFormat& p, sources::TDVDItem& t) {
 
 const std::vector<std::string>& PanelModel::ControlNames() {
     static const std::vector<std::string> names = {
-        "Video_size1", "Video_Encoder", "video_quality1", "Video_FrameRate",  "AspectRatio", "Norm",
+        "Video_size1", "Video_Encoder", "video_quality1", "Video_FrameRate",  "AspectRatio",  "Norm",
         "Channels",    "Audio_Encoder", "audio_quality1", "Audio_SampleRate", "Audio_Volume", "Vbr_value"};
     return names;
 }
 
 PanelList* PanelModel::list(const std::string& controlName) {
-    PanelList* const lists[] = {&Video_size1, &Video_Encoder,  &video_quality1, &Video_FrameRate,
-                                &AspectRatio, &Norm,           &Channels,       &Audio_Encoder,
-                                &audio_quality1, &Audio_SampleRate, &Audio_Volume, &Vbr_value};
+    PanelList* const lists[] = {
+        &Video_size1, &Video_Encoder, &video_quality1, &Video_FrameRate,  &AspectRatio,  &Norm,
+        &Channels,    &Audio_Encoder, &audio_quality1, &Audio_SampleRate, &Audio_Volume, &Vbr_value};
     const auto& names = ControlNames();
     const std::string wanted = ToLower(controlName);
     for (size_t i = 0; i < names.size(); ++i)
@@ -194,22 +200,26 @@ PanelList* PanelModel::list(const std::string& controlName) {
 
 void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackListFilling) {
     if (trackListFilling) return;
-    for (int i = 0; i < list.count(); ++i) ApplyToItem(panel, list.at(i), list.dvdMode());
+    for (int i = 0; i < list.count(); ++i)
+        ApplyToItem(panel, list.at(i), list.dvdMode());
 }
 
 std::string OutputSizeEstimate(const sources::TDVDItem& item, bool dvdMode, const std::string& videoEncoder) {
-    const double a = static_cast<double>(item.audioBitRate == -1 ? item.sourceAudioBitRate : item.audioBitRate);
+    const double a =
+        static_cast<double>(item.audioBitRate == -1 ? item.sourceAudioBitRate : item.audioBitRate);
     double v = static_cast<double>(item.videoBitRate);
     if (item.videoBitRate == -1) {
         if (dvdMode) {
             const std::string enc = ToUpper(videoEncoder);
-            v = (enc == "H264" || enc == "AVC1") ? 3000000.0
-                                                 : std::nearbyint(static_cast<double>(item.sourceVideoBitRate) * 0.8);
+            v = (enc == "H264" || enc == "AVC1")
+                    ? 3000000.0
+                    : std::nearbyint(static_cast<double>(item.sourceVideoBitRate) * 0.8);
         } else {
             v = static_cast<double>(item.sourceVideoBitRate);
         }
     }
-    const double megabytes = static_cast<double>(item.durationUs) / 1000000 * (a / 1000 / 8 + v / 1000 / 8) / 1000;
+    const double megabytes =
+        static_cast<double>(item.durationUs) / 1000000 * (a / 1000 / 8 + v / 1000 / 8) / 1000;
     return SizeText(megabytes);
 }
 

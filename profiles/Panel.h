@@ -28,13 +28,13 @@ public:
     PanelModel(); // the fixed lists with their initial selections; the profile lists empty
 
     // The eleven lists whose change applies the panel, named as the window's controls.
-    PanelList Video_size1;      // "320*240", "Smart Fit"
+    PanelList Video_size1; // "320*240", "Smart Fit"
     PanelList Video_Encoder;
-    PanelList video_quality1;   // "768 kbps", "Smart Fit"
-    PanelList Video_FrameRate;  // "25 fps", "Smart Fit"
-    PanelList AspectRatio;      // fixed: Auto, 4:3, 16:9, 37:20, 47:20
-    PanelList Norm;             // fixed: Auto, PAL, NTSC; read by the builder, written into no item
-    PanelList Channels;         // "1 Channel Mono", "2 Channels Stereo", "6 Channels", "Smart Fit"
+    PanelList video_quality1;  // "768 kbps", "Smart Fit"
+    PanelList Video_FrameRate; // "25 fps", "Smart Fit"
+    PanelList AspectRatio;     // fixed: Auto, 4:3, 16:9, 37:20, 47:20
+    PanelList Norm;            // fixed: Auto, PAL, NTSC; read by the builder, written into no item
+    PanelList Channels;        // "1 Channel Mono", "2 Channels Stereo", "6 Channels", "Smart Fit"
     PanelList Audio_Encoder;
     PanelList audio_quality1;   // "128 kbps", "Smart Fit"
     PanelList Audio_SampleRate; // "44100 Hz", "Smart Fit"

@@ -1,12 +1,70 @@
+// clipmoth-cli plan [flags] FILE...: prepares the batch as the window would and prints, for every
+// job the convert button would submit, its input and output records, without converting.
 #include "app/cli/Commands.h"
+#include "app/cli/JobFlags.h"
 
+#include "platform/ProgramFolder.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace clipmoth::cli {
 
-int runPlan(const Args&) {
-    std::fprintf(stderr, "clipmoth-cli plan: not available in this build\n");
-    return 2;
+namespace {
+
+const char* HookText(const media::OutputOptions& o) {
+    if (o.videoInputHook) return "input";
+    if (o.videoOutputHook) return "output";
+    return "none";
+}
+
+} // namespace
+
+int runPlan(const Args& args) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("usage: clipmoth-cli plan [flags] FILE...\n%s"
+                    "Prints for each job: job N, input: FILE, input-options=[...], output: PATH,\n"
+                    "options=[...], hook: none|input|output, join: 0|1. Skipped files go to stderr.\n"
+                    "Exit code 0 with at least one job, 1 when nothing could be built, 2 on a usage error.\n",
+                    kJobFlagsUsage);
+        return 0;
+    }
+    auto flags = ParseJobFlags(args);
+    if (!flags) {
+        std::fprintf(stderr, "clipmoth-cli plan: %s\nusage: clipmoth-cli plan [flags] FILE...\n%s",
+                     flags.error().full().c_str(), kJobFlagsUsage);
+        return 2;
+    }
+    auto prepared = PrepareBatch(*flags, platform::ProgramFolder(), [](const sources::ImportSkip& skip) {
+        std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
+    });
+    if (!prepared) {
+        std::fprintf(stderr, "clipmoth-cli plan: %s\n", prepared.error().full().c_str());
+        return 1;
+    }
+
+    convert::BatchContext batch;
+    batch.processorCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto jobs = BuildJobs(*prepared, batch);
+    if (jobs.empty()) {
+        std::fprintf(stderr, "clipmoth-cli plan: nothing to build (no checked item, or every one is done or "
+                             "has no profile)\n");
+        return 1;
+    }
+    for (size_t n = 0; n < jobs.size(); ++n) {
+        const auto& job = jobs[n];
+        std::printf("job %zu\n", n + 1);
+        for (const auto& in : job.inputs) {
+            std::printf("input: %s\n", in.fileName.c_str());
+            std::printf("input-options=[%s]\n", in.options.c_str());
+        }
+        std::printf("output: %s\n", job.output.fileName.c_str());
+        std::printf("options=[%s]\n", job.output.options.c_str());
+        std::printf("hook: %s\n", HookText(job.output));
+        std::printf("join: %d\n", job.output.join ? 1 : 0);
+    }
+    return 0;
 }
 
 } // namespace clipmoth::cli

@@ -17,7 +17,8 @@ struct PlainCase {
 TEST(FrameGeometry, OrdinaryOutputsKeepThePictureShape) {
     const PlainCase cases[] = {
         // The worked examples: letterbox, pillarbox, portrait.
-        {"16:9 into 320x240", 1920, 1080, 320, 240, 16.0 / 9, "pad=1920:1440:0:180:black", "1.33333333333333"},
+        {"16:9 into 320x240", 1920, 1080, 320, 240, 16.0 / 9, "pad=1920:1440:0:180:black",
+         "1.33333333333333"},
         {"4:3 into 400x240", 640, 480, 400, 240, 4.0 / 3, "pad=800:480:80:0:black", "1.66666666666667"},
         {"portrait into 320x240", 480, 640, 320, 240, 0.75, "pad=852:640:186:0:black", "1.33333333333333"},
         // Same proportions: only the scale.
@@ -70,14 +71,16 @@ TEST(FrameGeometry, DiscTargetsFitAnySourceIntoTheFrameCentred) {
         {"16:9 DVD title to PAL DVD", 720, 576, 16.0 / 9, 720, 576, true, "", "", "16:9"},
         {"4:3 to NTSC DVD", 640, 480, 4.0 / 3, 720, 480, true, "", "", "4:3"},
         // Wider than 16:9: letterboxed inside the 16:9 frame; 576 x (16/9) / 2.35 = 436 lines of picture.
-        {"scope to PAL DVD", 1280, 544, 1280.0 / 544, 720, 576, true, "scale=720:436", "pad=720:576:0:70:black",
-         "16:9"},
+        {"scope to PAL DVD", 1280, 544, 1280.0 / 544, 720, 576, true, "scale=720:436",
+         "pad=720:576:0:70:black", "16:9"},
         // A video CD is shown at 4:3: a 16:9 source is letterboxed, a small one scaled up, centred.
-        {"16:9 to PAL VCD", 1920, 1080, 16.0 / 9, 352, 288, false, "scale=352:216", "pad=352:288:0:36:black", "4:3"},
-        {"small 16:9 to NTSC VCD", 320, 180, 16.0 / 9, 352, 240, false, "scale=352:180", "pad=352:240:0:30:black",
+        {"16:9 to PAL VCD", 1920, 1080, 16.0 / 9, 352, 288, false, "scale=352:216", "pad=352:288:0:36:black",
          "4:3"},
+        {"small 16:9 to NTSC VCD", 320, 180, 16.0 / 9, 352, 240, false, "scale=352:180",
+         "pad=352:240:0:30:black", "4:3"},
         // Narrower than 4:3: pillarbox.
-        {"portrait to PAL SVCD", 480, 640, 0.75, 480, 576, true, "scale=272:576", "pad=480:576:104:0:black", "4:3"},
+        {"portrait to PAL SVCD", 480, 640, 0.75, 480, 576, true, "scale=272:576", "pad=480:576:104:0:black",
+         "4:3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "convert/OptionBuilder.h"
 
-#include "support/TestMedia.h"
+#include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,10 @@ Built Build(const ItemEdit& editItem, const PanelEdit& editPanel = {}, const std
 
 void ExpectParts(const std::string& options, const std::vector<std::string>& present,
                  const std::vector<std::string>& absent) {
-    for (const auto& p : present) EXPECT_NE(options.find(p), std::string::npos) << "missing \"" << p << "\"";
-    for (const auto& a : absent) EXPECT_EQ(options.find(a), std::string::npos) << "unexpected \"" << a << "\"";
+    for (const auto& p : present)
+        EXPECT_NE(options.find(p), std::string::npos) << "missing \"" << p << "\"";
+    for (const auto& a : absent)
+        EXPECT_EQ(options.find(a), std::string::npos) << "unexpected \"" << a << "\"";
 }
 
 struct ExactCase {
@@ -111,19 +113,41 @@ TEST(OptionBuilder, WholeOptionStringsInStepOrder) {
          " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v copy -aspect 1.33333333333333 -t 10"
          " -map 0:v -map 0:a:0"},
         // The same job with one effect re-encodes, scaling to its own size.
-        {"copy with an effect", [](TDVDItem& it) { SmartFit(it); it.brightness = 10; }, nullptr,
+        {"copy with an effect",
+         [](TDVDItem& it) {
+             SmartFit(it);
+             it.brightness = 10;
+         },
+         nullptr,
          " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v libx264 -aspect 1.33333333333333 -t 10"
          " -map 0:v -map 0:a:0 -vf \"scale=640:480\" -threads 4"},
-        {"VBR medium", nullptr, [](PanelChoices& p) { p.vbrChecked = true; p.vbrIndex = 1; },
+        {"VBR medium", nullptr,
+         [](PanelChoices& p) {
+             p.vbrChecked = true;
+             p.vbrIndex = 1;
+         },
          " -qscale 4  -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v libx264 -aspect 1.33333333333333 -t 10"
          " -map 0:v -map 0:a:0 -vf \"scale=320:240\" -threads 4"},
         // Audio profile: "-vn " (with its blank), no video rate, no scale, still rates and length.
-        {"audio only", [](TDVDItem& it) { it.outputExt = ".mp3"; it.outputWidth = it.outputHeight = 0;
-                                          it.audioBitRate = 192000; },
+        {"audio only",
+         [](TDVDItem& it) {
+             it.outputExt = ".mp3";
+             it.outputWidth = it.outputHeight = 0;
+             it.audioBitRate = 192000;
+         },
          nullptr, " -b:a 192k -ac 2 -ar 44100 -vn  -aspect 1.33333333333333 -t 10 -map 0:v -map 0:a:0"},
-        {"pal dvd", [](TDVDItem& it) { it.outputExt = ".dvd"; it.outputWidth = 720; it.outputHeight = 576;
-                                       it.frameRate = -1; it.videoBitRate = -1; },
-         [](PanelChoices& p) { p.normIndex = 1; p.normText = "PAL"; },
+        {"pal dvd",
+         [](TDVDItem& it) {
+             it.outputExt = ".dvd";
+             it.outputWidth = 720;
+             it.outputHeight = 576;
+             it.frameRate = -1;
+             it.videoBitRate = -1;
+         },
+         [](PanelChoices& p) {
+             p.normIndex = 1;
+             p.normText = "PAL";
+         },
          " -b:v 1000k -b:a 128k -target pal-dvd -ac 2 -ar 44100 -aspect 4:3 -t 10 -map 0:v -map 0:a:0"
          " -vf \"scale=720:576\""},
     };
@@ -152,40 +176,107 @@ TEST(OptionBuilder, ContainerRules) {
         };
     };
     const PartsCase cases[] = {
-        {"flv keeps 22050", ext(".flv", [](TDVDItem& it) { it.sampleRate = 22050; }), nullptr, {"-ar 22050"}, {"-ar 44100"}},
-        {"flv lifts 48000", ext(".flv", [](TDVDItem& it) { it.sampleRate = 48000; }), nullptr, {"-ar 44100"}, {"-ar 48000"}},
-        {"swf lifts 8000", ext(".swf", [](TDVDItem& it) { it.sampleRate = 8000; }), nullptr, {"-ar 44100"}, {}},
+        {"flv keeps 22050",
+         ext(".flv", [](TDVDItem& it) { it.sampleRate = 22050; }),
+         nullptr,
+         {"-ar 22050"},
+         {"-ar 44100"}},
+        {"flv lifts 48000",
+         ext(".flv", [](TDVDItem& it) { it.sampleRate = 48000; }),
+         nullptr,
+         {"-ar 44100"},
+         {"-ar 48000"}},
+        {"swf lifts 8000",
+         ext(".swf", [](TDVDItem& it) { it.sampleRate = 8000; }),
+         nullptr,
+         {"-ar 44100"},
+         {}},
         {"ogg", ext(".ogg"), nullptr, {"-c:a libvorbis", "-c:v libtheora"}, {}, "/out/clip_mp4_Output_1.ogg"},
-        {"psp", ext(".psp", [](TDVDItem& it) { it.outputWidth = 480; it.outputHeight = 272; }), nullptr,
-         {" -f psp", "-c:v mpeg4", "-c:a aac -astrict experimental", "-ar 24000", "-r 15000/1001", "scale=320:240"},
-         {"scale=480:272"}, "/out/clip_mp4_Output_1_psp.mp4"},
-        {"ipod keeps its frame rate", ext(".ipod"), nullptr, {"-c:v mpeg4", "-c:a aac", "-r 25", "scale=320:240"},
-         {"15000/1001"}, "/out/clip_mp4_Output_1_ipod.mp4"},
-        {"mp4", ext(".mp4", [](TDVDItem& it) { it.audioBitRate = 96000; }), nullptr, {"-c:a aac", "-c:v libx264"}, {}},
+        {"psp",
+         ext(".psp",
+             [](TDVDItem& it) {
+                 it.outputWidth = 480;
+                 it.outputHeight = 272;
+             }),
+         nullptr,
+         {" -f psp", "-c:v mpeg4", "-c:a aac -astrict experimental", "-ar 24000", "-r 15000/1001",
+          "scale=320:240"},
+         {"scale=480:272"},
+         "/out/clip_mp4_Output_1_psp.mp4"},
+        {"ipod keeps its frame rate",
+         ext(".ipod"),
+         nullptr,
+         {"-c:v mpeg4", "-c:a aac", "-r 25", "scale=320:240"},
+         {"15000/1001"},
+         "/out/clip_mp4_Output_1_ipod.mp4"},
+        {"mp4",
+         ext(".mp4", [](TDVDItem& it) { it.audioBitRate = 96000; }),
+         nullptr,
+         {"-c:a aac", "-c:v libx264"},
+         {}},
         {"m4v", ext(".m4v", [](TDVDItem& it) { it.audioBitRate = 96000; }), nullptr, {"-c:a aac"}, {"-c:v"}},
-        {"mov, first audio encoder", ext(".mov", [](TDVDItem& it) { it.audioBitRate = 96000; }), nullptr,
-         {"-c:a aac"}, {}},
-        {"mov, another audio encoder", ext(".mov", [](TDVDItem& it) { it.audioBitRate = 96000; }),
-         [](PanelChoices& p) { p.audioEncoderIndex = 1; }, {}, {"-c:a"}},
+        {"mov, first audio encoder",
+         ext(".mov", [](TDVDItem& it) { it.audioBitRate = 96000; }),
+         nullptr,
+         {"-c:a aac"},
+         {}},
+        {"mov, another audio encoder",
+         ext(".mov", [](TDVDItem& it) { it.audioBitRate = 96000; }),
+         [](PanelChoices& p) { p.audioEncoderIndex = 1; },
+         {},
+         {"-c:a"}},
         {"rm10", ext(".rm10"), nullptr, {"-c:v rv10"}, {}, "/out/clip_mp4_Output_1_rv10.rm"},
         {"rm", ext(".rm"), nullptr, {"-c:v rv20"}, {}, "/out/clip_mp4_Output_1_rv20.rm"},
         {"webm", ext(".webm"), nullptr, {" -f webm", "-c:v libvpx", "-c:a libvorbis"}, {}},
         {"wmv", ext(".wmv"), nullptr, {"-c:v wmv2", "-c:a wmav2"}, {}},
-        {"mkv over a chosen encoder", ext(".mkv", [](TDVDItem& it) { it.videoEncoder = "xvid"; }), nullptr,
-         {"-c:a ac3", "-c:v libx264", "-c:s copy", "-map 0:s?"}, {"libxvid"}},
-        {"wma", ext(".wma", [](TDVDItem& it) { it.outputWidth = it.outputHeight = 0; it.audioBitRate = 96000; }),
-         nullptr, {" -vn", "-c:a wmav2"}, {}},
-        {"3gp", ext(".3gp", [](TDVDItem& it) { it.audioEncoder = "aac"; }), nullptr,
-         {"-b:a 128k", "-b:a 12.2k", "-ac 1", "-ar 8000", "-c:a aac"}, {"-ac 2"}},
+        {"mkv over a chosen encoder",
+         ext(".mkv", [](TDVDItem& it) { it.videoEncoder = "xvid"; }),
+         nullptr,
+         {"-c:a ac3", "-c:v libx264", "-c:s copy", "-map 0:s?"},
+         {"libxvid"}},
+        {"wma",
+         ext(".wma",
+             [](TDVDItem& it) {
+                 it.outputWidth = it.outputHeight = 0;
+                 it.audioBitRate = 96000;
+             }),
+         nullptr,
+         {" -vn", "-c:a wmav2"},
+         {}},
+        {"3gp",
+         ext(".3gp", [](TDVDItem& it) { it.audioEncoder = "aac"; }),
+         nullptr,
+         {"-b:a 128k", "-b:a 12.2k", "-ac 1", "-ar 8000", "-c:a aac"},
+         {"-ac 2"}},
         {"3g2", ext(".3g2"), nullptr, {"-b:a 12.2k", "-ac 1", "-ar 8000"}, {}},
         {"dv", ext(".dv"), nullptr, {}, {"-r "}},
-        {"vcd ntsc", ext(".vcd"), [](PanelChoices& p) { p.normIndex = 2; p.normText = "NTSC"; },
-         {"-target ntsc-vcd", "-aspect 4:3", "scale=352:240"}, {"-r "}, "/out/clip_mp4_Output_1_ntsc_vcd.mpg"},
-        {"svcd pal", ext(".svcd"), [](PanelChoices& p) { p.normIndex = 1; p.normText = "PAL"; },
-         {"-target pal-svcd", "scale=480:576"}, {"-r "}, "/out/clip_mp4_Output_1_pal_svcd.mpg"},
-        {"vob", ext(".vob", [](TDVDItem& it) { it.audioEncoder = "mp2"; }),
-         [](PanelChoices& p) { p.normIndex = 2; p.normText = "NTSC"; },
-         {"-target ntsc-dvd", "-c:a ac3", "scale=720:480"}, {"-r "}, "/out/clip_mp4_Output_1.vob"},
+        {"vcd ntsc",
+         ext(".vcd"),
+         [](PanelChoices& p) {
+             p.normIndex = 2;
+             p.normText = "NTSC";
+         },
+         {"-target ntsc-vcd", "-aspect 4:3", "scale=352:240"},
+         {"-r "},
+         "/out/clip_mp4_Output_1_ntsc_vcd.mpg"},
+        {"svcd pal",
+         ext(".svcd"),
+         [](PanelChoices& p) {
+             p.normIndex = 1;
+             p.normText = "PAL";
+         },
+         {"-target pal-svcd", "scale=480:576"},
+         {"-r "},
+         "/out/clip_mp4_Output_1_pal_svcd.mpg"},
+        {"vob",
+         ext(".vob", [](TDVDItem& it) { it.audioEncoder = "mp2"; }),
+         [](PanelChoices& p) {
+             p.normIndex = 2;
+             p.normText = "NTSC";
+         },
+         {"-target ntsc-dvd", "-c:a ac3", "scale=720:480"},
+         {"-r "},
+         "/out/clip_mp4_Output_1.vob"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,7 +339,7 @@ TEST(OptionBuilder, AudioRatesAndChannels) {
     const struct {
         int64_t rate;
         const char* text;
-    } rates[] = {{256000, "-b:a 128k"}, {-1, "-b:a 128k"}, {63999, "-b:a 128k"},
+    } rates[] = {{256000, "-b:a 128k"}, {-1, "-b:a 128k"},   {63999, "-b:a 128k"},
                  {64000, "-b:a 64k"},   {96000, "-b:a 96k"}, {192000, "-b:a 192k"}};
     for (const auto& r : rates) {
         SCOPED_TRACE(r.rate);
@@ -289,34 +380,128 @@ TEST(OptionBuilder, AudioRatesAndChannels) {
 
 TEST(OptionBuilder, EncoderNamesFrameRateVolumeAndDivx) {
     const PartsCase cases[] = {
-        {"xvid", [](TDVDItem& it) { it.outputExt = ".avi"; it.videoEncoder = "Xvid"; }, nullptr, {"-c:v libxvid"}, {}},
-        {"x264", [](TDVDItem& it) { it.outputExt = ".avi"; it.videoEncoder = "x264"; }, nullptr, {"-c:v libx264"}, {}},
-        {"avc1", [](TDVDItem& it) { it.outputExt = ".avi"; it.videoEncoder = "AVC1"; }, nullptr, {"-c:v libx264"}, {}},
-        {"mp3 and dts", [](TDVDItem& it) { it.outputExt = ".avi"; it.audioEncoder = "mp3"; }, nullptr,
-         {"-c:a libmp3lame"}, {"-astrict"}},
-        {"dca is experimental", [](TDVDItem& it) { it.outputExt = ".mkv"; it.audioEncoder = "DTS"; }, nullptr,
-         {"-c:a dca -astrict experimental"}, {}},
-        {"divx with a frame rate", [](TDVDItem& it) { it.outputExt = ".avi"; it.videoEncoder = "DIVX"; }, nullptr,
-         {"-c:v mpeg4 -tag:v DIVX -vstrict unofficial", "-r 25"}, {"15000/1001", "-c:v divx"}},
-        {"divx without one", [](TDVDItem& it) { it.outputExt = ".dv"; it.videoEncoder = "divx"; }, nullptr,
-         {"-c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"}, {"-c:v divx"}},
-        {"source 29.97 kept to two decimals", [](TDVDItem& it) { it.frameRate = -1; it.sourceFrameRate = 29.97; },
-         nullptr, {"-r 29.97 "}, {}},
-        {"source 30 and above gives 23.976", [](TDVDItem& it) { it.frameRate = -0.001; it.sourceFrameRate = 59.94; },
-         nullptr, {"-r 23.976 "}, {}},
-        {"source below 12 gives 23.976", [](TDVDItem& it) { it.frameRate = -1; it.sourceFrameRate = 10; }, nullptr,
-         {"-r 23.976 "}, {}},
-        {"source 24.999 truncated", [](TDVDItem& it) { it.frameRate = -1; it.sourceFrameRate = 24.999; }, nullptr,
-         {"-r 24.99 "}, {}},
+        {"xvid",
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.videoEncoder = "Xvid";
+         },
+         nullptr,
+         {"-c:v libxvid"},
+         {}},
+        {"x264",
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.videoEncoder = "x264";
+         },
+         nullptr,
+         {"-c:v libx264"},
+         {}},
+        {"avc1",
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.videoEncoder = "AVC1";
+         },
+         nullptr,
+         {"-c:v libx264"},
+         {}},
+        {"mp3 and dts",
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.audioEncoder = "mp3";
+         },
+         nullptr,
+         {"-c:a libmp3lame"},
+         {"-astrict"}},
+        {"dca is experimental",
+         [](TDVDItem& it) {
+             it.outputExt = ".mkv";
+             it.audioEncoder = "DTS";
+         },
+         nullptr,
+         {"-c:a dca -astrict experimental"},
+         {}},
+        {"divx with a frame rate",
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.videoEncoder = "DIVX";
+         },
+         nullptr,
+         {"-c:v mpeg4 -tag:v DIVX -vstrict unofficial", "-r 25"},
+         {"15000/1001", "-c:v divx"}},
+        {"divx without one",
+         [](TDVDItem& it) {
+             it.outputExt = ".dv";
+             it.videoEncoder = "divx";
+         },
+         nullptr,
+         {"-c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"},
+         {"-c:v divx"}},
+        {"source 29.97 kept to two decimals",
+         [](TDVDItem& it) {
+             it.frameRate = -1;
+             it.sourceFrameRate = 29.97;
+         },
+         nullptr,
+         {"-r 29.97 "},
+         {}},
+        {"source 30 and above gives 23.976",
+         [](TDVDItem& it) {
+             it.frameRate = -0.001;
+             it.sourceFrameRate = 59.94;
+         },
+         nullptr,
+         {"-r 23.976 "},
+         {}},
+        {"source below 12 gives 23.976",
+         [](TDVDItem& it) {
+             it.frameRate = -1;
+             it.sourceFrameRate = 10;
+         },
+         nullptr,
+         {"-r 23.976 "},
+         {}},
+        {"source 24.999 truncated",
+         [](TDVDItem& it) {
+             it.frameRate = -1;
+             it.sourceFrameRate = 24.999;
+         },
+         nullptr,
+         {"-r 24.99 "},
+         {}},
         {"volume", [](TDVDItem& it) { it.volume = 0; }, nullptr, {" -vol 0 -b:v"}, {}},
-        {"panel aspect", [](TDVDItem& it) { it.aspectText = "16:9"; it.outputWidth = 640; it.outputHeight = 480; },
-         nullptr, {"-aspect 16:9"}, {}},
-        {"subtitles disabled", [](TDVDItem& it) { it.subtitleListPos = 1; it.outputExt = ".mkv"; }, nullptr, {" -sn"},
+        {"panel aspect",
+         [](TDVDItem& it) {
+             it.aspectText = "16:9";
+             it.outputWidth = 640;
+             it.outputHeight = 480;
+         },
+         nullptr,
+         {"-aspect 16:9"},
+         {}},
+        {"subtitles disabled",
+         [](TDVDItem& it) {
+             it.subtitleListPos = 1;
+             it.outputExt = ".mkv";
+         },
+         nullptr,
+         {" -sn"},
          {"-c:s copy"}},
-        {"no subtitle options in DVD mode", [](TDVDItem& it) { it.subtitleListPos = 1; it.outputExt = ".mkv"; },
-         [](PanelChoices& p) { p.dvdMode = true; }, {}, {" -sn", "-c:s copy"}},
-        {"trimmed length", [](TDVDItem& it) { it.trimStart = 1500000; it.trimEnd = 4000000; }, nullptr,
-         {" -t 2.5 "}, {}},
+        {"no subtitle options in DVD mode",
+         [](TDVDItem& it) {
+             it.subtitleListPos = 1;
+             it.outputExt = ".mkv";
+         },
+         [](PanelChoices& p) { p.dvdMode = true; },
+         {},
+         {" -sn", "-c:s copy"}},
+        {"trimmed length",
+         [](TDVDItem& it) {
+             it.trimStart = 1500000;
+             it.trimEnd = 4000000;
+         },
+         nullptr,
+         {" -t 2.5 "},
+         {}},
         {"a merged output has no length", nullptr, [](PanelChoices& p) { p.join = true; }, {}, {" -t "}},
     };
     for (const auto& c : cases) {
@@ -333,73 +518,193 @@ TEST(OptionBuilder, SoundChoicesOverTheLiteralSteps) {
     const PartsCase cases[] = {
         // A failed look-up (".rm10" names no format, "mpeg4" names no file type) is no match.
         {"empty default codec is no match",
-         [](TDVDItem& it) { SmartFit(it); it.outputExt = ".rm10"; it.sourceVideoCodec = "mpeg4"; it.sourceKind = "AVI"; },
-         nullptr, {"-c:v rv10"}, {"-c:v copy"}},
+         [](TDVDItem& it) {
+             SmartFit(it);
+             it.outputExt = ".rm10";
+             it.sourceVideoCodec = "mpeg4";
+             it.sourceKind = "AVI";
+         },
+         nullptr,
+         {"-c:v rv10"},
+         {"-c:v copy"}},
         // A crop, bars or another size are filters, which a copied stream cannot take.
         {"crop stops the copy",
-         [](TDVDItem& it) { SmartFit(it); it.cropActive = true; it.cropLeft = 0; it.cropTop = 0; it.cropRight = 640;
-                            it.cropBottom = 360; },
-         nullptr, {"-c:v libx264", "-vf \"crop=640:360:0:0,pad=640:480:0:60:black,scale=640:480\""}, {"-c:v copy"}},
+         [](TDVDItem& it) {
+             SmartFit(it);
+             it.cropActive = true;
+             it.cropLeft = 0;
+             it.cropTop = 0;
+             it.cropRight = 640;
+             it.cropBottom = 360;
+         },
+         nullptr,
+         {"-c:v libx264", "-vf \"crop=640:360:0:0,pad=640:480:0:60:black,scale=640:480\""},
+         {"-c:v copy"}},
         {"bars stop the copy",
-         [](TDVDItem& it) { SmartFit(it); it.outputExt = ".avi"; it.sourceKind = "AVI"; it.sourceVideoCodec = "mpeg4";
-                            it.sourceAspectText = "1.77777777777778"; },
-         nullptr, {"pad=640:640:0:80:black,scale=640:480", "-aspect 1.33333333333333"}, {"-c:v copy"}},
+         [](TDVDItem& it) {
+             SmartFit(it);
+             it.outputExt = ".avi";
+             it.sourceKind = "AVI";
+             it.sourceVideoCodec = "mpeg4";
+             it.sourceAspectText = "1.77777777777778";
+         },
+         nullptr,
+         {"pad=640:640:0:80:black,scale=640:480", "-aspect 1.33333333333333"},
+         {"-c:v copy"}},
         {"psp size stops the copy",
-         [](TDVDItem& it) { SmartFit(it); it.outputExt = ".psp"; it.sourceVideoCodec = "mpeg4"; },
-         nullptr, {"-c:v mpeg4", "scale=320:240"}, {"-c:v copy"}},
+         [](TDVDItem& it) {
+             SmartFit(it);
+             it.outputExt = ".psp";
+             it.sourceVideoCodec = "mpeg4";
+         },
+         nullptr,
+         {"-c:v mpeg4", "scale=320:240"},
+         {"-c:v copy"}},
         // Audio copy only when channels, rate and level stay.
-        {"volume stops the audio copy", [](TDVDItem& it) { it.volume = 200; }, nullptr, {"-vol 200", "-c:a aac"},
+        {"volume stops the audio copy",
+         [](TDVDItem& it) { it.volume = 200; },
+         nullptr,
+         {"-vol 200", "-c:a aac"},
          {"-c:a copy"}},
         {"3gp mono 8000 stops the audio copy",
-         [](TDVDItem& it) { it.outputExt = ".3gp"; it.sourceKind = "3GP"; it.audioEncoder = "AAC"; }, nullptr,
-         {"-ac 1 -ar 8000", "-c:a aac"}, {"-c:a copy"}},
+         [](TDVDItem& it) {
+             it.outputExt = ".3gp";
+             it.sourceKind = "3GP";
+             it.audioEncoder = "AAC";
+         },
+         nullptr,
+         {"-ac 1 -ar 8000", "-c:a aac"},
+         {"-c:a copy"}},
         {"surround fold-down stops the audio copy",
-         [](TDVDItem& it) { it.outputExt = ".avi"; it.sourceAudioCodec = "mp3"; it.sourceChannels = 6;
-                            it.channels = -1; it.audioBitRate = -1; it.sampleRate = -1; },
-         nullptr, {"-ac 2"}, {"-c:a copy"}},
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.sourceAudioCodec = "mp3";
+             it.sourceChannels = 6;
+             it.channels = -1;
+             it.audioBitRate = -1;
+             it.sampleRate = -1;
+         },
+         nullptr,
+         {"-ac 2"},
+         {"-c:a copy"}},
         {"matching audio is copied",
-         [](TDVDItem& it) { it.outputExt = ".avi"; it.sourceAudioCodec = "mp3"; it.channels = -1;
-                            it.audioBitRate = -1; it.sampleRate = -1; },
-         nullptr, {"-c:a copy"}, {}},
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.sourceAudioCodec = "mp3";
+             it.channels = -1;
+             it.audioBitRate = -1;
+             it.sampleRate = -1;
+         },
+         nullptr,
+         {"-c:a copy"},
+         {}},
         // Norm "Auto": the source decides, the name keeps "auto".
-        {"auto norm, 25 fps is PAL", [](TDVDItem& it) { it.outputExt = ".dvd"; }, nullptr,
-         {"-target pal-dvd", "scale=720:576"}, {}, "/out/clip_mp4_Output_1_auto_dvd.mpg"},
-        {"auto norm, 29.97 fps is NTSC", [](TDVDItem& it) { it.outputExt = ".vcd"; it.sourceFrameRate = 29.97; },
-         nullptr, {"-target ntsc-vcd", "scale=352:240"}, {}, "/out/clip_mp4_Output_1_auto_vcd.mpg"},
-        {"auto norm, svcd gets its frame", [](TDVDItem& it) { it.outputExt = ".svcd"; it.sourceFrameRate = 24; },
-         nullptr, {"-target ntsc-svcd", "scale=480:480"}, {}},
+        {"auto norm, 25 fps is PAL",
+         [](TDVDItem& it) { it.outputExt = ".dvd"; },
+         nullptr,
+         {"-target pal-dvd", "scale=720:576"},
+         {},
+         "/out/clip_mp4_Output_1_auto_dvd.mpg"},
+        {"auto norm, 29.97 fps is NTSC",
+         [](TDVDItem& it) {
+             it.outputExt = ".vcd";
+             it.sourceFrameRate = 29.97;
+         },
+         nullptr,
+         {"-target ntsc-vcd", "scale=352:240"},
+         {},
+         "/out/clip_mp4_Output_1_auto_vcd.mpg"},
+        {"auto norm, svcd gets its frame",
+         [](TDVDItem& it) {
+             it.outputExt = ".svcd";
+             it.sourceFrameRate = 24;
+         },
+         nullptr,
+         {"-target ntsc-svcd", "scale=480:480"},
+         {}},
         // Disc frames: every source reaches the pad at the frame's size, centred, flagged 4:3 or 16:9.
         {"16:9 source into a dvd",
-         [](TDVDItem& it) { it.outputExt = ".dvd"; it.sourceWidth = 1280; it.sourceHeight = 720;
-                            it.sourceAspectText = "1.77777777777778"; },
-         [](PanelChoices& p) { p.normIndex = 1; p.normText = "PAL"; }, {"-aspect 16:9", "-vf \"scale=720:576\""},
+         [](TDVDItem& it) {
+             it.outputExt = ".dvd";
+             it.sourceWidth = 1280;
+             it.sourceHeight = 720;
+             it.sourceAspectText = "1.77777777777778";
+         },
+         [](PanelChoices& p) {
+             p.normIndex = 1;
+             p.normText = "PAL";
+         },
+         {"-aspect 16:9", "-vf \"scale=720:576\""},
          {"pad="}},
         {"16:9 source into a vcd",
-         [](TDVDItem& it) { it.outputExt = ".vcd"; it.sourceWidth = 1280; it.sourceHeight = 720;
-                            it.sourceAspectText = "1.77777777777778"; },
-         [](PanelChoices& p) { p.normIndex = 1; p.normText = "PAL"; },
-         {"-aspect 4:3", "-vf \"scale=352:216,pad=352:288:0:36:black,scale=352:288\""}, {}},
+         [](TDVDItem& it) {
+             it.outputExt = ".vcd";
+             it.sourceWidth = 1280;
+             it.sourceHeight = 720;
+             it.sourceAspectText = "1.77777777777778";
+         },
+         [](PanelChoices& p) {
+             p.normIndex = 1;
+             p.normText = "PAL";
+         },
+         {"-aspect 4:3", "-vf \"scale=352:216,pad=352:288:0:36:black,scale=352:288\""},
+         {}},
         {"16:9 DVD title into a dvd needs no bars",
-         [](TDVDItem& it) { it.outputExt = ".dvd"; it.sourceWidth = 720; it.sourceHeight = 576;
-                            it.titleBlock.setAspectCode(1); it.outputWidth = it.outputHeight = -1; },
-         [](PanelChoices& p) { p.normIndex = 1; p.normText = "PAL"; p.dvdMode = true; },
-         {"-aspect 16:9"}, {"pad=", "-aspect 4:3"}},
-        {"dvd audio mp2 becomes ac3", [](TDVDItem& it) { it.outputExt = ".dvd"; it.audioEncoder = "MP2"; }, nullptr,
-         {"-c:a ac3"}, {"-c:a aac", "-c:a mp2"}},
+         [](TDVDItem& it) {
+             it.outputExt = ".dvd";
+             it.sourceWidth = 720;
+             it.sourceHeight = 576;
+             it.titleBlock.setAspectCode(1);
+             it.outputWidth = it.outputHeight = -1;
+         },
+         [](PanelChoices& p) {
+             p.normIndex = 1;
+             p.normText = "PAL";
+             p.dvdMode = true;
+         },
+         {"-aspect 16:9"},
+         {"pad=", "-aspect 4:3"}},
+        {"dvd audio mp2 becomes ac3",
+         [](TDVDItem& it) {
+             it.outputExt = ".dvd";
+             it.audioEncoder = "MP2";
+         },
+         nullptr,
+         {"-c:a ac3"},
+         {"-c:a aac", "-c:a mp2"}},
         // A 16:9 DVD title letterboxed into an avi of its own size is flagged with the new shape.
         {"letterboxed DVD title keeps no 16:9 flag",
-         [](TDVDItem& it) { it.outputExt = ".avi"; it.sourceWidth = 720; it.sourceHeight = 576;
-                            it.titleBlock.setAspectCode(1); it.outputWidth = it.outputHeight = -1; },
-         [](PanelChoices& p) { p.dvdMode = true; }, {"pad=720:816:0:120:black", "-aspect 1.25"}, {"-aspect 16:9"}},
+         [](TDVDItem& it) {
+             it.outputExt = ".avi";
+             it.sourceWidth = 720;
+             it.sourceHeight = 576;
+             it.titleBlock.setAspectCode(1);
+             it.outputWidth = it.outputHeight = -1;
+         },
+         [](PanelChoices& p) { p.dvdMode = true; },
+         {"pad=720:816:0:120:black", "-aspect 1.25"},
+         {"-aspect 16:9"}},
         // Audio-extension sources are opened without video: map the audio only.
-        {"audio-only input maps its audio", [](TDVDItem& it) { it.sourceName = "/music/song.mp3"; }, nullptr,
-         {"-map 0:a:0"}, {"-map 0:v"}},
+        {"audio-only input maps its audio",
+         [](TDVDItem& it) { it.sourceName = "/music/song.mp3"; },
+         nullptr,
+         {"-map 0:a:0"},
+         {"-map 0:v"}},
         // The top half of an anamorphic 16:9 frame is 32:9 on screen.
         {"crop keeps its own aspect",
-         [](TDVDItem& it) { it.sourceWidth = 720; it.sourceHeight = 576; it.sourceAspectText = "1.77777777777778";
-                            it.outputWidth = 640; it.outputHeight = 360; it.cropActive = true; it.cropRight = 720;
-                            it.cropBottom = 288; },
-         nullptr, {"-vf \"crop=720:288:0:0,pad=720:576:0:144:black,scale=640:360\""}, {}},
+         [](TDVDItem& it) {
+             it.sourceWidth = 720;
+             it.sourceHeight = 576;
+             it.sourceAspectText = "1.77777777777778";
+             it.outputWidth = 640;
+             it.outputHeight = 360;
+             it.cropActive = true;
+             it.cropRight = 720;
+             it.cropBottom = 288;
+         },
+         nullptr,
+         {"-vf \"crop=720:288:0:0,pad=720:576:0:144:black,scale=640:360\""},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,7 +720,10 @@ TEST(OptionBuilder, SoundChoicesOverTheLiteralSteps) {
 TEST(OptionBuilder, ItemsWithNothingToBuildAreSkippedUntouched) {
     for (const auto& edit : std::vector<ItemEdit>{[](TDVDItem& it) { it.profileName = "---"; },
                                                   [](TDVDItem& it) { it.stateText = "Done"; }}) {
-        const Built b = Build([&edit](TDVDItem& it) { SmartFit(it); edit(it); });
+        const Built b = Build([&edit](TDVDItem& it) {
+            SmartFit(it);
+            edit(it);
+        });
         EXPECT_FALSE(b.out);
         EXPECT_EQ(b.item.outputWidth, -1); // nothing written back
         EXPECT_EQ(b.load, 0);
@@ -453,20 +761,32 @@ TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
 
 TEST(OptionBuilder, HooksAndEncoderLoad) {
     // Effects on an upscaled job are drawn on the source frame.
-    Built up = Build([](TDVDItem& it) { it.noise = 5; it.outputWidth = 1280; it.outputHeight = 960; });
+    Built up = Build([](TDVDItem& it) {
+        it.noise = 5;
+        it.outputWidth = 1280;
+        it.outputHeight = 960;
+    });
     EXPECT_TRUE(up.out->videoInputHook);
     EXPECT_FALSE(up.out->videoOutputHook);
     Built down = Build([](TDVDItem& it) { it.noise = 5; });
     EXPECT_TRUE(down.out->videoOutputHook);
-    Built none = Build([](TDVDItem& it) { it.noise = 5; it.outputWidth = it.outputHeight = 0; it.outputExt = ".mp3"; });
+    Built none = Build([](TDVDItem& it) {
+        it.noise = 5;
+        it.outputWidth = it.outputHeight = 0;
+        it.outputExt = ".mp3";
+    });
     EXPECT_FALSE(none.out->videoOutputHook || none.out->videoInputHook);
     EXPECT_FALSE(Build(nullptr).out->videoOutputHook);
 
-    EXPECT_EQ(Build(nullptr).load, 4);                                                  // libx264 threads
-    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".mkv"; }).load, 8);              // and mkv
-    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".mov"; }).load, 4);              // mov, default encoder
+    EXPECT_EQ(Build(nullptr).load, 4);                                     // libx264 threads
+    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".mkv"; }).load, 8); // and mkv
+    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".mov"; }).load, 4); // mov, default encoder
     EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".avi"; }).load, 0);
-    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".m4v"; it.videoEncoder = "MPEG4"; }).load, 0);
+    EXPECT_EQ(Build([](TDVDItem& it) {
+                  it.outputExt = ".m4v";
+                  it.videoEncoder = "MPEG4";
+              }).load,
+              0);
 }
 
 TEST(OptionBuilder, OutputFileNames) {

@@ -1,5 +1,5 @@
-#include "profiles/ApplyProfile.h"
 #include "profiles/Panel.h"
+#include "profiles/ApplyProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +146,10 @@ TEST(Panel, ChangeWritesTheSelectionIntoEveryItem) {
         {"audio_quality1", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.audioBitRate, -1); }},
         {"audio_quality1", "best kbps", [](const TDVDItem& it, int) { EXPECT_EQ(it.audioBitRate, 128000); }},
         {"Video_FrameRate", "15 fps", [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 15); }},
-        {"Video_FrameRate", "23.976 fps", [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 23.976); }},
-        {"Video_FrameRate", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, -1.0); }},
+        {"Video_FrameRate", "23.976 fps",
+         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 23.976); }},
+        {"Video_FrameRate", "Smart Fit",
+         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, -1.0); }},
         {"Video_FrameRate", "25x", [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 29.97); }},
         {"Audio_SampleRate", "22050 Hz", [](const TDVDItem& it, int) { EXPECT_EQ(it.sampleRate, 22050); }},
         {"Audio_SampleRate", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.sampleRate, -1); }},

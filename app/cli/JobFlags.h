@@ -1,0 +1,81 @@
+#pragma once
+// The flags that describe a batch on the command line, and the pipeline that turns them into a
+// prepared source list, as the window would hold it just before the convert button is pressed:
+// import the files -> apply the profile to every item (as the chooser does) -> --vbr / --norm
+// -> each --panel in order (selected and applied as the panel's change handler does) -> each
+// --set in order (an item field on every item). BuildJobs then builds every checked item as the
+// batch runner would, without converting. Used by "plan" and "convert".
+#include "app/cli/Commands.h"
+#include "common/Result.h"
+#include "convert/OptionBuilder.h"
+#include "profiles/Format.h"
+#include "profiles/Panel.h"
+#include "sources/DVDItem.h"
+#include "sources/FileImport.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace clipmoth::cli {
+
+struct JobFlags {
+    std::string profile;   // --profile INDEX|NAME; empty: the stored current profile
+    std::string outputDir; // --output-dir; empty: the stored output folder
+    std::vector<std::pair<std::string, std::string>> panel; // --panel CONTROL=TEXT, in order
+    std::vector<std::pair<std::string, std::string>> sets;  // --set FIELD=VALUE, in order
+    std::string vbr;                                        // --vbr Highest|Medium|Lowest; empty: VBR off
+    std::string norm;                                       // --norm Auto|PAL|NTSC; empty: the profile's norm
+    bool merge = false;                                     // --merge
+    std::vector<std::string> files;
+};
+
+// The flag lines of a usage text, for the commands that take these flags.
+extern const char* const kJobFlagsUsage;
+
+// Parses the flags and the file names. Unknown flags, missing values, a FIELD=VALUE without
+// "=", and no file at all are errors with a message fit for stderr.
+Result<JobFlags> ParseJobFlags(const Args& args);
+
+struct PreparedBatch {
+    profiles::Catalogue catalogue;
+    sources::SourceList list;
+    profiles::PanelModel panel;
+    int profileIndex = 0;
+    std::string outputFolder;
+    bool merge = false;
+    std::vector<sources::ImportSkip> skipped; // files the import refused, with the reason
+
+    // What the builder reads of the window now.
+    convert::PanelChoices choices() const;
+};
+
+// Runs the pipeline in the program folder (format.dat, Se001.ini). Fails with a message when the
+// catalogue cannot be read, the profile is unknown, no file could be imported, or a --vbr,
+// --norm, --panel or --set names something that does not exist. onSkip (may be empty) hears of
+// every file the import refused, also when the pipeline then fails.
+Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& programFolder,
+                                   const std::function<void(const sources::ImportSkip&)>& onSkip = {});
+
+// One job as the runner submits it: its inputs (list positions and input records, one per item;
+// several in merge mode, in list order) and its output.
+struct PlannedJob {
+    std::vector<int> items;
+    std::vector<media::InputOptions> inputs;
+    media::OutputOptions output;
+};
+
+// Builds every checked item in list order as a batch does: items with nothing to build are
+// skipped; in merge mode one job takes every built item as an input (its own trimmed range)
+// and the last one's output. batch.processorCount should be set by the caller.
+std::vector<PlannedJob> BuildJobs(PreparedBatch& prepared, convert::BatchContext& batch);
+
+// Sets one item field by its name ("brightness", "trimStart", "cropActive", "sourceFrameRate",
+// "aspectCode" for the title block's aspect code, ...; letter case ignored). Integers are
+// decimal, flags 0/1/true/false, texts taken as they are. False with a message on an unknown
+// field or a value that does not fit.
+bool SetItemField(sources::TDVDItem& item, const std::string& field, const std::string& value,
+                  std::string& error);
+
+} // namespace clipmoth::cli
