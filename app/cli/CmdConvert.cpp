@@ -1,12 +1,317 @@
+// clipmoth-cli convert [plan flags] [--jobs N] [--priority P] FILE...: prepares the batch as `plan`
+// does, then converts it through the batch runner and the transcoder, with a live progress line
+// per job and one for the whole batch. Ctrl-C cancels as the cancel button does.
 #include "app/cli/Commands.h"
 
+#include "app/cli/JobFlags.h"
+#include "common/TextFormat.h"
+#include "convert/BatchRunner.h"
+#include "edit/FrameEffects.h"
+#include "media/EventQueue.h"
+#include "media/Libraries.h"
+#include "media/Transcoder.h"
+#include "platform/ProgramFolder.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace clipmoth::cli {
 
-int runConvert(const Args&) {
-    std::fprintf(stderr, "clipmoth-cli convert: not available in this build\n");
-    return 2;
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void onInterrupt(int) { g_interrupted.store(true); }
+
+// Ctrl-C asks the loop to cancel; the handler is put back when the command ends.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        struct sigaction sa = {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &m_old);
+    }
+    ~InterruptGuard() { sigaction(SIGINT, &m_old, nullptr); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction m_old = {};
+};
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The window of the command line: messages on stderr, progress on stdout. On a terminal the
+// progress is a block of live lines redrawn in place; otherwise plain lines are written when a
+// job starts, crosses a tenth, or ends.
+class ConsoleView : public convert::RunnerView {
+public:
+    ConsoleView(const sources::SourceList& list, edit::FrameEffects& effects)
+        : m_list(list), m_effects(effects), m_live(::isatty(STDOUT_FILENO) == 1) {}
+
+    void attach(const convert::BatchRunner& runner) { m_runner = &runner; }
+
+    void showMessage(const std::string& text) override { message(text); }
+    void showWarning(const std::string& text) override { message(text); }
+
+    void jobAccepted(int task, const sources::TDVDItem& item) override { m_effects.setTaskEffects(task, item); }
+
+    void jobFinished(int task, int, const std::string& outputFile) override {
+        line("job " + std::to_string(task + 1) + " finished: " + outputFile);
+    }
+
+    void repaintList() override { draw(); }
+
+    // Called by the loop a few times a second.
+    void draw() {
+        if (!m_runner || m_runner->tasks().empty()) return;
+        if (m_live) drawLive();
+        else drawPlain();
+    }
+
+    // The last picture of the batch, left on the screen; in plain lines, the batch's end.
+    void finish() {
+        if (!m_runner || m_runner->tasks().empty()) return;
+        if (m_live) drawLive();
+        else std::printf("%s\n", batchLine().c_str());
+        std::fflush(stdout);
+        m_drawn = 0;
+    }
+
+private:
+    struct Row {
+        std::string text;
+        int percent = 0;
+        std::string state; // "", "running", "finished", "failed", "stopped"
+    };
+
+    std::vector<Row> rows() const {
+        std::vector<Row> out;
+        const auto& tasks = m_runner->tasks();
+        const auto& order = m_runner->jobOrder();
+        const int count = static_cast<int>(tasks.size());
+        for (int t = 0; t < count; ++t) {
+            const auto& task = tasks[static_cast<size_t>(t)];
+            if (task.items.empty()) continue;
+            Row r;
+            const auto& item = m_list.at(t < static_cast<int>(order.size()) ? order[static_cast<size_t>(t)]
+                                                                            : task.items.front());
+            r.percent = item.progressPercent;
+            std::string status = item.statusText;
+            if (task.finished) {
+                r.state = "finished";
+                r.percent = 100;
+            } else if (task.failed) {
+                r.state = "failed";
+            } else if (task.ended) {
+                r.state = "stopped";
+            } else if (task.started) {
+                r.state = "running";
+            }
+            if (status.empty()) status = r.state.empty() ? "Waiting..." : r.state;
+            char head[64];
+            std::snprintf(head, sizeof head, "job %d/%d %3d%%  ", t + 1, count, r.percent);
+            std::string what = fileNameOf(task.outputFile);
+            if (task.items.size() > 1) what += " (" + std::to_string(task.items.size()) + " files merged)";
+            r.text = head + what + "  " + status;
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    std::string batchLine() const {
+        const auto p = m_runner->batchProgress();
+        char head[48];
+        std::snprintf(head, sizeof head, "batch   %3d%%  ", p.percent);
+        return head + std::string("Elapsed time: ") + TimeText(p.elapsedUs) +
+               "   Remaining time: " + (p.remainingUs < 0 ? std::string("??:??:??") : TimeText(p.remainingUs));
+    }
+
+    void drawLive() {
+        std::string out;
+        if (m_drawn > 0) out += "\x1b[" + std::to_string(m_drawn) + "A";
+        const auto rs = rows();
+        for (const auto& r : rs) out += "\r\x1b[2K" + r.text + "\n";
+        out += "\r\x1b[2K" + batchLine() + "\n";
+        m_drawn = static_cast<int>(rs.size()) + 1;
+        std::fputs(out.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    void drawPlain() {
+        const auto rs = rows();
+        if (m_lastTenth.size() < rs.size()) m_lastTenth.resize(rs.size(), -1);
+        bool changed = false;
+        for (size_t k = 0; k < rs.size(); ++k) {
+            // Finished jobs are announced by jobFinished; a row is written when it starts
+            // running and each time it crosses a tenth.
+            const int tenth = rs[k].state.empty() ? -1 : rs[k].percent / 10;
+            if (tenth > m_lastTenth[k] && rs[k].state != "finished") {
+                std::printf("%s\n", rs[k].text.c_str());
+                changed = true;
+            }
+            m_lastTenth[k] = std::max(m_lastTenth[k], tenth);
+        }
+        if (changed) std::printf("%s\n", batchLine().c_str());
+        std::fflush(stdout);
+    }
+
+    void erase() {
+        if (!m_live || m_drawn == 0) return;
+        std::printf("\x1b[%dA\r\x1b[J", m_drawn);
+        m_drawn = 0;
+    }
+
+    void message(const std::string& text) {
+        erase();
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        draw();
+    }
+
+    void line(const std::string& text) {
+        erase();
+        std::printf("%s\n", text.c_str());
+        draw();
+    }
+
+    const sources::SourceList& m_list;
+    edit::FrameEffects& m_effects;
+    const convert::BatchRunner* m_runner = nullptr;
+    bool m_live;
+    int m_drawn = 0;
+    std::vector<int> m_lastTenth;
+};
+
+bool parseRange(const std::string& text, int lo, int hi, int& out) {
+    int64_t v = 0;
+    if (!ParseInt64(text, v) || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+const char* const kConvertUsage =
+    "  --jobs N                      jobs at once: 0 Auto (default), 1 to 10\n"
+    "  --priority P                  worker priority: 0 Idle ... 3 Normal (default) ... 5 Highest\n";
+
+} // namespace
+
+int runConvert(const Args& args) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("usage: clipmoth-cli convert [flags] FILE...\n%s%s"
+                    "Converts every checked file; a progress line per job and one for the batch.\n"
+                    "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
+                    "Exit code 0 when every job finished, 1 otherwise, 2 on a usage error, 130 when cancelled.\n",
+                    kJobFlagsUsage, kConvertUsage);
+        return 0;
+    }
+    // --jobs and --priority are ours; everything else is the plan's.
+    convert::RunSettings settings;
+    settings.batchCountIndex = 0;
+    settings.priorityIndex = 3;
+    Args planArgs;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string value;
+        bool isJobs = a == "--jobs" || a.rfind("--jobs=", 0) == 0;
+        bool isPriority = a == "--priority" || a.rfind("--priority=", 0) == 0;
+        if (!isJobs && !isPriority) {
+            planArgs.push_back(a);
+            continue;
+        }
+        const size_t eq = a.find('=');
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            std::fprintf(stderr, "clipmoth-cli convert: %s needs a value\n", a.c_str());
+            return 2;
+        }
+        if (isJobs && !parseRange(value, 0, 10, settings.batchCountIndex)) {
+            std::fprintf(stderr, "clipmoth-cli convert: --jobs takes 0 (Auto) or 1 to 10, not \"%s\"\n",
+                         value.c_str());
+            return 2;
+        }
+        if (isPriority && !parseRange(value, 0, 5, settings.priorityIndex)) {
+            std::fprintf(stderr, "clipmoth-cli convert: --priority takes 0 (Idle) to 5 (Highest), not \"%s\"\n",
+                         value.c_str());
+            return 2;
+        }
+    }
+
+    auto flags = ParseJobFlags(planArgs);
+    if (!flags) {
+        std::fprintf(stderr, "clipmoth-cli convert: %s\nusage: clipmoth-cli convert [flags] FILE...\n%s%s",
+                     flags.error().full().c_str(), kJobFlagsUsage, kConvertUsage);
+        return 2;
+    }
+    auto preparedResult = PrepareBatch(*flags, platform::ProgramFolder(), [](const sources::ImportSkip& skip) {
+        std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
+    });
+    if (!preparedResult) {
+        std::fprintf(stderr, "clipmoth-cli convert: %s\n", preparedResult.error().full().c_str());
+        return 1;
+    }
+    PreparedBatch& prepared = *preparedResult;
+    settings.panel = prepared.choices();
+
+    media::InitLibraries();
+    media::EventQueue queue;
+    media::Transcoder transcoder(queue.dispatcher());
+    edit::FrameEffects effects;
+    ConsoleView view(prepared.list, effects);
+    convert::BatchRunner runner(transcoder, prepared.list, prepared.catalogue, view);
+    view.attach(runner);
+
+    media::TranscoderEvents events;
+    runner.connect(events);
+    effects.connect(events);
+    transcoder.setEvents(events);
+
+    InterruptGuard interrupt;
+    runner.run(settings);
+    bool interrupted = false;
+    using clock = std::chrono::steady_clock;
+    auto nextTick = clock::now() + std::chrono::seconds(1);
+    auto nextDraw = clock::now();
+    while (runner.running()) {
+        queue.waitAndRun(std::chrono::milliseconds(100));
+        if (g_interrupted.load() && !interrupted) {
+            interrupted = true;
+            runner.cancel();
+        }
+        const auto now = clock::now();
+        if (now >= nextTick) {
+            runner.tick(); // repaints
+            nextTick += std::chrono::seconds(1);
+            nextDraw = now + std::chrono::milliseconds(250);
+        } else if (now >= nextDraw) {
+            view.draw();
+            nextDraw = now + std::chrono::milliseconds(250);
+        }
+    }
+    queue.runPending();
+    view.finish();
+
+    if (interrupted) {
+        std::fprintf(stderr, "clipmoth-cli convert: cancelled\n");
+        return 130;
+    }
+    bool allFinished = !runner.tasks().empty() && runner.submitFailures() == 0 && prepared.skipped.empty();
+    for (const auto& t : runner.tasks())
+        if (!t.items.empty() && !t.finished) allFinished = false;
+    return allFinished ? 0 : 1;
 }
 
 } // namespace clipmoth::cli
