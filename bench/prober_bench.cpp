@@ -34,7 +34,8 @@ bool runQuiet(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -73,9 +74,19 @@ struct MediaSet {
             {"h263.3gp", {"-s", "176x144", "-c:v", "h263", "-c:a", "aac", "-ar", "8000", "-ac", "1"}},
         };
         for (const auto& c : clips) {
-            std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error",
-                                             "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + d,
-                                             "-f", "lavfi", "-i", "sine=frequency=440:duration=" + d};
+            std::vector<std::string> argv = {"ffmpeg",
+                                             "-nostdin",
+                                             "-y",
+                                             "-loglevel",
+                                             "error",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc2=size=640x360:rate=25:duration=" + d,
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=frequency=440:duration=" + d};
             argv.insert(argv.end(), c.args.begin(), c.args.end());
             const std::string out = (dir / c.name).string();
             argv.push_back(out);
@@ -136,7 +147,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -148,8 +160,10 @@ int main(int argc, char** argv) {
     int seconds = 10;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::max(1, std::atoi(argv[i] + 10));
-        else rest.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            seconds = std::max(1, std::atoi(argv[i] + 10));
+        else
+            rest.push_back(argv[i]);
     }
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
@@ -168,7 +182,8 @@ int main(int argc, char** argv) {
         std::printf("\n%zu files; time per set relative to the ffprobe program:\n", media.files.size());
         for (const char* name : {"BM_ProberOpen", "BM_ImportProbe"}) {
             auto it = reporter.times.find(name);
-            if (it != reporter.times.end()) std::printf("  %-16s ratio %.3f\n", name, it->second / ff->second);
+            if (it != reporter.times.end())
+                std::printf("  %-16s ratio %.3f\n", name, it->second / ff->second);
         }
     }
     return 0;

@@ -87,11 +87,16 @@ std::string sizeWithUnit(int64_t bytes) {
 
 const char* kindName(AVMediaType type) {
     switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return "Video";
-    case AVMEDIA_TYPE_AUDIO: return "Audio";
-    case AVMEDIA_TYPE_SUBTITLE: return "Subtitle";
-    case AVMEDIA_TYPE_ATTACHMENT: return "Attachment";
-    default: return "Data";
+    case AVMEDIA_TYPE_VIDEO:
+        return "Video";
+    case AVMEDIA_TYPE_AUDIO:
+        return "Audio";
+    case AVMEDIA_TYPE_SUBTITLE:
+        return "Subtitle";
+    case AVMEDIA_TYPE_ATTACHMENT:
+        return "Attachment";
+    default:
+        return "Data";
     }
 }
 
@@ -207,7 +212,8 @@ void Prober::Impl::describeStreams() {
             v.height = par->height;
             const AVRational sar = av_guess_sample_aspect_ratio(f, st, nullptr);
             if (sar.num > 0 && sar.den > 0 && par->width > 0 && par->height > 0)
-                v.displayAspect = static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
+                v.displayAspect =
+                    static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
             else
                 v.displayAspect = 0;
             if (i == 0) stream0Aspect = v.displayAspect;
@@ -232,8 +238,10 @@ void Prober::Impl::describeStreams() {
     startTime = f->start_time != AV_NOPTS_VALUE ? f->start_time : 0;
     duration = f->duration != AV_NOPTS_VALUE && f->duration > 0 ? f->duration : 0;
     if (duration == 0) {
-        for (const auto& v : video) duration = std::max(duration, v.durationUs);
-        for (const auto& a : audio) duration = std::max(duration, a.durationUs);
+        for (const auto& v : video)
+            duration = std::max(duration, v.durationUs);
+        for (const auto& a : audio)
+            duration = std::max(duration, a.durationUs);
     }
     size = f->pb ? avio_size(f->pb) : -1;
     if (size < 0) size = statSize;
@@ -246,7 +254,8 @@ void Prober::Impl::buildInfoText() {
     std::string s;
     char buf[512];
     s += "File Size: " + sizeWithUnit(size) + "\r\n";
-    std::snprintf(buf, sizeof buf, "Duration: %s, start: %s%" PRId64 ".%06" PRId64 ", bitrate: ", clockText(duration).c_str(),
+    std::snprintf(buf, sizeof buf,
+                  "Duration: %s, start: %s%" PRId64 ".%06" PRId64 ", bitrate: ", clockText(duration).c_str(),
                   startTime < 0 ? "-" : "", (startTime < 0 ? -startTime : startTime) / 1000000,
                   (startTime < 0 ? -startTime : startTime) % 1000000);
     s += buf;
@@ -283,7 +292,8 @@ void Prober::Impl::buildInfoText() {
             }
             if (st->disposition & AV_DISPOSITION_ATTACHED_PIC) s += " (attached pic)";
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            std::snprintf(buf, sizeof buf, ", %d Hz, %d channels", par->sample_rate, par->ch_layout.nb_channels);
+            std::snprintf(buf, sizeof buf, ", %d Hz, %d channels", par->sample_rate,
+                          par->ch_layout.nb_channels);
             s += buf;
             if (par->bit_rate > 0) s += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         }
@@ -321,7 +331,8 @@ bool Prober::Impl::receive() {
     av_frame_move_ref(frame.get(), scratch.get());
     havePicture = true;
     const AVStream* st = fmt->streams[videoIndex];
-    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const int64_t ts =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts != AV_NOPTS_VALUE) {
         position = toUs(ts, st->time_base) - startTime;
     } else {
@@ -332,7 +343,9 @@ bool Prober::Impl::receive() {
     return true;
 }
 
-Prober::Prober() : m_impl(std::make_unique<Impl>()) { InitLibraries(); }
+Prober::Prober() : m_impl(std::make_unique<Impl>()) {
+    InitLibraries();
+}
 
 Prober::~Prober() = default;
 
@@ -342,7 +355,8 @@ Result<void> Prober::open(const std::string& fileName) {
     if (!d.frame || !d.scratch || !d.packet) return makeError("Cannot open the file", "out of memory");
     if (isPlainPath(fileName)) {
         struct stat stt {};
-        if (::stat(fileName.c_str(), &stt) != 0) return makeError("Cannot open the file", "No such file or directory");
+        if (::stat(fileName.c_str(), &stt) != 0)
+            return makeError("Cannot open the file", "No such file or directory");
         if (S_ISDIR(stt.st_mode)) return makeError("Cannot open the file", "Is a directory");
         // A FIFO or a device could block forever on the first read.
         if (!S_ISREG(stt.st_mode)) return makeError("Cannot open the file", "Not a regular file");
@@ -371,25 +385,45 @@ Result<void> Prober::open(const std::string& fileName) {
     return {};
 }
 
-void Prober::close() { m_impl->reset(); }
+void Prober::close() {
+    m_impl->reset();
+}
 
-bool Prober::isOpen() const { return m_impl->fmt != nullptr; }
+bool Prober::isOpen() const {
+    return m_impl->fmt != nullptr;
+}
 
-std::string Prober::fileInfoText() const { return m_impl->info; }
+std::string Prober::fileInfoText() const {
+    return m_impl->info;
+}
 
-int64_t Prober::durationUs() const { return m_impl->duration; }
+int64_t Prober::durationUs() const {
+    return m_impl->duration;
+}
 
-int64_t Prober::fileSize() const { return m_impl->size; }
+int64_t Prober::fileSize() const {
+    return m_impl->size;
+}
 
-int64_t Prober::overallBitRate() const { return m_impl->bitRate; }
+int64_t Prober::overallBitRate() const {
+    return m_impl->bitRate;
+}
 
-const std::vector<VideoStreamInfo>& Prober::videoStreams() const { return m_impl->video; }
+const std::vector<VideoStreamInfo>& Prober::videoStreams() const {
+    return m_impl->video;
+}
 
-const std::vector<AudioStreamInfo>& Prober::audioStreams() const { return m_impl->audio; }
+const std::vector<AudioStreamInfo>& Prober::audioStreams() const {
+    return m_impl->audio;
+}
 
-int Prober::subtitleStreamCount() const { return m_impl->subtitles; }
+int Prober::subtitleStreamCount() const {
+    return m_impl->subtitles;
+}
 
-double Prober::stream0DisplayAspect() const { return m_impl->stream0Aspect; }
+double Prober::stream0DisplayAspect() const {
+    return m_impl->stream0Aspect;
+}
 
 const VideoStreamInfo* Prober::defaultVideoStream() const {
     for (const auto& v : m_impl->video)
@@ -407,9 +441,13 @@ std::string Prober::formatName() const {
     return m_impl->fmt && m_impl->fmt->iformat ? m_impl->fmt->iformat->name : "";
 }
 
-int Prober::pictureWidth() const { return m_impl->havePicture ? m_impl->frame->width : 0; }
+int Prober::pictureWidth() const {
+    return m_impl->havePicture ? m_impl->frame->width : 0;
+}
 
-int Prober::pictureHeight() const { return m_impl->havePicture ? m_impl->frame->height : 0; }
+int Prober::pictureHeight() const {
+    return m_impl->havePicture ? m_impl->frame->height : 0;
+}
 
 bool Prober::seek(int64_t us) {
     Impl& d = *m_impl;
@@ -479,20 +517,21 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel) const {
     const AVFrame* f = d.frame.get();
     if (f->width <= 0 || f->height <= 0) return false;
     const AVPixelFormat dstFormat = bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    SwsContext* ctx = sws_getCachedContext(d.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                           f->width, f->height, dstFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr,
-                                           nullptr, nullptr);
+    SwsContext* ctx = sws_getCachedContext(
+        d.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+        dstFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     d.sws.reset(ctx);
     if (!ctx) return false;
     // Convert with the picture's own matrix and range (BT.709 for HD, full range for JPEG-style).
     int* invTable = nullptr;
     int* table = nullptr;
     int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(ctx, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0) {
+    if (sws_getColorspaceDetails(ctx, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation) >= 0) {
         const int space = f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace : SWS_CS_DEFAULT;
         const int range = f->color_range == AVCOL_RANGE_JPEG ? 1 : srcRange;
-        sws_setColorspaceDetails(ctx, sws_getCoefficients(space), range, table, dstRange, brightness, contrast,
-                                 saturation);
+        sws_setColorspaceDetails(ctx, sws_getCoefficients(space), range, table, dstRange, brightness,
+                                 contrast, saturation);
     }
     Image im = Image::blank(f->width, f->height, bytesPerPixel);
     uint8_t* dst[4] = {im.data.data(), nullptr, nullptr, nullptr};
@@ -502,8 +541,12 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel) const {
     return true;
 }
 
-int64_t Prober::positionUs() const { return m_impl->position; }
+int64_t Prober::positionUs() const {
+    return m_impl->position;
+}
 
-bool Prober::endOfStream() const { return m_impl->eof; }
+bool Prober::endOfStream() const {
+    return m_impl->eof;
+}
 
 } // namespace clipmoth::media

@@ -89,7 +89,8 @@ Image areaResample(const Image& src, int tw, int th) {
             const Span& s = hs[static_cast<size_t>(x)];
             uint32_t b = 0, g = 0, r = 0;
             for (size_t k = 0; k < s.weights.size(); ++k) {
-                const uint8_t* p = in + static_cast<size_t>(s.first + static_cast<int>(k)) * static_cast<size_t>(bpp);
+                const uint8_t* p =
+                    in + static_cast<size_t>(s.first + static_cast<int>(k)) * static_cast<size_t>(bpp);
                 b += p[0] * s.weights[k];
                 g += p[1] * s.weights[k];
                 r += p[2] * s.weights[k];
@@ -106,7 +107,8 @@ Image areaResample(const Image& src, int tw, int th) {
         for (int x = 0; x < tw * 3; ++x) {
             uint64_t sum = 0;
             for (size_t k = 0; k < s.weights.size(); ++k)
-                sum += uint64_t(rows[static_cast<size_t>(s.first + static_cast<int>(k)) * static_cast<size_t>(tw) * 3 +
+                sum += uint64_t(rows[static_cast<size_t>(s.first + static_cast<int>(k)) *
+                                         static_cast<size_t>(tw) * 3 +
                                      static_cast<size_t>(x)]) *
                        s.weights[k];
             o[x] = static_cast<uint8_t>(std::min<uint64_t>(255, (sum + total / 2) / total));
@@ -117,7 +119,9 @@ Image areaResample(const Image& src, int tw, int th) {
 
 } // namespace
 
-bool ImportReplacesDvdTitles(const SourceList& list) { return list.count() > 0 && list.dvdMode(); }
+bool ImportReplacesDvdTitles(const SourceList& list) {
+    return list.count() > 0 && list.dvdMode();
+}
 
 int64_t SourceVideoBitRate(const std::string& infoText, int64_t streamBitRate) {
     std::string value;
@@ -151,8 +155,10 @@ std::string ReportSizeText(const std::string& infoText) {
 
 std::string OutputSizeText(int64_t durationUs, int64_t profileAudioBitRate, int64_t profileVideoBitRate,
                            int64_t sourceAudioBitRate, int64_t sourceVideoBitRate) {
-    const double audio = static_cast<double>(profileAudioBitRate == -1 ? sourceAudioBitRate : profileAudioBitRate);
-    const double video = static_cast<double>(profileVideoBitRate == -1 ? sourceVideoBitRate : profileVideoBitRate);
+    const double audio =
+        static_cast<double>(profileAudioBitRate == -1 ? sourceAudioBitRate : profileAudioBitRate);
+    const double video =
+        static_cast<double>(profileVideoBitRate == -1 ? sourceVideoBitRate : profileVideoBitRate);
     const double kbytesPerSecond = audio / 1000.0 / 8.0 + video / 1000.0 / 8.0;
     const double megabytes = static_cast<double>(durationUs) / 1000000.0 * kbytesPerSecond / 1000.0;
     return SizeText(megabytes);
@@ -178,7 +184,8 @@ std::string SourceAspectText(double stream0Aspect, int width, int height) {
 }
 
 Image MakeThumbnail(const Image& picture, int width, int height) {
-    if (picture.empty() || width <= 0 || height <= 0 || (picture.bytesPerPixel != 3 && picture.bytesPerPixel != 4))
+    if (picture.empty() || width <= 0 || height <= 0 ||
+        (picture.bytesPerPixel != 3 && picture.bytesPerPixel != 4))
         return {};
     Image out = Image::blank(width, height, 3); // black
     int tw = picture.width, th = picture.height;
@@ -186,10 +193,12 @@ Image MakeThumbnail(const Image& picture, int width, int height) {
         // Fit the longer side; the other keeps the aspect, rounded, at least one pixel.
         if (int64_t{picture.width} * height >= int64_t{picture.height} * width) {
             tw = width;
-            th = static_cast<int>((int64_t{picture.height} * width * 2 + picture.width) / (int64_t{picture.width} * 2));
+            th = static_cast<int>((int64_t{picture.height} * width * 2 + picture.width) /
+                                  (int64_t{picture.width} * 2));
         } else {
             th = height;
-            tw = static_cast<int>((int64_t{picture.width} * height * 2 + picture.height) / (int64_t{picture.height} * 2));
+            tw = static_cast<int>((int64_t{picture.width} * height * 2 + picture.height) /
+                                  (int64_t{picture.height} * 2));
         }
         tw = std::clamp(tw, 1, width);
         th = std::clamp(th, 1, height);
@@ -202,8 +211,9 @@ Image MakeThumbnail(const Image& picture, int width, int height) {
     return out;
 }
 
-std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount, const profiles::TFormat& profile,
-                                        int profileIndex, std::string& reason) {
+std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount,
+                                        const profiles::TFormat& profile, int profileIndex,
+                                        std::string& reason) {
     media::Prober prober;
     if (auto opened = prober.open(fullPath); !opened) {
         reason = "cannot open";
@@ -235,7 +245,8 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
     // The thumbnail shows the picture after the one just decoded; a file that has none keeps an
     // empty thumbnail.
     Image picture;
-    if (prober.decodeNextVideoFrame() && prober.copyPicture(picture, 3)) it.thumbnail = MakeThumbnail(picture);
+    if (prober.decodeNextVideoFrame() && prober.copyPicture(picture, 3))
+        it.thumbnail = MakeThumbnail(picture);
 
     it.profileIndex = profileIndex;
     it.profileName = profile.Name;
@@ -268,9 +279,9 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
     it.sourceVideoBitRate = SourceVideoBitRate(info, video ? video->bitRate : 0);
     it.sourceVideoCodec = video ? ToLower(video->codecName) : std::string();
     it.sourceAudioCodec = audio ? ToLower(audio->codecName) : std::string();
-    it.sourceFrameRate = video && video->frameRateDen != 0
-                             ? static_cast<double>(video->frameRateNum) / static_cast<double>(video->frameRateDen)
-                             : 0.0;
+    it.sourceFrameRate = video && video->frameRateDen != 0 ? static_cast<double>(video->frameRateNum) /
+                                                                 static_cast<double>(video->frameRateDen)
+                                                           : 0.0;
     if (audio) {
         it.sourceSampleRate = audio->sampleRate;
         it.sourceAudioBitRate = audio->bitRate;
@@ -288,8 +299,8 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
     return item;
 }
 
-ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list, const profiles::TFormat& profile,
-                         int profileIndex, const ImportOptions& options) {
+ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
+                         const profiles::TFormat& profile, int profileIndex, const ImportOptions& options) {
     ImportResult result;
     if (list.dvdMode()) {
         result.replacedDvdTitles = list.count() > 0;

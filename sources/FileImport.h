@@ -50,8 +50,9 @@ bool ImportReplacesDvdTitles(const SourceList& list);
 // as a new item or skipped with its reason (already listed by exact path, cannot be opened, no
 // decodable video frame, a single picture). Relative paths are made absolute first. Never throws;
 // a broken file only produces a skip. Does not change the current index: see MakeListReady.
-ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list, const profiles::TFormat& profile,
-                         int profileIndex, const ImportOptions& options = {});
+ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
+                         const profiles::TFormat& profile, int profileIndex,
+                         const ImportOptions& options = {});
 
 // After an import that left items in the list: the first item becomes current and checked.
 // Returns false (nothing changed) for an empty list.
@@ -59,8 +60,9 @@ bool MakeListReady(SourceList& list);
 
 // Probes one file and returns the filled item, not yet appended; listCount is the number of items
 // already listed (it numbers the output name). On a skip returns null and sets reason.
-std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount, const profiles::TFormat& profile,
-                                        int profileIndex, std::string& reason);
+std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount,
+                                        const profiles::TFormat& profile, int profileIndex,
+                                        std::string& reason);
 
 // ---- the rules of the fill, pure, for the import and its tests ----
 

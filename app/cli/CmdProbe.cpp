@@ -19,18 +19,31 @@ namespace {
 std::string oneLine(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
 
-void field(const char* name, const std::string& value) { std::printf("%s: %s\n", name, oneLine(value).c_str()); }
-void field(const char* name, int64_t value) { field(name, std::to_string(value)); }
-void field(const char* name, int32_t value) { field(name, std::to_string(value)); }
-void field(const char* name, double value) { field(name, FormatNumber(value)); }
-void field(const char* name, bool value) { field(name, std::string(value ? "true" : "false")); }
+void field(const char* name, const std::string& value) {
+    std::printf("%s: %s\n", name, oneLine(value).c_str());
+}
+void field(const char* name, int64_t value) {
+    field(name, std::to_string(value));
+}
+void field(const char* name, int32_t value) {
+    field(name, std::to_string(value));
+}
+void field(const char* name, double value) {
+    field(name, FormatNumber(value));
+}
+void field(const char* name, bool value) {
+    field(name, std::string(value ? "true" : "false"));
+}
 
 // The fields the import fills, by their item names, in the order of the fill.
 void printItem(const sources::TDVDItem& it) {
@@ -39,10 +52,10 @@ void printItem(const sources::TDVDItem& it) {
     field("durationUs", it.durationUs);
     field("durationText", it.durationText);
     field("sourceSizeText", it.sourceSizeText);
-    field("thumbnail", it.thumbnail.empty() ? std::string("empty")
-                                            : std::to_string(it.thumbnail.width) + "x" +
-                                                  std::to_string(it.thumbnail.height) + "x" +
-                                                  std::to_string(it.thumbnail.bytesPerPixel * 8));
+    field("thumbnail", it.thumbnail.empty()
+                           ? std::string("empty")
+                           : std::to_string(it.thumbnail.width) + "x" + std::to_string(it.thumbnail.height) +
+                                 "x" + std::to_string(it.thumbnail.bytesPerPixel * 8));
     field("profileIndex", it.profileIndex);
     field("profileName", it.profileName);
     field("outputExt", it.outputExt);
@@ -82,19 +95,30 @@ void printItem(const sources::TDVDItem& it) {
     field("sourceKind", it.sourceKind);
     field("trimStart", it.trimStart);
     field("trimEnd", it.trimEnd);
-    const std::pair<const char*, int32_t> effects[] = {
-        {"brightness", it.brightness}, {"mosaic", it.mosaic}, {"contrast", it.contrast},
-        {"saturation", it.saturation}, {"blur", it.blur},     {"sharpen", it.sharpen},
-        {"emboss", it.emboss},         {"noise", it.noise},   {"oldFilm", it.oldFilm},
-        {"red", it.red},               {"green", it.green},   {"blue", it.blue}};
-    for (const auto& [name, value] : effects) field(name, value);
+    const std::pair<const char*, int32_t> effects[] = {{"brightness", it.brightness},
+                                                       {"mosaic", it.mosaic},
+                                                       {"contrast", it.contrast},
+                                                       {"saturation", it.saturation},
+                                                       {"blur", it.blur},
+                                                       {"sharpen", it.sharpen},
+                                                       {"emboss", it.emboss},
+                                                       {"noise", it.noise},
+                                                       {"oldFilm", it.oldFilm},
+                                                       {"red", it.red},
+                                                       {"green", it.green},
+                                                       {"blue", it.blue}};
+    for (const auto& [name, value] : effects)
+        field(name, value);
     field("cropActive", it.cropActive);
     const std::pair<const char*, int32_t> crop[] = {
-        {"cropLeftPx", it.cropLeftPx}, {"cropRightPx", it.cropRightPx}, {"cropTopPx", it.cropTopPx},
-        {"cropBottomPx", it.cropBottomPx}, {"selLeft", it.selLeft},     {"selRight", it.selRight},
-        {"selTop", it.selTop},         {"selBottom", it.selBottom},     {"cropLeft", it.cropLeft},
-        {"cropRight", it.cropRight},   {"cropTop", it.cropTop},         {"cropBottom", it.cropBottom}};
-    for (const auto& [name, value] : crop) field(name, value);
+        {"cropLeftPx", it.cropLeftPx}, {"cropRightPx", it.cropRightPx},
+        {"cropTopPx", it.cropTopPx},   {"cropBottomPx", it.cropBottomPx},
+        {"selLeft", it.selLeft},       {"selRight", it.selRight},
+        {"selTop", it.selTop},         {"selBottom", it.selBottom},
+        {"cropLeft", it.cropLeft},     {"cropRight", it.cropRight},
+        {"cropTop", it.cropTop},       {"cropBottom", it.cropBottom}};
+    for (const auto& [name, value] : crop)
+        field(name, value);
     field("scaleX", it.scaleX);
     field("scaleY", it.scaleY);
 }

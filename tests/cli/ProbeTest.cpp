@@ -14,7 +14,9 @@
 namespace clipmoth::test {
 namespace {
 
-std::string cli() { return ProgramDir() + "clipmoth-cli"; }
+std::string cli() {
+    return ProgramDir() + "clipmoth-cli";
+}
 
 // One "file: PATH" block of the output: its lines in order, and by name.
 struct Block {
@@ -44,6 +46,7 @@ std::vector<Block> parseBlocks(const std::string& output) {
 }
 
 // The item fields an import fills, in the order the command prints them.
+// clang-format off
 const std::vector<std::string> kItemFields = {
     "file", "sourceName", "checked", "durationUs", "durationText", "sourceSizeText", "thumbnail", "profileIndex",
     "profileName", "outputExt", "outputWidth", "outputHeight", "videoBitRate", "frameRate", "sampleRate",
@@ -55,13 +58,16 @@ const std::vector<std::string> kItemFields = {
     "saturation", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "cropActive",
     "cropLeftPx", "cropRightPx", "cropTopPx", "cropBottomPx", "selLeft", "selRight", "selTop", "selBottom",
     "cropLeft", "cropRight", "cropTop", "cropBottom", "scaleX", "scaleY"};
+// clang-format on
 
 class ProbeCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
-        ASSERT_TRUE(MakeClip(dir->file("a.b.mp4"), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
-        ASSERT_TRUE(MakeClip(dir->file("my clip ñ.avi"), 1, 176, 144, 25, true, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}));
+        ASSERT_TRUE(
+            MakeClip(dir->file("a.b.mp4"), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+        ASSERT_TRUE(MakeClip(dir->file("my clip ñ.avi"), 1, 176, 144, 25, true,
+                             {"-c:v", "mpeg4", "-c:a", "libmp3lame"}));
         ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", dir->file("tone.m4a")}));
         std::ofstream(dir->file("empty.mp4")).flush();
     }
@@ -136,7 +142,8 @@ TEST_F(ProbeCommand, ExitCodeTellsWhetherEveryFileWasAccepted) {
 
 TEST_F(ProbeCommand, RelativeNamesBecomeFullPaths) {
     // Run through a shell only to change the working folder; the name itself has no quoting issues.
-    auto r = test::Run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" probe a.b.mp4", "sh", dir->path().string(), cli()});
+    auto r = test::Run(
+        {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" probe a.b.mp4", "sh", dir->path().string(), cli()});
     EXPECT_EQ(r.exitCode, 0);
     const auto blocks = parseBlocks(r.output);
     ASSERT_EQ(blocks.size(), 1u);

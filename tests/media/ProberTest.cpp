@@ -40,7 +40,8 @@ std::string readBytes(const std::string& path) {
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(gen() & 0xFF);
+    for (auto& c : s)
+        c = static_cast<char>(gen() & 0xFF);
     return s;
 }
 
@@ -49,7 +50,8 @@ class ProberFormats : public ::testing::TestWithParam<ClipFormat> {
 public:
     static void SetUpTestSuite() {
         dir = new test::TempDir;
-        for (const auto& f : test::ClipFormats()) ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
+        for (const auto& f : test::ClipFormats())
+            ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -119,10 +121,12 @@ TEST_P(ProberFormats, InformationTextHasTheLayoutTheImportReads) {
                             "bitrate: [0-9]+ kb/s\r\n");
     EXPECT_TRUE(std::regex_search(info, layout)) << info;
     EXPECT_NE(info.find("Duration: " + expectedClock(p.durationUs()) + ","), std::string::npos) << info;
-    EXPECT_NE(info.find(", bitrate: " + std::to_string(p.overallBitRate() / 1000) + " kb/s\r\n"), std::string::npos);
+    EXPECT_NE(info.find(", bitrate: " + std::to_string(p.overallBitRate() / 1000) + " kb/s\r\n"),
+              std::string::npos);
     // One line per stream, each ended by CR LF.
     size_t streamLines = 0;
-    for (size_t at = info.find("\r\nStream #"); at != std::string::npos; at = info.find("\r\nStream #", at + 1))
+    for (size_t at = info.find("\r\nStream #"); at != std::string::npos;
+         at = info.find("\r\nStream #", at + 1))
         ++streamLines;
     EXPECT_EQ(streamLines, p.videoStreams().size() + p.audioStreams().size());
     EXPECT_EQ(info.substr(info.size() - 2), "\r\n");
@@ -140,8 +144,8 @@ TEST_P(ProberFormats, DecodesEveryFrameInOrderAndRewinds) {
         int64_t last = INT64_MIN;
         while (frames <= expectedFrames + 10 && p.decodeNextVideoFrame()) {
             if (frames == 0) {
-            EXPECT_LT(std::llabs(p.positionUs()), 100000) << "times count from the file's start";
-        }
+                EXPECT_LT(std::llabs(p.positionUs()), 100000) << "times count from the file's start";
+            }
             EXPECT_GT(p.positionUs(), last);
             last = p.positionUs();
             EXPECT_EQ(p.pictureWidth(), f.width);
@@ -174,7 +178,8 @@ TEST_P(ProberFormats, CopiesThePictureIn24And32Bits) {
         if (bpp == 4) {
             bool opaque = true;
             for (int y = 0; y < im.height; ++y)
-                for (int x = 0; x < im.width; ++x) opaque = opaque && im.row(y)[x * 4 + 3] == 255;
+                for (int x = 0; x < im.width; ++x)
+                    opaque = opaque && im.row(y)[x * 4 + 3] == 255;
             EXPECT_TRUE(opaque);
         }
     }
@@ -193,8 +198,11 @@ TEST(Prober, PictureColoursMatchTheFfmpegProgram) {
         std::vector<std::string> args;
     } cases[] = {
         {"sd.mp4", 320, 240, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
-        {"hd.mp4", 1280, 720, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-vf", "scale=out_color_matrix=bt709",
-                               "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"}},
+        {"hd.mp4",
+         1280,
+         720,
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-vf", "scale=out_color_matrix=bt709", "-colorspace",
+          "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"}},
         {"full.avi", 320, 240, {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}},
     };
     for (const auto& c : cases) {
@@ -214,7 +222,8 @@ TEST(Prober, PictureColoursMatchTheFfmpegProgram) {
         double diff = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width * 3; ++x)
-                diff += std::abs(int(im.row(y)[x]) - int(static_cast<uint8_t>(ref[static_cast<size_t>(y * c.width * 3 + x)])));
+                diff += std::abs(int(im.row(y)[x]) -
+                                 int(static_cast<uint8_t>(ref[static_cast<size_t>(y * c.width * 3 + x)])));
         EXPECT_LT(diff / (c.width * c.height * 3.0), 2.0);
     }
 }
@@ -229,8 +238,7 @@ TEST(Prober, SeekGoesToTheKeyFrameAtOrBeforeTheTarget) {
         {1, 1000000, 1000000},  // every frame a key frame: exact
         {1, 1020000, 1000000},  // between frames: the one before
         {25, 1500000, 1000000}, // key frames each second: back to 1 s
-        {25, 900000, 0},
-        {25, 0, 0},
+        {25, 900000, 0},        {25, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("gop " + std::to_string(c.gop) + " target " + std::to_string(c.target));
@@ -243,7 +251,8 @@ TEST(Prober, SeekGoesToTheKeyFrameAtOrBeforeTheTarget) {
         Prober p;
         ASSERT_TRUE(p.open(clip).ok());
         // Decode past the target first, so the seek really has to go back.
-        for (int i = 0; i < 60; ++i) p.decodeNextVideoFrame();
+        for (int i = 0; i < 60; ++i)
+            p.decodeNextVideoFrame();
         EXPECT_TRUE(p.seek(c.target));
         ASSERT_TRUE(p.decodeNextVideoFrame());
         EXPECT_EQ(p.positionUs(), c.expected);
@@ -265,7 +274,8 @@ TEST(Prober, RefusesWhatIsNoMediaFileWithAReason) {
     std::filesystem::create_directory(dir.file("folder.mp4"));
     ASSERT_EQ(::mkfifo(dir.file("pipe.mp4").c_str(), 0600), 0);
 
-    for (const char* name : {"zero.mp4", "random.mp4", "truncated.mp4", "folder.mp4", "pipe.mp4", "missing.mp4"}) {
+    for (const char* name :
+         {"zero.mp4", "random.mp4", "truncated.mp4", "folder.mp4", "pipe.mp4", "missing.mp4"}) {
         SCOPED_TRACE(name);
         Prober p;
         auto r = p.open(dir.file(name));
@@ -300,7 +310,8 @@ TEST(Prober, DamagedFilesDecodeWhatTheyCanAndEnd) {
         Prober p;
         ASSERT_TRUE(p.open(dir.file(name)).ok());
         int frames = 0;
-        while (frames < 1000 && p.decodeNextVideoFrame()) ++frames;
+        while (frames < 1000 && p.decodeNextVideoFrame())
+            ++frames;
         EXPECT_GT(frames, 10);
         EXPECT_LT(frames, 100) << "4 s at 25 frames per second, with a part missing";
         EXPECT_TRUE(p.endOfStream());
@@ -314,8 +325,8 @@ TEST(Prober, AudioOnlyFilesHaveNoVideoEvenWithACoverPicture) {
     const std::string m4a = dir.file("tone.m4a");
     ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", m4a}));
     const std::string mp3 = dir.file("song.mp3");
-    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-i", cover, "-map", "0", "-map", "1", "-c:a",
-                              "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", mp3}));
+    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-i", cover, "-map", "0", "-map", "1",
+                              "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", mp3}));
     for (const auto& file : {m4a, mp3}) {
         SCOPED_TRACE(file);
         Prober p;

@@ -34,9 +34,11 @@ TEST(FileImportRules, SourceVideoBitRate) {
         {"value ends at the comma", "bitrate: 1234 kb/s, more\r\n", 0, 1234000},
         {"value ends at the end of the text", "bitrate: 77 kb/s", 0, 77000},
         {"garbage is no number", "bitrate: 12x4 kb/s\r\n", 0, 1000000},
-        {"value further than the scan reaches", "bitrate: " + std::string(60, ' ') + "500 kb/s\r\n", 0, 1000000},
+        {"value further than the scan reaches", "bitrate: " + std::string(60, ' ') + "500 kb/s\r\n", 0,
+         1000000},
     };
-    for (const auto& c : cases) EXPECT_EQ(SourceVideoBitRate(c.report, c.streamRate), c.expected) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(SourceVideoBitRate(c.report, c.streamRate), c.expected) << c.label;
 }
 
 TEST(FileImportRules, ReportFields) {
@@ -53,11 +55,11 @@ TEST(FileImportRules, OutputSizeText) {
         int64_t durationUs, profileAudio, profileVideo, sourceAudio, sourceVideo;
         const char* expected;
     } cases[] = {
-        {60000000, -1, -1, 128000, 872000, "7.5 MB"},      // the source rates stand in for both
-        {60000000, 128000, -1, 64000, 872000, "7.5 MB"},   // profile audio, source video
+        {60000000, -1, -1, 128000, 872000, "7.5 MB"},        // the source rates stand in for both
+        {60000000, 128000, -1, 64000, 872000, "7.5 MB"},     // profile audio, source video
         {60000000, 64000, 500000, 128000, 872000, "4.2 MB"}, // both from the profile: 70.5 kB/s x 60 s
         {0, -1, -1, 128000, 872000, "0.0 MB"},
-        {8000000000, 128000, 872000, 0, 0, "1.0 GB"},       // 8000 s at 125 kB/s
+        {8000000000, 128000, 872000, 0, 0, "1.0 GB"}, // 8000 s at 125 kB/s
         {1500000, 0, 0, 0, 0, "0.0 MB"},
     };
     for (const auto& c : cases)
@@ -129,11 +131,11 @@ TEST(FileImportRules, ThumbnailFitsThePictureOnBlackKeepingItsAspect) {
         int w, h, bpp;
         std::array<int, 4> area;
     } cases[] = {
-        {320, 240, 3, {0, 0, 50, 38}},    // 4:3 fills the frame (37.5 rounds up)
-        {1280, 720, 3, {0, 5, 50, 28}},   // 16:9: bars above and below
-        {200, 400, 4, {15, 0, 19, 38}},   // portrait, 32-bit source
-        {20, 10, 3, {15, 14, 20, 10}},    // smaller than the frame: not enlarged, centred
-        {4000, 10, 3, {0, 18, 50, 1}},    // a line stays at least one pixel high
+        {320, 240, 3, {0, 0, 50, 38}},  // 4:3 fills the frame (37.5 rounds up)
+        {1280, 720, 3, {0, 5, 50, 28}}, // 16:9: bars above and below
+        {200, 400, 4, {15, 0, 19, 38}}, // portrait, 32-bit source
+        {20, 10, 3, {15, 14, 20, 10}},  // smaller than the frame: not enlarged, centred
+        {4000, 10, 3, {0, 18, 50, 1}},  // a line stays at least one pixel high
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -160,14 +162,16 @@ TEST(FileImportRules, ThumbnailAveragesRatherThanPicksPixels) {
             if ((x + y) % 2) std::fill_n(checks.row(y) + x * 3, 3, uint8_t{255});
     const Image t = MakeThumbnail(checks);
     for (int y = 0; y < t.height; ++y)
-        for (int x = 0; x < t.width * 3; ++x) ASSERT_NEAR(t.row(y)[x], 128, 1) << x << "," << y;
+        for (int x = 0; x < t.width * 3; ++x)
+            ASSERT_NEAR(t.row(y)[x], 128, 1) << x << "," << y;
 
     // A thin bright line in a large picture leaves a trace instead of vanishing between samples.
     Image dark = Image::blank(1000, 760, 3);
     std::fill_n(dark.row(381), 1000 * 3, uint8_t{255});
     const Image u = MakeThumbnail(dark);
     int brightest = 0;
-    for (int y = 0; y < u.height; ++y) brightest = std::max<int>(brightest, u.row(y)[25 * 3]);
+    for (int y = 0; y < u.height; ++y)
+        brightest = std::max<int>(brightest, u.row(y)[25 * 3]);
     EXPECT_GE(brightest, 10);
     EXPECT_LE(brightest, 15) << "one line of twenty averaged";
 }

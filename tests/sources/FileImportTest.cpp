@@ -72,7 +72,8 @@ class FileImportFormats : public ::testing::TestWithParam<ClipFormat> {
 public:
     static void SetUpTestSuite() {
         dir = new test::TempDir;
-        for (const auto& f : test::ClipFormats()) ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
+        for (const auto& f : test::ClipFormats())
+            ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -98,7 +99,8 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     const int64_t duration = FfprobeFacts::micros(facts.format, "duration");
     EXPECT_EQ(it.durationUs, duration);
     EXPECT_EQ(it.durationText, TimeText(duration));
-    EXPECT_TRUE(std::regex_match(it.sourceSizeText, std::regex("[0-9]+\\.[0-9]{2} (KB|MB)"))) << it.sourceSizeText;
+    EXPECT_TRUE(std::regex_match(it.sourceSizeText, std::regex("[0-9]+\\.[0-9]{2} (KB|MB)")))
+        << it.sourceSizeText;
     EXPECT_NEAR(std::atof(it.sourceSizeText.c_str()),
                 static_cast<double>(FfprobeFacts::integer(facts.format, "size")) /
                     (it.sourceSizeText.ends_with("MB") ? 1048576.0 : 1024.0),
@@ -146,7 +148,8 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     EXPECT_EQ(it.outputSizeText, SizeText(duration / 1e6 * kbytesPerSecond / 1000.0));
 
     const std::string base = f.fileName;
-    EXPECT_EQ(it.outputBaseName, base.substr(0, base.find('.')) + "_" + base.substr(base.find('.') + 1) + "_Output_1");
+    EXPECT_EQ(it.outputBaseName,
+              base.substr(0, base.find('.')) + "_" + base.substr(base.find('.') + 1) + "_Output_1");
     EXPECT_EQ(it.outputName, it.outputBaseName);
     EXPECT_EQ(it.sourceKind, ToUpper(base.substr(base.find('.') + 1)));
     EXPECT_EQ(it.stateText, "Ready");
@@ -169,15 +172,18 @@ class FileImport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new test::TempDir;
-        ASSERT_TRUE(test::MakeClip(file("good.mp4"), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
-        ASSERT_TRUE(test::MakeClip(file("a.b.mp4"), 1, 160, 120, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+        ASSERT_TRUE(
+            test::MakeClip(file("good.mp4"), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+        ASSERT_TRUE(
+            test::MakeClip(file("a.b.mp4"), 1, 160, 120, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
         ASSERT_TRUE(test::MakeClip(file("it's \"my\" clip ñ é.avi"), 1, 160, 120, 25, true,
                                    {"-c:v", "mpeg4", "-c:a", "libmp3lame"}));
         const std::string whole = readBytes(file("good.mp4"));
         writeBytes(file("zero.mp4"), "");
         std::mt19937 gen(5);
         std::string noise(200000, '\0');
-        for (auto& c : noise) c = static_cast<char>(gen() & 0xFF);
+        for (auto& c : noise)
+            c = static_cast<char>(gen() & 0xFF);
         writeBytes(file("random.mp4"), noise);
         writeBytes(file("truncated.mp4"), whole.substr(0, whole.size() / 2));
         ASSERT_TRUE(test::MakeClip(file("cut.mkv"), 2, 320, 240, 25, true, {"-c:v", "libx264"}));
@@ -196,10 +202,11 @@ protected:
         std::filesystem::create_directory(file("folder.mp4"));
         ASSERT_EQ(::mkfifo(file("pipe.mp4").c_str(), 0600), 0);
         ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", file("tone.m4a")}));
-        ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", file("still.png")}));
-        ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-i", file("still.png"), "-map", "0", "-map",
-                                  "1", "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic",
-                                  file("song.mp3")}));
+        ASSERT_TRUE(test::Ffmpeg(
+            {"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", file("still.png")}));
+        ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-i", file("still.png"), "-map",
+                                  "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v",
+                                  "attached_pic", file("song.mp3")}));
         ASSERT_TRUE(test::MakeClip(file("one-frame.mp4"), 1, 160, 120, 25, false,
                                    {"-frames:v", "1", "-c:v", "libx264"}));
     }
@@ -234,7 +241,8 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
         {"good.mp4", "already listed"},
     };
     std::vector<std::string> paths;
-    for (const auto& f : files) paths.push_back(file(f.name));
+    for (const auto& f : files)
+        paths.push_back(file(f.name));
     SourceList list;
     int events = 0;
     ImportOptions options;

@@ -10,18 +10,19 @@
 namespace clipmoth::test {
 
 struct ClipFormat {
-    const char* name;       // test label
-    const char* fileName;   // name in the temporary folder (the extension picks the muxer)
+    const char* name;     // test label
+    const char* fileName; // name in the temporary folder (the extension picks the muxer)
     int width;
     int height;
     int fps;
     bool audio;
     std::vector<std::string> args; // codecs and rates for MakeClip
-    const char* videoCodec; // what the prober must name
-    const char* audioCodec; // "" without audio
+    const char* videoCodec;        // what the prober must name
+    const char* audioCodec;        // "" without audio
 };
 
 inline const std::vector<ClipFormat>& ClipFormats() {
+    // clang-format off
     static const std::vector<ClipFormat> formats = {
         {"Mp4H264Aac", "clip.mp4", 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}, "h264", "aac"},
         {"AviMpeg4Mp3", "clip.avi", 320, 240, 25, true, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, "mpeg4", "mp3"},
@@ -37,11 +38,14 @@ inline const std::vector<ClipFormat>& ClipFormats() {
          {"-c:v", "mpeg2video", "-aspect", "16:9", "-b:v", "2M", "-c:a", "ac3", "-ac", "2"}, "mpeg2video", "ac3"},
         {"Mp4NoAudio", "silent.mp4", 320, 240, 25, false, {"-c:v", "libx264"}, "h264", ""},
     };
+    // clang-format on
     return formats;
 }
 
 // Test output names the row by its label.
-inline void PrintTo(const ClipFormat& f, std::ostream* os) { *os << f.name; }
+inline void PrintTo(const ClipFormat& f, std::ostream* os) {
+    *os << f.name;
+}
 
 // Makes the clip of one row of the table in a folder; 2 seconds long.
 inline bool MakeFormatClip(const ClipFormat& f, const std::string& path, double seconds = 2.0) {

@@ -44,12 +44,14 @@ struct FfprobeFacts {
             } else if (kind == "stream") {
                 // Programs list their streams again; keep each index once.
                 bool seen = false;
-                for (const auto& s : f.streams) seen = seen || get(s, "index") == get(e, "index");
+                for (const auto& s : f.streams)
+                    seen = seen || get(s, "index") == get(e, "index");
                 if (!seen) f.streams.push_back(e);
             }
         }
-        std::sort(f.streams.begin(), f.streams.end(),
-                  [](const Entries& a, const Entries& b) { return integer(a, "index") < integer(b, "index"); });
+        std::sort(f.streams.begin(), f.streams.end(), [](const Entries& a, const Entries& b) {
+            return integer(a, "index") < integer(b, "index");
+        });
         return f;
     }
 
