@@ -331,8 +331,8 @@ void BatchRunner::onTerminate(int task, bool finished, bool failed) {
         }
         m_lastOutputFile = output;
         m_view.jobFinished(task, itemIndex, output);
-    } else if (failed && !m_cancelled) {
-        // Jobs stopped by the cancel button are not failures worth a box each.
+    } else if (failed) {
+        // Jobs stopped by the cancel button end neither finished nor failed.
         m_view.showWarning("Title " + m_transcoder.outputOptions(task).fileName +
                            " can not be convert, click 'Ok' button continue.");
     }
