@@ -44,7 +44,7 @@ struct Job {
     EffectValues values;
 };
 
-class Conversion : public testing::Test {
+class EffectsInConversion : public testing::Test {
 protected:
     void SetUp() override { media::InitLibraries(); }
 
@@ -99,7 +99,7 @@ protected:
     std::set<std::pair<int, std::pair<int, int>>> seen;
 };
 
-TEST_F(Conversion, BrightnessSixtyComesOutBrighter) {
+TEST_F(EffectsInConversion, BrightnessSixtyComesOutBrighter) {
     test::TempDir dir;
     const std::string src = dir.file("src.mp4");
     ASSERT_TRUE(test::MakeClip(src, 2, 320, 240, 25, false));
@@ -120,7 +120,7 @@ TEST_F(Conversion, BrightnessSixtyComesOutBrighter) {
     EXPECT_EQ(test::Ffprobe(bright.output, "stream=width", "v:0"), "320");
 }
 
-TEST_F(Conversion, ItemsWithDifferentEffectsInOneBatch) {
+TEST_F(EffectsInConversion, ItemsWithDifferentEffectsInOneBatch) {
     test::TempDir dir;
     const std::string src = dir.file("src.mp4");
     ASSERT_TRUE(test::MakeClip(src, 3, 320, 240, 25, false));
@@ -166,7 +166,7 @@ TEST_F(Conversion, ItemsWithDifferentEffectsInOneBatch) {
     EXPECT_EQ(seen, expected); // no hook for the job without effects
 }
 
-TEST_F(Conversion, MirrorSwitchReachesJobsWithEffects) {
+TEST_F(EffectsInConversion, MirrorSwitchReachesJobsWithEffects) {
     test::TempDir dir;
     const std::string src = dir.file("src.mp4");
     // Left half black, right half white.

@@ -229,7 +229,7 @@ TEST(Neighbourhood, BlurSharpenEmbossInPlace) {
     }
 }
 
-TEST(Noise, OneColourlessDrawPerPixelFromTheTopRow) {
+TEST(NoiseEffect, OneColourlessDrawPerPixelFromTheTopRow) {
     TFastBMP bmp = makeBmp(3, 1, [](int x, int) {
         const Px in[] = {{10, 20, 30}, {0, 5, 250}, {128, 128, 128}};
         return in[x];
@@ -245,7 +245,7 @@ TEST(Noise, OneColourlessDrawPerPixelFromTheTopRow) {
     EXPECT_EQ(greyOf(two), (Grid{{94}, {106}}));
 }
 
-TEST(Geometry, FlipAndMirrorOnOddAndEvenSizes) {
+TEST(FlipMirror, FlipAndMirrorOnOddAndEvenSizes) {
     const std::pair<int, int> sizes[] = {{1, 1}, {3, 3}, {4, 3}, {3, 4}, {5, 2}, {2, 5}};
     for (auto [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
@@ -291,7 +291,7 @@ TEST(MultiplyBlend, TargetPictureAndStrength) {
 }
 
 // Every routine gives the same pixels whatever the row padding holds, and leaves the padding alone.
-TEST(Routines, IgnoreAndKeepRowPadding) {
+TEST(EffectRoutines, IgnoreAndKeepRowPadding) {
     struct Routine {
         const char* name;
         std::function<void(TFastBMP&)> run;
@@ -332,7 +332,7 @@ TFastBMP colourful(int w, int h) {
     return makeBmp(w, h, [](int x, int y) { return Px{(16 * y + 5 * x) % 256, (37 * x + 11 * y) % 256, (255 - 9 * x) % 256}; });
 }
 
-TEST(Chain, NothingSetLeavesThePictureUnchanged) {
+TEST(EffectChain, NothingSetLeavesThePictureUnchanged) {
     TFastBMP bmp = colourful(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int i = 0; i < bmp.rowPadding; ++i) bmp.rows[static_cast<size_t>(y)][21 + i] = 0x5A;
@@ -341,7 +341,7 @@ TEST(Chain, NothingSetLeavesThePictureUnchanged) {
     EXPECT_EQ(std::vector<uint8_t>(bmp.bits, bmp.bits + bmp.imageSize), before);
 }
 
-TEST(Chain, RunsEveryStepInItsFixedOrder) {
+TEST(EffectChain, RunsEveryStepInItsFixedOrder) {
     EffectValues v;
     v.brightness = 30;
     v.contrast = 60;
@@ -382,7 +382,7 @@ TEST(Chain, RunsEveryStepInItsFixedOrder) {
 
 // The chain may combine neighbouring table steps into one pass; every combination must give
 // what the routines give one by one.
-TEST(Chain, CombinedStepsMatchTheRoutinesOneByOne) {
+TEST(EffectChain, CombinedStepsMatchTheRoutinesOneByOne) {
     const TFastBMP ramp = makeBmp(256, 3, [](int x, int y) { return Px{x, (x + 85 * y) % 256, 255 - x}; });
     for (int mask = 1; mask < 64; ++mask) {
         SCOPED_TRACE(mask);
@@ -405,7 +405,7 @@ TEST(Chain, CombinedStepsMatchTheRoutinesOneByOne) {
     }
 }
 
-TEST(Chain, OrderShowsInTheResult) {
+TEST(EffectChain, OrderShowsInTheResult) {
     // Flip before mosaic: the mosaic samples the flipped picture.
     TFastBMP a = numbered(3, 3);
     EffectValues mosaic;
@@ -439,7 +439,7 @@ TEST(Chain, OrderShowsInTheResult) {
     }
 }
 
-TEST(Chain, OldFilmDesaturatesAndGreysFromEleven) {
+TEST(EffectChain, OldFilmDesaturatesAndGreysFromEleven) {
     for (int oldFilm = 1; oldFilm <= 30; ++oldFilm) {
         SCOPED_TRACE(oldFilm);
         EffectValues v;
@@ -452,7 +452,7 @@ TEST(Chain, OldFilmDesaturatesAndGreysFromEleven) {
     }
 }
 
-TEST(Chain, SaturationOneIsANoOpAndMinusOneIsNot) {
+TEST(EffectChain, SaturationOneIsANoOpAndMinusOneIsNot) {
     EffectValues plus, minus;
     plus.saturation = 1;
     minus.saturation = -1;
