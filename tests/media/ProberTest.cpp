@@ -45,13 +45,16 @@ std::string randomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-// Every clip of the format table, made once for the suite.
+// Every clip of the format table, in one folder for the suite.
 class ProberFormats : public ::testing::TestWithParam<ClipFormat> {
 public:
-    static void SetUpTestSuite() {
-        dir = new test::TempDir;
-        for (const auto& f : test::ClipFormats())
+    static void SetUpTestSuite() { dir = new test::TempDir; }
+    // Each clip is made when a test first needs it (ctest runs every test in a process of its own).
+    void SetUp() override {
+        const ClipFormat& f = GetParam();
+        if (!std::filesystem::exists(dir->file(f.fileName))) {
             ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
+        }
     }
     static void TearDownTestSuite() {
         delete dir;

@@ -70,10 +70,13 @@ int64_t expectedVideoBitRate(const FfprobeFacts& facts) {
 
 class FileImportFormats : public ::testing::TestWithParam<ClipFormat> {
 public:
-    static void SetUpTestSuite() {
-        dir = new test::TempDir;
-        for (const auto& f : test::ClipFormats())
+    static void SetUpTestSuite() { dir = new test::TempDir; }
+    // Each clip is made when a test first needs it (ctest runs every test in a process of its own).
+    void SetUp() override {
+        const ClipFormat& f = GetParam();
+        if (!std::filesystem::exists(dir->file(f.fileName))) {
             ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
+        }
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -167,7 +170,7 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
 INSTANTIATE_TEST_SUITE_P(Formats, FileImportFormats, ::testing::ValuesIn(test::ClipFormats()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The files of one mixed import: good ones, bad ones and look-alikes.
+// Files for mixed imports: good ones, bad ones and look-alikes.
 class FileImport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -176,10 +179,13 @@ protected:
             test::MakeClip(file("good.mp4"), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
         ASSERT_TRUE(
             test::MakeClip(file("a.b.mp4"), 1, 160, 120, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+        writeBytes(file("zero.mp4"), "");
+    }
+    // The bad inputs and look-alikes, for the one test that needs them.
+    static void makeOddFiles() {
         ASSERT_TRUE(test::MakeClip(file("it's \"my\" clip ñ é.avi"), 1, 160, 120, 25, true,
                                    {"-c:v", "mpeg4", "-c:a", "libmp3lame"}));
         const std::string whole = readBytes(file("good.mp4"));
-        writeBytes(file("zero.mp4"), "");
         std::mt19937 gen(5);
         std::string noise(200000, '\0');
         for (auto& c : noise)
@@ -220,6 +226,8 @@ protected:
 test::TempDir* FileImport::dir = nullptr;
 
 TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
+    makeOddFiles();
+    if (HasFatalFailure()) return;
     struct Expect {
         const char* name;
         const char* reason; // empty: imported
