@@ -31,8 +31,8 @@ TFastBMP frame() {
 }
 
 void setRate(benchmark::State& state, int width = kW, int height = kH) {
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
 }
 
 void runRoutine(benchmark::State& state, const std::function<void(TFastBMP&)>& routine) {
@@ -45,11 +45,21 @@ void runRoutine(benchmark::State& state, const std::function<void(TFastBMP&)>& r
     setRate(state);
 }
 
-void BM_FlipVertical(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxFlipVertical(b); }); }
-void BM_Mirror(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxMirror(b); }); }
-void BM_Brightness(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxBrightness(b, 60); }); }
-void BM_Contrast(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxContrast(b, 60); }); }
-void BM_Saturation(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxSaturation(b, 350); }); }
+void BM_FlipVertical(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxFlipVertical(b); });
+}
+void BM_Mirror(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxMirror(b); });
+}
+void BM_Brightness(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxBrightness(b, 60); });
+}
+void BM_Contrast(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxContrast(b, 60); });
+}
+void BM_Saturation(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxSaturation(b, 350); });
+}
 void BM_Mosaic(benchmark::State& s) {
     const int block = static_cast<int>(s.range(0));
     runRoutine(s, [block](TFastBMP& b) { FxMosaic(b, block, block); });
@@ -62,9 +72,15 @@ void BM_Sharpen(benchmark::State& s) {
     const int radius = static_cast<int>(s.range(0));
     runRoutine(s, [radius](TFastBMP& b) { FxSharpen(b, radius); });
 }
-void BM_Emboss(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxEmboss(b); }); }
-void BM_Noise(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxNoise(b, 60); }); }
-void BM_ColorShift(benchmark::State& s) { runRoutine(s, [](TFastBMP& b) { FxColorShift(b, 20, -30, 40); }); }
+void BM_Emboss(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxEmboss(b); });
+}
+void BM_Noise(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxNoise(b, 60); });
+}
+void BM_ColorShift(benchmark::State& s) {
+    runRoutine(s, [](TFastBMP& b) { FxColorShift(b, 20, -30, 40); });
+}
 
 void BM_MultiplyBlend(benchmark::State& state) {
     TFastBMP target = TFastBMP::CreateBlank(kW, kH), picture = frame(), texture = frame();

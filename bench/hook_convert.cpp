@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
     using namespace clipmoth;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: hook_convert INPUT OUTPUT \"OPTIONS\" [--hook input|output] [--set EFFECT=VALUE]...\n");
+        std::fprintf(
+            stderr,
+            "usage: hook_convert INPUT OUTPUT \"OPTIONS\" [--hook input|output] [--set EFFECT=VALUE]...\n");
         return 2;
     }
     const std::string input = argv[1], output = argv[2];
@@ -36,19 +39,26 @@ int main(int argc, char** argv) {
             const auto eq = kv.find('=');
             const std::string name = kv.substr(0, eq);
             const int v = eq == std::string::npos ? 0 : std::atoi(kv.c_str() + eq + 1);
-            if (name == "brightness") values.brightness = v;
-            else if (name == "contrast") values.contrast = v;
-            else if (name == "saturation") values.saturation = v;
-            else if (name == "mosaic") values.mosaic = v;
-            else if (name == "blur") values.blur = v;
-            else if (name == "sharpen") values.sharpen = v;
-            else if (name == "emboss") values.emboss = v;
-            else if (name == "noise") values.noise = v;
-            else if (name == "oldfilm") values.oldFilm = v;
-            else if (name == "red") values.red = v;
-            else if (name == "green") values.green = v;
-            else if (name == "blue") values.blue = v;
-            else {
+            static const std::pair<const char*, int32_t edit::EffectValues::*> fields[] = {
+                {"brightness", &edit::EffectValues::brightness},
+                {"contrast", &edit::EffectValues::contrast},
+                {"saturation", &edit::EffectValues::saturation},
+                {"mosaic", &edit::EffectValues::mosaic},
+                {"blur", &edit::EffectValues::blur},
+                {"sharpen", &edit::EffectValues::sharpen},
+                {"emboss", &edit::EffectValues::emboss},
+                {"noise", &edit::EffectValues::noise},
+                {"oldfilm", &edit::EffectValues::oldFilm},
+                {"red", &edit::EffectValues::red},
+                {"green", &edit::EffectValues::green},
+                {"blue", &edit::EffectValues::blue}};
+            bool known = false;
+            for (const auto& [fieldName, field] : fields)
+                if (name == fieldName) {
+                    values.*field = v;
+                    known = true;
+                }
+            if (!known) {
                 std::fprintf(stderr, "hook_convert: unknown effect %s\n", name.c_str());
                 return 2;
             }
@@ -65,8 +75,10 @@ int main(int argc, char** argv) {
     media::TranscoderEvents events;
     bool done = false, failed = false;
     events.onTerminate = [&](int task, bool, bool taskFailed) {
-        if (task < 0) done = true;
-        else failed |= taskFailed;
+        if (task < 0)
+            done = true;
+        else
+            failed |= taskFailed;
     };
     effects.connect(events);
     transcoder.setEvents(events);
@@ -82,7 +94,8 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     transcoder.StartTask(1);
-    while (!done) queue.waitAndRun(std::chrono::milliseconds(100));
+    while (!done)
+        queue.waitAndRun(std::chrono::milliseconds(100));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (failed) {
         std::fprintf(stderr, "hook_convert: the conversion failed: %s\n", transcoder.taskError(task).c_str());

@@ -33,10 +33,18 @@ int Random(int n) {
     return static_cast<int>((static_cast<uint64_t>(g_randSeed) * static_cast<uint32_t>(n)) >> 32);
 }
 
-uint32_t RandSeed() { return g_randSeed; }
-void SetRandSeed(uint32_t seed) { g_randSeed = seed; }
-void Randomize() { g_randSeed = g_seedClock(); }
-void SetSeedClock(SeedClock clock) { g_seedClock = clock ? clock : monotonicClock; }
+uint32_t RandSeed() {
+    return g_randSeed;
+}
+void SetRandSeed(uint32_t seed) {
+    g_randSeed = seed;
+}
+void Randomize() {
+    g_randSeed = g_seedClock();
+}
+void SetSeedClock(SeedClock clock) {
+    g_seedClock = clock ? clock : monotonicClock;
+}
 
 EffectValues EffectValues::fromItem(const sources::TDVDItem& item) {
     EffectValues v;
@@ -78,7 +86,8 @@ void applyTable(TFastBMP& bmp, const Table& t) {
     for (int y = 0; y < bmp.height; ++y) {
         uint8_t* p = bmp.rows[static_cast<size_t>(y)];
         uint8_t* end = p + 3 * bmp.width;
-        for (; p != end; ++p) *p = t[*p];
+        for (; p != end; ++p)
+            *p = t[*p];
     }
 }
 
@@ -107,9 +116,13 @@ Table contrastTable(int a) {
 
 } // namespace
 
-void FxBrightness(TFastBMP& bmp, int a) { applyTable(bmp, brightnessTable(a)); }
+void FxBrightness(TFastBMP& bmp, int a) {
+    applyTable(bmp, brightnessTable(a));
+}
 
-void FxContrast(TFastBMP& bmp, int a) { applyTable(bmp, contrastTable(a)); }
+void FxContrast(TFastBMP& bmp, int a) {
+    applyTable(bmp, contrastTable(a));
+}
 
 void FxColorShift(TFastBMP& bmp, int r, int g, int b) {
     Table tr, tg, tb;
@@ -127,7 +140,8 @@ namespace {
 // chain hands in its composed brightness and contrast tables to save passes over the frame).
 void saturationPass(TFastBMP& bmp, int s, const Table& pre) {
     std::array<int, 256> w;
-    for (int i = 0; i < 256; ++i) w[static_cast<size_t>(i)] = (s * i) >> 8;
+    for (int i = 0; i < 256; ++i)
+        w[static_cast<size_t>(i)] = (s * i) >> 8;
     // Indexed by the channel sum B + G + R: the grey level's part of every channel.
     std::array<int, 768> base;
     for (int k = 0; k < 768; ++k) {
@@ -149,13 +163,16 @@ void saturationPass(TFastBMP& bmp, int s, const Table& pre) {
 
 Table identityTable() {
     Table t;
-    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     return t;
 }
 
 } // namespace
 
-void FxSaturation(TFastBMP& bmp, int s) { saturationPass(bmp, s, identityTable()); }
+void FxSaturation(TFastBMP& bmp, int s) {
+    saturationPass(bmp, s, identityTable());
+}
 
 // ---- geometry ---------------------------------------------------------------------------------
 
@@ -225,14 +242,15 @@ void FxBlurPass(TFastBMP& bmp, int r) {
             const int xl = 3 * ClampRange(x - r, 0, w - 1);
             const int xr = 3 * ClampRange(x + r, 0, w - 1);
             for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<uint8_t>(
-                    (bottom[xr + c] + top[xr + c] + bottom[xl + c] + top[xl + c]) >> 2);
+                d[c] =
+                    static_cast<uint8_t>((bottom[xr + c] + top[xr + c] + bottom[xl + c] + top[xl + c]) >> 2);
         }
     }
 }
 
 void FxBlur(TFastBMP& bmp, int passes) {
-    for (int r = passes; r >= 1; --r) FxBlurPass(bmp, r);
+    for (int r = passes; r >= 1; --r)
+        FxBlurPass(bmp, r);
 }
 
 void FxSharpen(TFastBMP& bmp, int r) {
@@ -266,12 +284,14 @@ void FxEmboss(TFastBMP& bmp) {
             for (int x = 0; x < w; ++x) {
                 uint8_t* p = bmp.pixel(x, y);
                 const uint8_t* n = bmp.pixel(std::min(x + 1, w - 1), std::min(y + 1, h - 1));
-                for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(((255 - n[c]) + p[c]) >> 1);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<uint8_t>(((255 - n[c]) + p[c]) >> 1);
             }
         return;
     }
     // The neighbour of the last two rows is column 1 of the bottom row as it was before the pass.
-    std::vector<uint8_t> saved(bmp.rows[static_cast<size_t>(h - 1)], bmp.rows[static_cast<size_t>(h - 1)] + 3 * w);
+    std::vector<uint8_t> saved(bmp.rows[static_cast<size_t>(h - 1)],
+                               bmp.rows[static_cast<size_t>(h - 1)] + 3 * w);
     for (int y = 0; y < h; ++y) {
         uint8_t* p = bmp.rows[static_cast<size_t>(y)];
         if (y < h - 2) {
@@ -314,7 +334,8 @@ void FxMultiplyBlend(TFastBMP& target, TFastBMP& picture, const TFastBMP& textur
         return;
     // D[d] = floor(k * d / 256) for d = -255..255; the shift floors negative values too.
     std::array<int, 511> table;
-    for (int d = -255; d <= 255; ++d) table[static_cast<size_t>(d + 255)] = (k * d) >> 8;
+    for (int d = -255; d <= 255; ++d)
+        table[static_cast<size_t>(d + 255)] = (k * d) >> 8;
     for (int y = 0; y < picture.height; ++y) {
         uint8_t* t = target.rows[static_cast<size_t>(y)];
         uint8_t* p = picture.rows[static_cast<size_t>(y)];
@@ -338,7 +359,8 @@ void ApplyEffectChain(TFastBMP& bmp, const EffectValues& v, MirrorSwitches switc
         Table t = v.brightness ? brightnessTable(v.brightness) : identityTable();
         if (v.contrast) {
             const Table c = contrastTable(v.contrast);
-            for (auto& e : t) e = c[e];
+            for (auto& e : t)
+                e = c[e];
         }
         if (v.saturation)
             saturationPass(bmp, v.saturation + 255, t);

@@ -14,9 +14,13 @@
 
 namespace clipmoth::edit {
 
-inline int Clamp255(int v) { return v > 255 ? 255 : (v < 0 ? 0 : v); }
+inline int Clamp255(int v) {
+    return v > 255 ? 255 : (v < 0 ? 0 : v);
+}
 // The upper bound is tested first.
-inline int ClampRange(int v, int lo, int hi) { return v > hi ? hi : (v < lo ? lo : v); }
+inline int ClampRange(int v, int lo, int hi) {
+    return v > hi ? hi : (v < lo ? lo : v);
+}
 
 // The process-wide generator: a 32-bit state s; Random(n) sets s = s * 134775813 + 1 (mod 2^32)
 // and returns the high 32 bits of the 64-bit product s * n, so 0..n-1 for n >= 1.
@@ -46,8 +50,8 @@ struct EffectValues {
     int32_t blue = 0;
 
     bool any() const {
-        return brightness || contrast || saturation || mosaic || blur || sharpen || emboss || noise || oldFilm ||
-               red || green || blue;
+        return brightness || contrast || saturation || mosaic || blur || sharpen || emboss || noise ||
+               oldFilm || red || green || blue;
     }
     static EffectValues fromItem(const sources::TDVDItem& item);
     bool operator==(const EffectValues&) const = default;

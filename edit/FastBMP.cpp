@@ -19,11 +19,14 @@ void TFastRGB::setGeometry(int w, int h, uint8_t* memory) {
     rowStride = 3 * w + rowPadding;
     imageSize = rowStride * h;
     rows.resize(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = memory + static_cast<size_t>(y) * rowStride;
+    for (int y = 0; y < h; ++y)
+        rows[static_cast<size_t>(y)] = memory + static_cast<size_t>(y) * rowStride;
     bits = memory;
 }
 
-TFastBMP::TFastBMP(TFastBMP&& other) noexcept { *this = std::move(other); }
+TFastBMP::TFastBMP(TFastBMP&& other) noexcept {
+    *this = std::move(other);
+}
 
 TFastBMP& TFastBMP::operator=(TFastBMP&& other) noexcept {
     if (this == &other) return *this;
@@ -65,7 +68,8 @@ TFastBMP TFastBMP::CreateFromPixels(const uint8_t* data, int w, int h, int strid
 }
 
 TFastBMP TFastBMP::CreateFromImage(const Image& picture) {
-    if (picture.bytesPerPixel == 3) return CreateFromPixels(picture.data.data(), picture.width, picture.height, picture.stride);
+    if (picture.bytesPerPixel == 3)
+        return CreateFromPixels(picture.data.data(), picture.width, picture.height, picture.stride);
     TFastBMP bmp = CreateBlank(picture.width, picture.height);
     if (bmp.empty() || picture.bytesPerPixel != 4) return bmp;
     for (int y = 0; y < bmp.height; ++y) {
@@ -187,7 +191,8 @@ void TFastBMP::ResizeBilinear(TFastBMP& target) const {
             const uint8_t* a = r0 + 3 * x0;
             const uint8_t* b = r1 + 3 * x0;
             for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<uint8_t>((a[c] * w00 + a[c + 3] * w10 + b[c] * w01 + b[c + 3] * w11) >> 15);
+                d[c] =
+                    static_cast<uint8_t>((a[c] * w00 + a[c + 3] * w10 + b[c] * w01 + b[c + 3] * w11) >> 15);
         }
     }
 }

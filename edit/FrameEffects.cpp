@@ -16,7 +16,8 @@ void ProcessFrame(TFastBMP& frame, const EffectValues& values, MirrorSwitches sw
     ApplyEffectChain(frame, values, switches);
 }
 
-void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwitches switches, OldFilm& oldFilm) {
+void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwitches switches,
+                  OldFilm& oldFilm) {
     if (frame.data == nullptr || frame.width <= 0 || frame.height <= 0) return;
     if (frame.stride == TFastBMP::strideFor(frame.width)) {
         // The hook frame is already in the working bitmap's layout: work on it directly.
@@ -62,7 +63,9 @@ void FrameEffects::setMirrorSwitches(MirrorSwitches switches) {
     m_mirror.store(switches.mirror);
 }
 
-MirrorSwitches FrameEffects::mirrorSwitches() const { return MirrorSwitches{m_flip.load(), m_mirror.load()}; }
+MirrorSwitches FrameEffects::mirrorSwitches() const {
+    return MirrorSwitches{m_flip.load(), m_mirror.load()};
+}
 
 void FrameEffects::onVideoHook(media::HookFrame& frame) {
     const EffectValues values = taskEffects(frame.task);

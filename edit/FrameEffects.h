@@ -31,7 +31,8 @@ namespace clipmoth::edit {
 // set them), they are made for values.oldFilm and this frame's width first.
 void ProcessFrame(TFastBMP& frame, const EffectValues& values, MirrorSwitches switches, OldFilm& oldFilm);
 // The same for a hook frame (24-bit BGR, top-down, rows padded to 4 bytes).
-void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwitches switches, OldFilm& oldFilm);
+void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwitches switches,
+                  OldFilm& oldFilm);
 
 class FrameEffects {
 public:

@@ -43,18 +43,23 @@ std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth) {
 OldFilm::OldFilm() = default;
 OldFilm::~OldFilm() = default;
 
-std::string OldFilm::DefaultTexturePath() { return platform::ProgramFolder() + "Data/oldfilm.dat"; }
+std::string OldFilm::DefaultTexturePath() {
+    return platform::ProgramFolder() + "Data/oldfilm.dat";
+}
 
 Result<void> OldFilm::openTexture(const std::string& fileName) {
     auto prober = std::make_unique<media::Prober>();
     auto opened = prober->open(fileName);
     if (!opened) return opened;
-    if (prober->videoStreams().empty()) return makeError("The old-film texture clip has no video: " + fileName);
+    if (prober->videoStreams().empty())
+        return makeError("The old-film texture clip has no video: " + fileName);
     m_texture = std::move(prober);
     return {};
 }
 
-bool OldFilm::textureOpen() const { return m_texture && m_texture->isOpen(); }
+bool OldFilm::textureOpen() const {
+    return m_texture && m_texture->isOpen();
+}
 
 void OldFilm::rewindTexture() {
     if (textureOpen()) m_texture->seek(0);
@@ -63,7 +68,8 @@ void OldFilm::rewindTexture() {
 void OldFilm::RebuildScratchLines(int oldFilm, int frameWidth) {
     m_scratchLines.clear();
     const int count = oldFilm / 5 + 1;
-    for (int i = 0; i < count; ++i) m_scratchLines.push_back(NewScratchLine(frameWidth));
+    for (int i = 0; i < count; ++i)
+        m_scratchLines.push_back(NewScratchLine(frameWidth));
 }
 
 bool OldFilm::nextTextureFrame() {

@@ -32,9 +32,9 @@ public:
 
     bool finished = false;
     int32_t framesLeft = 0;
-    double x = 0;        // frame pixels
-    double speed = 0;    // pixels per drawn frame
-    uint32_t color = 0;  // 0x00BBGGRR
+    double x = 0;               // frame pixels
+    double speed = 0;           // pixels per drawn frame
+    uint32_t color = 0;         // 0x00BBGGRR
     TFastBMP* target = nullptr; // the bitmap last drawn on; not owned
 };
 

@@ -48,12 +48,16 @@ private:
 // A picture of multipliers, 1 = white film.
 using Plane = std::vector<float>;
 
-float& at(Plane& p, int x, int y) { return p[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; }
+float& at(Plane& p, int x, int y) {
+    return p[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
+}
 
 // Darkens a soft disc: the multiplier falls to (1 - depth) in the middle.
 void darkenDisc(Plane& p, double cx, double cy, double radius, double depth, double softness) {
-    const int x0 = std::max(0, static_cast<int>(cx - radius - 2)), x1 = std::min(kWidth - 1, static_cast<int>(cx + radius + 2));
-    const int y0 = std::max(0, static_cast<int>(cy - radius - 2)), y1 = std::min(kHeight - 1, static_cast<int>(cy + radius + 2));
+    const int x0 = std::max(0, static_cast<int>(cx - radius - 2)),
+              x1 = std::min(kWidth - 1, static_cast<int>(cx + radius + 2));
+    const int y0 = std::max(0, static_cast<int>(cy - radius - 2)),
+              y1 = std::min(kHeight - 1, static_cast<int>(cy + radius + 2));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
@@ -111,11 +115,13 @@ void makeFrame(Rng& rng, int frameIndex, std::vector<Hair>& hairs, std::vector<B
     // Dust: a handful of specks that last one frame.
     const int specks = 4 + static_cast<int>(rng.next() % 10);
     for (int i = 0; i < specks; ++i)
-        darkenDisc(p, rng.range(0, kWidth), rng.range(0, kHeight), rng.range(0.5, 2.0), rng.range(0.35, 0.85), 0.6);
+        darkenDisc(p, rng.range(0, kWidth), rng.range(0, kHeight), rng.range(0.5, 2.0), rng.range(0.35, 0.85),
+                   0.6);
     // Hairs stay a few frames.
     if (rng.chance(0.12))
-        hairs.push_back(Hair{rng.range(0, kWidth), rng.range(0, kHeight), rng.range(0, 6.283), rng.range(-0.015, 0.015),
-                             rng.range(18, 70), rng.range(0.45, 0.8), 3 + static_cast<int>(rng.next() % 6)});
+        hairs.push_back(Hair{rng.range(0, kWidth), rng.range(0, kHeight), rng.range(0, 6.283),
+                             rng.range(-0.015, 0.015), rng.range(18, 70), rng.range(0.45, 0.8),
+                             3 + static_cast<int>(rng.next() % 6)});
     for (auto& h : hairs) {
         drawHair(p, h);
         h.x += rng.range(-0.6, 0.6);
@@ -125,8 +131,8 @@ void makeFrame(Rng& rng, int frameIndex, std::vector<Hair>& hairs, std::vector<B
     std::erase_if(hairs, [](const Hair& h) { return h.framesLeft <= 0; });
     // Blotches: soft stains of one or two frames.
     if (rng.chance(0.09))
-        blotches.push_back(Blotch{rng.range(0, kWidth), rng.range(0, kHeight), rng.range(5, 18), rng.range(0.2, 0.45),
-                                  1 + static_cast<int>(rng.next() % 2), rng.next()});
+        blotches.push_back(Blotch{rng.range(0, kWidth), rng.range(0, kHeight), rng.range(5, 18),
+                                  rng.range(0.2, 0.45), 1 + static_cast<int>(rng.next() % 2), rng.next()});
     for (auto& b : blotches) {
         drawBlotch(p, b);
         --b.framesLeft;
@@ -157,7 +163,8 @@ std::string errorText(int err) {
 }
 
 bool fail(const std::string& what, int err = 0) {
-    std::fprintf(stderr, "make_oldfilm: %s%s%s\n", what.c_str(), err ? ": " : "", err ? errorText(err).c_str() : "");
+    std::fprintf(stderr, "make_oldfilm: %s%s%s\n", what.c_str(), err ? ": " : "",
+                 err ? errorText(err).c_str() : "");
     return false;
 }
 
@@ -198,7 +205,8 @@ bool writeClip(const std::string& path) {
     if (!st) return fail("cannot add a stream");
     st->time_base = enc->time_base;
     avcodec_parameters_from_context(st->codecpar, enc.get());
-    if ((ret = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return fail("cannot create " + path, ret);
+    if ((ret = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+        return fail("cannot create " + path, ret);
     if ((ret = avformat_write_header(oc.get(), nullptr)) < 0) return fail("cannot write the header", ret);
 
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
@@ -225,7 +233,8 @@ bool writeClip(const std::string& path) {
         }
         for (int c = 1; c <= 2; ++c)
             for (int y = 0; y < kHeight / 2; ++y)
-                std::fill_n(frame->data[c] + static_cast<ptrdiff_t>(y) * frame->linesize[c], kWidth / 2, uint8_t{128});
+                std::fill_n(frame->data[c] + static_cast<ptrdiff_t>(y) * frame->linesize[c], kWidth / 2,
+                            uint8_t{128});
         frame->pts = i;
         if ((ret = avcodec_send_frame(enc.get(), frame.get())) < 0) return fail("encoding failed", ret);
         if (!drain(enc.get(), oc.get(), st, pkt.get())) return false;

@@ -33,10 +33,11 @@ namespace clipmoth::cli {
 
 namespace {
 
-const char* const kUsage =
-    "usage: clipmoth-cli snapshot FILE --at SECONDS [--set EFFECT=VALUE]... [--flip | --mirror] -o OUT.bmp|OUT.jpg\n"
-    "effects: brightness, contrast, saturation, red, green, blue (-255..255), mosaic (0..30), blur, sharpen,\n"
-    "         emboss (0..10), noise (0..255), oldfilm (0..30)\n";
+const char* const kUsage = "usage: clipmoth-cli snapshot FILE --at SECONDS [--set EFFECT=VALUE]... [--flip | "
+                           "--mirror] -o OUT.bmp|OUT.jpg\n"
+                           "effects: brightness, contrast, saturation, red, green, blue (-255..255), mosaic "
+                           "(0..30), blur, sharpen,\n"
+                           "         emboss (0..10), noise (0..255), oldfilm (0..30)\n";
 
 struct EffectField {
     const char* name;
@@ -60,7 +61,8 @@ const EffectField kEffects[] = {
 };
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -119,11 +121,12 @@ int parse(const Args& args, Request& r) {
             const std::string name = lower(v->substr(0, eq));
             const auto* effect = std::find_if(std::begin(kEffects), std::end(kEffects),
                                               [&](const EffectField& e) { return name == e.name; });
-            if (effect == std::end(kEffects)) return usageError("unknown effect \"" + v->substr(0, eq) + "\"");
+            if (effect == std::end(kEffects))
+                return usageError("unknown effect \"" + v->substr(0, eq) + "\"");
             int n = 0;
             if (!parseInt(v->substr(eq + 1), n) || n < effect->lo || n > effect->hi)
-                return usageError(std::string(effect->name) + " takes a whole number from " + std::to_string(effect->lo) +
-                                  " to " + std::to_string(effect->hi));
+                return usageError(std::string(effect->name) + " takes a whole number from " +
+                                  std::to_string(effect->lo) + " to " + std::to_string(effect->hi));
             r.values.*(effect->field) = n;
         } else if (a == "--flip") {
             r.switches.flip = true;
@@ -160,7 +163,8 @@ void put16(std::string& s, uint16_t v) {
     s.push_back(static_cast<char>(v >> 8));
 }
 void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 // A 24-bit Windows bitmap, rows bottom-up, each padded to 4 bytes.
@@ -248,9 +252,9 @@ std::optional<std::string> encodeJpeg(const edit::TFastBMP& bmp, std::string& er
         error = "out of memory";
         return std::nullopt;
     }
-    std::unique_ptr<SwsContext, SwsFree> sws(sws_getContext(bmp.width, bmp.height, AV_PIX_FMT_BGR24, bmp.width, bmp.height,
-                                                             AV_PIX_FMT_YUVJ444P, SWS_BICUBIC | SWS_ACCURATE_RND,
-                                                             nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, SwsFree> sws(
+        sws_getContext(bmp.width, bmp.height, AV_PIX_FMT_BGR24, bmp.width, bmp.height, AV_PIX_FMT_YUVJ444P,
+                       SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!sws) {
         error = "cannot convert the picture for JPEG";
         return std::nullopt;
@@ -260,7 +264,8 @@ std::optional<std::string> encodeJpeg(const edit::TFastBMP& bmp, std::string& er
     sws_scale(sws.get(), src, srcStride, 0, bmp.height, frame->data, frame->linesize);
     frame->pts = 0;
 
-    if ((ret = avcodec_send_frame(enc.get(), frame.get())) < 0 || (ret = avcodec_send_frame(enc.get(), nullptr)) < 0 ||
+    if ((ret = avcodec_send_frame(enc.get(), frame.get())) < 0 ||
+        (ret = avcodec_send_frame(enc.get(), nullptr)) < 0 ||
         (ret = avcodec_receive_packet(enc.get(), pkt.get())) < 0) {
         error = "JPEG encoding failed";
         return std::nullopt;
@@ -325,7 +330,8 @@ int runSnapshot(const Args& args) {
     const int64_t durationUs = prober.durationUs();
     const int64_t targetUs = static_cast<int64_t>(std::llround(r.atSeconds * 1e6));
     if (durationUs > 0 && targetUs >= durationUs)
-        return failure("--at is past the end of " + r.input + " (" + std::to_string(durationUs / 1000) + " ms long)");
+        return failure("--at is past the end of " + r.input + " (" + std::to_string(durationUs / 1000) +
+                       " ms long)");
     int64_t pictureUs = 0;
     auto picture = decodeAt(prober, targetUs, pictureUs);
     if (!picture || picture->empty()) return failure("no picture at that time in " + r.input);

@@ -15,7 +15,9 @@
 namespace clipmoth::test {
 namespace {
 
-std::string cli() { return ProgramDir() + "clipmoth-cli"; }
+std::string cli() {
+    return ProgramDir() + "clipmoth-cli";
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +25,8 @@ std::string readFile(const std::string& path) {
 }
 
 uint32_t le32(const std::string& s, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
 }
@@ -57,8 +60,8 @@ Picture readBmp(const std::string& path) {
 // The frame the ffmpeg program decodes as number n, as raw BGR.
 Picture ffmpegFrame(const TempDir& dir, const std::string& clip, int n, int w, int h) {
     const std::string raw = dir.file("frame" + std::to_string(n) + ".bgr");
-    EXPECT_TRUE(Ffmpeg({"-i", clip, "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f", "rawvideo",
-                        "-pix_fmt", "bgr24", raw}));
+    EXPECT_TRUE(Ffmpeg({"-i", clip, "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f",
+                        "rawvideo", "-pix_fmt", "bgr24", raw}));
     const std::string s = readFile(raw);
     Picture p;
     p.width = w;
@@ -71,11 +74,14 @@ Picture ffmpegFrame(const TempDir& dir, const std::string& clip, int n, int w, i
 // A lossless 30 x 20 clip (rows need 2 bytes of padding in a bitmap), 10 frames/s, 2 s.
 std::string losslessClip(const TempDir& dir) {
     const std::string clip = dir.file("clip.nut");
-    EXPECT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=30x20:r=10:d=2", "-pix_fmt", "bgr24", "-c:v", "rawvideo", clip}));
+    EXPECT_TRUE(Ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=s=30x20:r=10:d=2", "-pix_fmt", "bgr24", "-c:v", "rawvideo", clip}));
     return clip;
 }
 
-int clamp255(int v) { return std::clamp(v, 0, 255); }
+int clamp255(int v) {
+    return std::clamp(v, 0, 255);
+}
 
 TEST(Snapshot, BitmapHoldsTheFrameAtThatTimeExactly) {
     TempDir dir;
@@ -93,8 +99,8 @@ TEST(Snapshot, BitmapHoldsTheFrameAtThatTimeExactly) {
 TEST(Snapshot, EffectsAndFlipAreApplied) {
     TempDir dir;
     const std::string clip = losslessClip(dir);
-    auto r = test::Run({cli(), "snapshot", clip, "--at", "1", "--set", "brightness=60", "--set", "RED=-255", "--flip", "-o",
-                  dir.file("fx.bmp")});
+    auto r = test::Run({cli(), "snapshot", clip, "--at", "1", "--set", "brightness=60", "--set", "RED=-255",
+                        "--flip", "-o", dir.file("fx.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     Picture got = readBmp(dir.file("fx.bmp"));
     Picture frame = ffmpegFrame(dir, clip, 10, 30, 20);
@@ -112,17 +118,23 @@ TEST(Snapshot, JpegIsCloseToTheBitmap) {
     TempDir dir;
     const std::string clip = dir.file("clip.mp4");
     ASSERT_TRUE(MakeClip(clip, 2, 160, 120, 25, false));
-    ASSERT_EQ(test::Run({cli(), "snapshot", clip, "--at", "1.2", "--set", "contrast=40", "-o", dir.file("a.bmp")}).exitCode, 0);
-    auto r = test::Run({cli(), "snapshot", clip, "--at", "1.2", "--set", "contrast=40", "-o", dir.file("a.jpg")});
+    ASSERT_EQ(
+        test::Run({cli(), "snapshot", clip, "--at", "1.2", "--set", "contrast=40", "-o", dir.file("a.bmp")})
+            .exitCode,
+        0);
+    auto r =
+        test::Run({cli(), "snapshot", clip, "--at", "1.2", "--set", "contrast=40", "-o", dir.file("a.jpg")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(Ffprobe(dir.file("a.jpg"), "stream=codec_name"), "mjpeg");
     EXPECT_EQ(Ffprobe(dir.file("a.jpg"), "stream=width"), "160");
     Picture bmp = readBmp(dir.file("a.bmp"));
-    ASSERT_TRUE(Ffmpeg({"-i", dir.file("a.jpg"), "-f", "rawvideo", "-pix_fmt", "bgr24", dir.file("jpg.bgr")}));
+    ASSERT_TRUE(
+        Ffmpeg({"-i", dir.file("a.jpg"), "-f", "rawvideo", "-pix_fmt", "bgr24", dir.file("jpg.bgr")}));
     const std::string jpg = readFile(dir.file("jpg.bgr"));
     ASSERT_EQ(jpg.size(), bmp.bgr.size());
     double diff = 0;
-    for (size_t i = 0; i < jpg.size(); ++i) diff += std::abs(static_cast<uint8_t>(jpg[i]) - bmp.bgr[i]);
+    for (size_t i = 0; i < jpg.size(); ++i)
+        diff += std::abs(static_cast<uint8_t>(jpg[i]) - bmp.bgr[i]);
     EXPECT_LT(diff / static_cast<double>(jpg.size()), 2.0); // the highest quality
 }
 
@@ -160,9 +172,7 @@ TEST(Snapshot, BadRequestsFailClearlyAndWriteNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
     // An existing file is left as it is.
-    {
-        std::ofstream(out) << "mine";
-    }
+    { std::ofstream(out) << "mine"; }
     auto r = test::Run({cli(), "snapshot", clip, "--at", "1", "-o", out});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("already exists"), std::string::npos);
@@ -172,7 +182,8 @@ TEST(Snapshot, BadRequestsFailClearlyAndWriteNothing) {
 TEST(Snapshot, OldFilmUsesTheShippedTexture) {
     TempDir dir;
     const std::string clip = losslessClip(dir);
-    auto r = test::Run({cli(), "snapshot", clip, "--at", "1", "--set", "oldfilm=11", "-o", dir.file("old.bmp")});
+    auto r =
+        test::Run({cli(), "snapshot", clip, "--at", "1", "--set", "oldfilm=11", "-o", dir.file("old.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     Picture p = readBmp(dir.file("old.bmp"));
     ASSERT_EQ(p.width, 30);

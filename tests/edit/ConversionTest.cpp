@@ -23,14 +23,17 @@ using Means = std::array<double, 3>; // blue, green, red
 Means meansOfFrame(const std::string& file, int n, Image* keep = nullptr) {
     media::Prober prober;
     EXPECT_TRUE(prober.open(file).ok()) << file;
-    for (int i = 0; i <= n; ++i) EXPECT_TRUE(prober.decodeNextVideoFrame()) << file << " frame " << i;
+    for (int i = 0; i <= n; ++i)
+        EXPECT_TRUE(prober.decodeNextVideoFrame()) << file << " frame " << i;
     Image im;
     EXPECT_TRUE(prober.copyPicture(im, 3));
     Means m{0, 0, 0};
     for (int y = 0; y < im.height; ++y)
         for (int x = 0; x < im.width; ++x)
-            for (int c = 0; c < 3; ++c) m[static_cast<size_t>(c)] += im.row(y)[3 * x + c];
-    for (double& v : m) v /= static_cast<double>(im.width) * im.height;
+            for (int c = 0; c < 3; ++c)
+                m[static_cast<size_t>(c)] += im.row(y)[3 * x + c];
+    for (double& v : m)
+        v /= static_cast<double>(im.width) * im.height;
     if (keep) *keep = std::move(im);
     return m;
 }
@@ -56,8 +59,10 @@ protected:
         bool done = false;
         std::vector<int> failed;
         events.onTerminate = [&](int task, bool, bool taskFailed) {
-            if (task < 0) done = true;
-            else if (taskFailed) failed.push_back(task);
+            if (task < 0)
+                done = true;
+            else if (taskFailed)
+                failed.push_back(task);
         };
         effects.connect(events);
         // Record which frame sizes each task's hook saw, then hand on to the handler.
@@ -89,7 +94,8 @@ protected:
             effects.setTaskEffects(task, j.values);
         }
         transcoder.StartTask(parallel);
-        for (int i = 0; i < 1200 && !done; ++i) queue.waitAndRun(std::chrono::milliseconds(100));
+        for (int i = 0; i < 1200 && !done; ++i)
+            queue.waitAndRun(std::chrono::milliseconds(100));
         ASSERT_TRUE(done);
         EXPECT_TRUE(failed.empty());
     }
@@ -142,10 +148,10 @@ TEST_F(EffectsInConversion, ItemsWithDifferentEffectsInOneBatch) {
         SCOPED_TRACE(frame);
         const Means r = meansOfFrame(red.output, frame);
         const Means n = meansOfFrame(none.output, frame);
-        EXPECT_GT(r[2], 245);                 // red channel full
-        EXPECT_NEAR(r[0], n[0], 12);          // blue and green roughly kept
+        EXPECT_GT(r[2], 245);        // red channel full
+        EXPECT_NEAR(r[0], n[0], 12); // blue and green roughly kept
         EXPECT_GT(n[2], 30);
-        EXPECT_LT(n[2], 200);                 // the plain job is not red
+        EXPECT_LT(n[2], 200); // the plain job is not red
 
         Image g;
         meansOfFrame(grey.output, frame, &g);
@@ -158,11 +164,13 @@ TEST_F(EffectsInConversion, ItemsWithDifferentEffectsInOneBatch) {
         EXPECT_LT(spread / (g.width * g.height), 4); // grey
 
         const Means d = meansOfFrame(dark.output, frame);
-        for (double v : d) EXPECT_LT(v, 5);
+        for (double v : d)
+            EXPECT_LT(v, 5);
     }
     EXPECT_EQ(test::Ffprobe(dark.output, "stream=width", "v:0"), "640");
     std::lock_guard lock(m_seenLock);
-    std::set<std::pair<int, std::pair<int, int>>> expected = {{0, {320, 240}}, {1, {320, 240}}, {3, {320, 240}}};
+    std::set<std::pair<int, std::pair<int, int>>> expected = {
+        {0, {320, 240}}, {1, {320, 240}}, {3, {320, 240}}};
     EXPECT_EQ(seen, expected); // no hook for the job without effects
 }
 
@@ -171,7 +179,8 @@ TEST_F(EffectsInConversion, MirrorSwitchReachesJobsWithEffects) {
     const std::string src = dir.file("src.mp4");
     // Left half black, right half white.
     ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "color=c=white:s=160x120:r=25:d=1", "-vf",
-                              "drawbox=x=0:y=0:w=80:h=120:c=black:t=fill", "-c:v", "libx264", "-pix_fmt", "yuv420p", src}));
+                              "drawbox=x=0:y=0:w=80:h=120:c=black:t=fill", "-c:v", "libx264", "-pix_fmt",
+                              "yuv420p", src}));
     Job mirrored(dir.file("m.mp4"));
     mirrored.outputHook = true;
     mirrored.values.contrast = 1;
@@ -179,8 +188,8 @@ TEST_F(EffectsInConversion, MirrorSwitchReachesJobsWithEffects) {
     run(src, {mirrored}, 1);
     Image im;
     meansOfFrame(mirrored.output, 3, &im);
-    EXPECT_LT(im.row(60)[3 * 150], 40);  // right now black
-    EXPECT_GT(im.row(60)[3 * 10], 215);  // left now white
+    EXPECT_LT(im.row(60)[3 * 150], 40); // right now black
+    EXPECT_GT(im.row(60)[3 * 10], 215); // left now white
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace clipmoth::edit {
 namespace {
@@ -41,11 +41,13 @@ TEST(Generator, FollowsItsRecurrence) {
         SCOPED_TRACE(c.seed);
         SetRandSeed(c.seed);
         std::vector<int> got;
-        for (size_t i = 0; i < c.draws.size(); ++i) got.push_back(Random(c.n));
+        for (size_t i = 0; i < c.draws.size(); ++i)
+            got.push_back(Random(c.n));
         EXPECT_EQ(got, c.draws);
     }
     SetRandSeed(0);
-    for (int i = 0; i < 6; ++i) Random(100);
+    for (int i = 0; i < 6; ++i)
+        Random(100);
     EXPECT_EQ(RandSeed(), 2884733762u);
 }
 
@@ -72,16 +74,24 @@ TEST(TableRoutines, BrightnessAndContrastCurves) {
         std::vector<int> out;
     };
     const Case cases[] = {
-        {"brightness 60", [](TFastBMP& b) { FxBrightness(b, 60); }, {59, 60, 136, 156, 157, 157, 212, 254, 255}},
+        {"brightness 60",
+         [](TFastBMP& b) { FxBrightness(b, 60); },
+         {59, 60, 136, 156, 157, 157, 212, 254, 255}},
         {"brightness -60", [](TFastBMP& b) { FxBrightness(b, -60); }, {0, 1, 77, 97, 98, 98, 154, 195, 196}},
-        {"brightness 255", [](TFastBMP& b) { FxBrightness(b, 255); }, {254, 254, 254, 254, 254, 254, 254, 254, 255}},
+        {"brightness 255",
+         [](TFastBMP& b) { FxBrightness(b, 255); },
+         {254, 254, 254, 254, 254, 254, 254, 254, 255}},
         {"brightness -255", [](TFastBMP& b) { FxBrightness(b, -255); }, {0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"brightness 1", [](TFastBMP& b) { FxBrightness(b, 1); }, in},
         {"contrast 100", [](TFastBMP& b) { FxContrast(b, 100); }, {0, 0, 90, 126, 127, 128, 228, 255, 255}},
         // Negative products are truncated toward zero, not floored.
-        {"contrast -100", [](TFastBMP& b) { FxContrast(b, -100); }, {50, 50, 110, 126, 127, 128, 172, 205, 206}},
+        {"contrast -100",
+         [](TFastBMP& b) { FxContrast(b, -100); },
+         {50, 50, 110, 126, 127, 128, 172, 205, 206}},
         {"contrast 255", [](TFastBMP& b) { FxContrast(b, 255); }, {0, 0, 73, 125, 127, 128, 255, 255, 255}},
-        {"contrast -255", [](TFastBMP& b) { FxContrast(b, -255); }, {127, 127, 127, 127, 127, 128, 129, 129, 129}},
+        {"contrast -255",
+         [](TFastBMP& b) { FxContrast(b, -255); },
+         {127, 127, 127, 127, 127, 128, 129, 129, 129}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,10 +119,13 @@ TEST(TableRoutines, ColorShiftPerChannel) {
     // +255 and -255 saturate the channel everywhere.
     for (int channel = 0; channel < 3; ++channel)
         for (int sign : {1, -1}) {
-            TFastBMP bmp = makeBmp(16, 16, [](int x, int y) { return Px{16 * y + x, 255 - 16 * y - x, (7 * x) % 256}; });
+            TFastBMP bmp = makeBmp(16, 16, [](int x, int y) {
+                return Px{16 * y + x, 255 - 16 * y - x, (7 * x) % 256};
+            });
             const int shift = 255 * sign;
             FxColorShift(bmp, channel == 2 ? shift : 0, channel == 1 ? shift : 0, channel == 0 ? shift : 0);
-            for (const Px& p : pixels(bmp)) ASSERT_EQ(p[static_cast<size_t>(channel)], sign > 0 ? 255 : 0);
+            for (const Px& p : pixels(bmp))
+                ASSERT_EQ(p[static_cast<size_t>(channel)], sign > 0 ? 255 : 0);
         }
 }
 
@@ -122,14 +135,12 @@ TEST(TableRoutines, Saturation) {
         Px in, out;
     };
     const Case cases[] = {
-        {0, {10, 20, 30}, {20, 20, 20}},      // grey: the truncated mean
-        {0, {0, 1, 1}, {0, 0, 0}},
-        {256, {10, 20, 30}, {10, 20, 30}},    // unchanged
-        {255, {10, 20, 30}, {10, 20, 30}},    // c - 1 + 1
-        {255, {0, 0, 2}, {0, 0, 1}},          // grey level 0: only the -1
-        {255, {0, 0, 3}, {1, 1, 3}},          // grey level 1: +1, and -1 where c >= 1
-        {510, {10, 20, 30}, {0, 20, 40}},
-        {510, {200, 100, 50}, {255, 84, 0}},  // clamped both ways
+        {0, {10, 20, 30}, {20, 20, 20}},                                      // grey: the truncated mean
+        {0, {0, 1, 1}, {0, 0, 0}},         {256, {10, 20, 30}, {10, 20, 30}}, // unchanged
+        {255, {10, 20, 30}, {10, 20, 30}},                                    // c - 1 + 1
+        {255, {0, 0, 2}, {0, 0, 1}},                                          // grey level 0: only the -1
+        {255, {0, 0, 3}, {1, 1, 3}}, // grey level 1: +1, and -1 where c >= 1
+        {510, {10, 20, 30}, {0, 20, 40}},  {510, {200, 100, 50}, {255, 84, 0}}, // clamped both ways
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "s=" << c.s);
@@ -138,7 +149,11 @@ TEST(TableRoutines, Saturation) {
         EXPECT_EQ(at(bmp, 0, 0), c.out);
     }
     // 256 is the identity everywhere; 255 moves each channel by at most one unit.
-    auto colourful = [] { return makeBmp(16, 16, [](int x, int y) { return Px{16 * y + x, (37 * x + 11 * y) % 256, 255 - 16 * x}; }); };
+    auto colourful = [] {
+        return makeBmp(16, 16, [](int x, int y) {
+            return Px{16 * y + x, (37 * x + 11 * y) % 256, 255 - 16 * x};
+        });
+    };
     TFastBMP a = colourful(), b = colourful(), ref = colourful();
     FxSaturation(a, 256);
     EXPECT_EQ(pixels(a), pixels(ref));
@@ -196,25 +211,45 @@ TEST(Neighbourhood, BlurSharpenEmbossInPlace) {
     const Case cases[] = {
         // Pixels to the left were already blurred: 50, then (200+200+50+50)>>2, then ...
         {"blur pass 1, one row", {{0, 100, 200}}, [](TFastBMP& b) { FxBlurPass(b, 1); }, {{50, 125, 162}}},
-        {"blur pass 1, 2x2", {{0, 40}, {80, 120}}, [](TFastBMP& b) { FxBlurPass(b, 1); }, {{60, 75}, {83, 84}}},
-        {"blur pass 1", base, [](TFastBMP& b) { FxBlurPass(b, 1); },
+        {"blur pass 1, 2x2",
+         {{0, 40}, {80, 120}},
+         [](TFastBMP& b) { FxBlurPass(b, 1); },
+         {{60, 75}, {83, 84}}},
+        {"blur pass 1",
+         base,
+         [](TFastBMP& b) { FxBlurPass(b, 1); },
          {{95, 181, 87, 101}, {139, 63, 160, 84}, {120, 107, 98, 120}}},
         // The widest pass first.
-        {"blur 2", base, [](TFastBMP& b) { FxBlur(b, 2); }, {{74, 76, 108, 116}, {74, 82, 99, 107}, {76, 86, 96, 102}}},
+        {"blur 2",
+         base,
+         [](TFastBMP& b) { FxBlur(b, 2); },
+         {{74, 76, 108, 116}, {74, 82, 99, 107}, {76, 86, 96, 102}}},
         {"blur 1x1", {{77}}, [](TFastBMP& b) { FxBlur(b, 10); }, {{77}}},
         // 2C - S/8 truncated toward zero: (51200 - 20800) / 128 = 237.5.
         {"sharpen 1, one row", {{0, 100, 200}}, [](TFastBMP& b) { FxSharpen(b, 1); }, {{0, 100, 237}}},
-        {"sharpen 1", base, [](TFastBMP& b) { FxSharpen(b, 1); },
+        {"sharpen 1",
+         base,
+         [](TFastBMP& b) { FxSharpen(b, 1); },
          {{0, 80, 255, 0}, {255, 0, 255, 68}, {0, 255, 0, 178}}},
-        {"sharpen 2", base, [](TFastBMP& b) { FxSharpen(b, 2); },
+        {"sharpen 2",
+         base,
+         [](TFastBMP& b) { FxSharpen(b, 2); },
          {{0, 122, 255, 0}, {255, 0, 255, 91}, {63, 255, 0, 148}}},
-        {"sharpen flat", {{90, 90, 90}, {90, 90, 90}}, [](TFastBMP& b) { FxSharpen(b, 3); }, {{90, 90, 90}, {90, 90, 90}}},
+        {"sharpen flat",
+         {{90, 90, 90}, {90, 90, 90}},
+         [](TFastBMP& b) { FxSharpen(b, 3); },
+         {{90, 90, 90}, {90, 90, 90}}},
         {"sharpen 1x1", {{77}}, [](TFastBMP& b) { FxSharpen(b, 10); }, {{77}}},
         // Interior rows: lower-right neighbour. The last two rows: column 1 of the bottom row as
         // it was before the pass (80 here).
-        {"emboss 3x3", {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, [](TFastBMP& b) { FxEmboss(b); },
+        {"emboss 3x3",
+         {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}},
+         [](TFastBMP& b) { FxEmboss(b); },
          {{107, 107, 112}, {107, 112, 117}, {122, 127, 132}}},
-        {"emboss", base, [](TFastBMP& b) { FxEmboss(b); }, {{112, 87, 182, 107}, {142, 32, 107, 62}, {47, 127, 22, 87}}},
+        {"emboss",
+         base,
+         [](TFastBMP& b) { FxEmboss(b); },
+         {{112, 87, 182, 107}, {142, 32, 107, 62}, {47, 127, 22, 87}}},
         {"emboss 2x2", {{10, 20}, {30, 40}}, [](TFastBMP& b) { FxEmboss(b); }, {{112, 117}, {122, 127}}},
         // Narrower or lower than 2 x 2: the neighbour clamped to the picture.
         {"emboss 1x1", {{77}}, [](TFastBMP& b) { FxEmboss(b); }, {{127}}},
@@ -270,12 +305,10 @@ TEST(MultiplyBlend, TargetPictureAndStrength) {
         int picture, texture, strength, target, multiplied;
     };
     const Case cases[] = {
-        {200, 128, 255, 100, 100}, // the classic multiply
-        {200, 255, 255, 200, 200}, // white texture: unchanged
-        {200, 0, 255, 0, 0},       // black texture: black
-        {255, 255, 255, 255, 255},
-        {1, 254, 255, 0, 0},
-        {200, 128, 0, 128, 100},   // no strength: the texture
+        {200, 128, 255, 100, 100},                                               // the classic multiply
+        {200, 255, 255, 200, 200},                                               // white texture: unchanged
+        {200, 0, 255, 0, 0},                                                     // black texture: black
+        {255, 255, 255, 255, 255}, {1, 254, 255, 0, 0}, {200, 128, 0, 128, 100}, // no strength: the texture
         {200, 128, 128, 114, 100}, // 128 + floor(128 * -28 / 256)
         {200, 128, 100, 117, 100}, // 128 + floor(-10.9375): floored, not truncated
     };
@@ -306,7 +339,8 @@ TEST(EffectRoutines, IgnoreAndKeepRowPadding) {
         {"blur", [](TFastBMP& b) { FxBlur(b, 3); }},
         {"sharpen", [](TFastBMP& b) { FxSharpen(b, 2); }},
         {"emboss", [](TFastBMP& b) { FxEmboss(b); }},
-        {"noise", [](TFastBMP& b) {
+        {"noise",
+         [](TFastBMP& b) {
              SetRandSeed(5);
              FxNoise(b, 60);
          }},
@@ -318,7 +352,8 @@ TEST(EffectRoutines, IgnoreAndKeepRowPadding) {
             TFastBMP clean = numbered(w, 5);
             TFastBMP dirty = numbered(w, 5);
             for (int y = 0; y < 5; ++y)
-                for (int i = 0; i < dirty.rowPadding; ++i) dirty.rows[static_cast<size_t>(y)][3 * w + i] = 0xAB;
+                for (int i = 0; i < dirty.rowPadding; ++i)
+                    dirty.rows[static_cast<size_t>(y)][3 * w + i] = 0xAB;
             r.run(clean);
             r.run(dirty);
             EXPECT_EQ(pixels(dirty), pixels(clean));
@@ -329,13 +364,16 @@ TEST(EffectRoutines, IgnoreAndKeepRowPadding) {
 }
 
 TFastBMP colourful(int w, int h) {
-    return makeBmp(w, h, [](int x, int y) { return Px{(16 * y + 5 * x) % 256, (37 * x + 11 * y) % 256, (255 - 9 * x) % 256}; });
+    return makeBmp(w, h, [](int x, int y) {
+        return Px{(16 * y + 5 * x) % 256, (37 * x + 11 * y) % 256, (255 - 9 * x) % 256};
+    });
 }
 
 TEST(EffectChain, NothingSetLeavesThePictureUnchanged) {
     TFastBMP bmp = colourful(7, 5);
     for (int y = 0; y < 5; ++y)
-        for (int i = 0; i < bmp.rowPadding; ++i) bmp.rows[static_cast<size_t>(y)][21 + i] = 0x5A;
+        for (int i = 0; i < bmp.rowPadding; ++i)
+            bmp.rows[static_cast<size_t>(y)][21 + i] = 0x5A;
     std::vector<uint8_t> before(bmp.bits, bmp.bits + bmp.imageSize);
     ApplyEffectChain(bmp, EffectValues{}, MirrorSwitches{});
     EXPECT_EQ(std::vector<uint8_t>(bmp.bits, bmp.bits + bmp.imageSize), before);
@@ -447,7 +485,8 @@ TEST(EffectChain, OldFilmDesaturatesAndGreysFromEleven) {
         TFastBMP bmp = colourful(8, 6);
         ApplyEffectChain(bmp, v, {});
         bool allGrey = true;
-        for (const Px& p : pixels(bmp)) allGrey &= p[0] == p[1] && p[1] == p[2];
+        for (const Px& p : pixels(bmp))
+            allGrey &= p[0] == p[1] && p[1] == p[2];
         EXPECT_EQ(allGrey, oldFilm >= 11);
     }
 }
@@ -478,8 +517,8 @@ TEST(EffectValues, FromItemTakesAllTwelve) {
     item.green = 11;
     item.blue = 12;
     const EffectValues v = EffectValues::fromItem(item);
-    EXPECT_EQ((std::vector<int>{v.brightness, v.contrast, v.saturation, v.mosaic, v.blur, v.sharpen, v.emboss, v.noise,
-                                v.oldFilm, v.red, v.green, v.blue}),
+    EXPECT_EQ((std::vector<int>{v.brightness, v.contrast, v.saturation, v.mosaic, v.blur, v.sharpen, v.emboss,
+                                v.noise, v.oldFilm, v.red, v.green, v.blue}),
               (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_TRUE(v.any());
     EXPECT_FALSE(EffectValues{}.any());

@@ -17,7 +17,8 @@ TEST(FastBMP, GeometryPadsRowsToFourBytes) {
     struct Case {
         int w, h, padding, stride;
     };
-    const Case cases[] = {{1, 1, 1, 4}, {2, 3, 2, 8}, {3, 2, 3, 12}, {4, 2, 0, 12}, {5, 1, 1, 16}, {7, 2, 3, 24}};
+    const Case cases[] = {{1, 1, 1, 4},  {2, 3, 2, 8},  {3, 2, 3, 12},
+                          {4, 2, 0, 12}, {5, 1, 1, 16}, {7, 2, 3, 24}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         TFastBMP bmp = TFastBMP::CreateBlank(c.w, c.h);
@@ -27,7 +28,8 @@ TEST(FastBMP, GeometryPadsRowsToFourBytes) {
         EXPECT_EQ(bmp.imageSize, c.stride * c.h);
         ASSERT_EQ(bmp.rows.size(), static_cast<size_t>(c.h));
         EXPECT_EQ(bmp.bits, bmp.rows[0]);
-        for (int y = 1; y < c.h; ++y) EXPECT_EQ(bmp.rows[static_cast<size_t>(y)] - bmp.rows[0], y * c.stride);
+        for (int y = 1; y < c.h; ++y)
+            EXPECT_EQ(bmp.rows[static_cast<size_t>(y)] - bmp.rows[0], y * c.stride);
     }
     EXPECT_TRUE(TFastBMP::CreateBlank(0, 5).empty());
     EXPECT_TRUE(TFastBMP::CreateBlank(3, -1).empty());
@@ -57,7 +59,8 @@ TEST(FastBMP, CopiesFromPicturesOfAnyStrideAndDepth) {
     std::vector<uint8_t> wide(32 * 3, 0xEE);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
-            for (int c = 0; c < 3; ++c) wide[static_cast<size_t>(32 * y + 3 * x + c)] = n.pixel(x, y)[c];
+            for (int c = 0; c < 3; ++c)
+                wide[static_cast<size_t>(32 * y + 3 * x + c)] = n.pixel(x, y)[c];
     EXPECT_EQ(test::pixels(TFastBMP::CreateFromPixels(wide.data(), 5, 3, 32)), test::pixels(n));
 }
 
@@ -78,7 +81,11 @@ TEST(FastBMP, ResizeNearest) {
     };
     const Case cases[] = {
         // Enlarging: runs of round(f + 0.5) starting at trunc(x * f), later runs on top.
-        {"2x2 to 5x3", {{10, 20}, {30, 40}}, 5, 3, {{10, 10, 20, 20, 20}, {30, 30, 40, 40, 40}, {30, 30, 40, 40, 40}}},
+        {"2x2 to 5x3",
+         {{10, 20}, {30, 40}},
+         5,
+         3,
+         {{10, 10, 20, 20, 20}, {30, 30, 40, 40, 40}, {30, 30, 40, 40, 40}}},
         {"1x1 to 3x2", {{9}}, 3, 2, {{9, 9, 9}, {9, 9, 9}}},
         // Shrinking: 16-bit fixed-point steps.
         {"4x1 to 3x1", {{1, 2, 3, 4}}, 3, 1, {{1, 2, 3}}},

@@ -8,7 +8,7 @@
 
 namespace clipmoth::edit::test {
 
-using Px = std::array<int, 3>; // blue, green, red
+using Px = std::array<int, 3>;              // blue, green, red
 using Grid = std::vector<std::vector<int>>; // rows of grey values (all three channels equal)
 
 inline TFastBMP makeBmp(int w, int h, const std::function<Px(int x, int y)>& colour) {
@@ -17,7 +17,8 @@ inline TFastBMP makeBmp(int w, int h, const std::function<Px(int x, int y)>& col
         for (int x = 0; x < w; ++x) {
             const Px c = colour(x, y);
             uint8_t* p = bmp.pixel(x, y);
-            for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(c[static_cast<size_t>(i)]);
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<uint8_t>(c[static_cast<size_t>(i)]);
         }
     return bmp;
 }
@@ -55,7 +56,8 @@ inline TFastBMP numbered(int w, int h) {
 inline std::vector<Px> pixels(const TFastBMP& bmp) {
     std::vector<Px> v;
     for (int y = 0; y < bmp.height; ++y)
-        for (int x = 0; x < bmp.width; ++x) v.push_back(at(bmp, x, y));
+        for (int x = 0; x < bmp.width; ++x)
+            v.push_back(at(bmp, x, y));
     return v;
 }
 

@@ -19,7 +19,8 @@ struct OwnedHookFrame {
     std::vector<uint8_t> memory;
     media::HookFrame frame;
 
-    OwnedHookFrame(int task, const TFastBMP& picture, int stride) : memory(static_cast<size_t>(stride * picture.height), 0xCD) {
+    OwnedHookFrame(int task, const TFastBMP& picture, int stride)
+        : memory(static_cast<size_t>(stride * picture.height), 0xCD) {
         picture.DrawTo(memory.data(), picture.width, picture.height, stride, 0, 0);
         frame.task = task;
         frame.data = memory.data();
@@ -27,7 +28,9 @@ struct OwnedHookFrame {
         frame.height = picture.height;
         frame.stride = stride;
     }
-    TFastBMP picture() const { return TFastBMP::CreateFromPixels(memory.data(), frame.width, frame.height, frame.stride); }
+    TFastBMP picture() const {
+        return TFastBMP::CreateFromPixels(memory.data(), frame.width, frame.height, frame.stride);
+    }
     bool paddingIntact() const {
         for (int y = 0; y < frame.height; ++y)
             for (int i = 3 * frame.width; i < frame.stride; ++i)
@@ -37,7 +40,9 @@ struct OwnedHookFrame {
 };
 
 TFastBMP colourful(int w, int h) {
-    return makeBmp(w, h, [](int x, int y) { return Px{(16 * y + 5 * x) % 256, (37 * x + 11 * y) % 256, (255 - 9 * x) % 256}; });
+    return makeBmp(w, h, [](int x, int y) {
+        return Px{(16 * y + 5 * x) % 256, (37 * x + 11 * y) % 256, (255 - 9 * x) % 256};
+    });
 }
 
 EffectValues some() {
@@ -75,7 +80,8 @@ TEST(ProcessFrame, OldFilmMakesItsLinesForTheFrameWhenNoneExist) {
         EXPECT_GE(line->x, -1.0);
         EXPECT_LT(line->x, 41.0);
     }
-    for (const Px& p : pixels(frame)) ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]); // grey from 11 up
+    for (const Px& p : pixels(frame))
+        ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]); // grey from 11 up
     // Lines already set (by the dialog) are kept, whatever the value of this frame.
     ProcessFrame(frame, v, {}, film);
     v.oldFilm = 30;

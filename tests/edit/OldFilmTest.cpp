@@ -1,5 +1,5 @@
-#include "edit/Effects.h"
 #include "edit/OldFilm.h"
+#include "edit/Effects.h"
 #include "tests/edit/Fixtures.h"
 #include "tests/support/TestMedia.h"
 
@@ -17,7 +17,9 @@ using test::Px;
 
 // A seed clock that counts up from a start value, so every reseed is known.
 uint32_t g_clock = 0;
-uint32_t countingClock() { return g_clock++; }
+uint32_t countingClock() {
+    return g_clock++;
+}
 
 struct CountingClock {
     explicit CountingClock(uint32_t start) {
@@ -28,27 +30,33 @@ struct CountingClock {
 };
 
 // A raw BGR clip of the given colours, one frame each (exact colours through the prober).
-std::string makeTexture(const clipmoth::test::TempDir& dir, const std::string& name, const std::vector<std::string>& colours) {
+std::string makeTexture(const clipmoth::test::TempDir& dir, const std::string& name,
+                        const std::vector<std::string>& colours) {
     std::string graph, labels;
     for (size_t i = 0; i < colours.size(); ++i) {
         const bool last = i + 1 == colours.size();
-        graph += "color=c=" + colours[i] + ":s=8x6:r=25:d=" + (last ? "0.2" : "0.04") + "[c" + std::to_string(i) + "];";
+        graph += "color=c=" + colours[i] + ":s=8x6:r=25:d=" + (last ? "0.2" : "0.04") + "[c" +
+                 std::to_string(i) + "];";
         labels += "[c" + std::to_string(i) + "]";
     }
     graph += labels + "concat=n=" + std::to_string(colours.size()) + ":v=1:a=0";
     const std::string out = dir.file(name);
-    EXPECT_TRUE(clipmoth::test::Ffmpeg({"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(colours.size()),
-                                        "-pix_fmt", "bgr24", "-c:v", "rawvideo", out}));
+    EXPECT_TRUE(
+        clipmoth::test::Ffmpeg({"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(colours.size()),
+                                "-pix_fmt", "bgr24", "-c:v", "rawvideo", out}));
     return out;
 }
 
 TFastBMP frame6x3() {
-    return makeBmp(6, 3, [](int x, int y) { return Px{50 + 10 * x + y, 120 + 10 * x + y, 200 + x + 10 * y}; });
+    return makeBmp(6, 3, [](int x, int y) {
+        return Px{50 + 10 * x + y, 120 + 10 * x + y, 200 + x + 10 * y};
+    });
 }
 
 TEST(ScratchLines, CountFollowsTheOldFilmValue) {
     OldFilm film;
-    const std::pair<int, size_t> cases[] = {{0, 1}, {1, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}, {29, 6}, {30, 7}};
+    const std::pair<int, size_t> cases[] = {{0, 1}, {1, 1},  {4, 1},  {5, 2},
+                                            {9, 2}, {10, 3}, {29, 6}, {30, 7}};
     for (auto [value, count] : cases) {
         film.RebuildScratchLines(value, 100);
         EXPECT_EQ(film.scratchLines().size(), count) << value;
@@ -123,7 +131,10 @@ TEST(OldFilmPass, FixedSeedScratchesSpeckleAndWhiteTexture) {
         for (int x = 0; x < 6; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             Px expected = at(frame, x, y);
-            if (x == 2) expected = y == 0 ? Px{0, expected[1], 0} : y == 1 ? Px{0, expected[1], expected[2]} : Px{0, 0, 0};
+            if (x == 2)
+                expected = y == 0   ? Px{0, expected[1], 0}
+                           : y == 1 ? Px{0, expected[1], expected[2]}
+                                    : Px{0, 0, 0};
             EXPECT_EQ(at(out, x, y), expected);
         }
     EXPECT_DOUBLE_EQ(film.scratchLines()[0]->x, 2.2);
@@ -145,14 +156,16 @@ TEST(OldFilmPass, FinishedLinesAreReplacedAtTheEnd) {
     EXPECT_EQ(lines[0].get(), second);
     // The line that moved into the freed place is not drawn this frame ...
     EXPECT_EQ(second->framesLeft, 50);
-    for (int y = 0; y < 2; ++y) EXPECT_EQ(at(out, 5, y), (Px{255, 255, 255}));
+    for (int y = 0; y < 2; ++y)
+        EXPECT_EQ(at(out, 5, y), (Px{255, 255, 255}));
     // ... the new one at the end is (reseeded from 2002: 84 frames, speed -1, column 3).
     EXPECT_EQ(lines[1]->framesLeft, 83);
     EXPECT_DOUBLE_EQ(lines[1]->x, 2.0);
     EXPECT_DOUBLE_EQ(lines[1]->speed, -1.0);
     int darkBytes = 0;
     for (int y = 0; y < 2; ++y)
-        for (int c = 0; c < 3; ++c) darkBytes += at(out, 3, y)[static_cast<size_t>(c)] == 0;
+        for (int c = 0; c < 3; ++c)
+            darkBytes += at(out, 3, y)[static_cast<size_t>(c)] == 0;
     EXPECT_GT(darkBytes, 0);
     EXPECT_EQ(film.framesWithoutTexture(), 1); // no texture open
 }
@@ -216,7 +229,8 @@ TEST(OldFilmPass, TextureIsScaledToTheFrame) {
     const auto in = pixels(frame6x3());
     const auto got = pixels(out);
     for (size_t i = 0; i < in.size(); ++i)
-        for (size_t c = 0; c < 3; ++c) ASSERT_EQ(got[i][c], in[i][c] * 128 / 255);
+        for (size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(got[i][c], in[i][c] * 128 / 255);
 }
 
 TEST(OldFilmTexture, OpenFailsCleanlyAndTheShippedClipOpens) {
@@ -241,7 +255,8 @@ TEST(OldFilmTexture, OpenFailsCleanlyAndTheShippedClipOpens) {
     for (int i = 0; i < 60; ++i) { // past the end of the clip: it loops
         TFastBMP out = film.OldFilmPass(white);
         long sum = 0;
-        for (const Px& p : pixels(out)) sum += p[0];
+        for (const Px& p : pixels(out))
+            sum += p[0];
         const double mean = static_cast<double>(sum) / (64 * 48);
         ASSERT_GT(mean, 170) << i;
         ASSERT_LT(mean, 255) << i; // grain, dust and vignette darken it somewhat
