@@ -140,11 +140,13 @@ void BM_FfprobeProgram(benchmark::State& state) {
 
 BENCHMARK(BM_ProberOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FfprobeProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfprobeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Keeps each benchmark's real time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour only on a terminal, so that a saved report reads as plain text.
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
