@@ -319,7 +319,7 @@ PassResult Pass::run() {
     const auto& it = m_item;
     PassResult result;
 
-    // 2-4: concrete sizes, upper-case encoder names, the extension.
+    // Concrete sizes, upper-case encoder names, the extension.
     m_w.outputWidth = it.outputWidth == -1 ? it.sourceWidth : it.outputWidth;
     m_w.outputHeight = it.outputHeight == -1 ? it.sourceHeight : it.outputHeight;
     m_w.videoEncoder = it.videoEncoder == "Smart Fit" ? it.videoEncoder : ToUpper(it.videoEncoder);
@@ -329,11 +329,11 @@ PassResult Pass::run() {
     m_geomH = it.sourceHeight;
     const bool hasPicture = m_w.outputWidth + m_w.outputHeight > 0;
 
-    // 5: what the libraries would pick for this container.
+    // What the libraries would pick for this container.
     m_defaultVideoCodec = GuessEncoder(m_ext, 'v');
     m_defaultAudioCodec = GuessEncoder(m_ext, 'a');
 
-    // 6: channels.
+    // Channels.
     if (it.channels < 1) {
         if (it.sourceChannels > 2)
             surroundRule();
@@ -345,7 +345,7 @@ PassResult Pass::run() {
         surroundRule();
     }
 
-    // 7-11.
+    // Volume, sample rate, size, frame rate, aspect.
     if (it.volume != -1) add("-vol " + std::to_string(it.volume));
     m_sampleRateText = std::to_string(it.sampleRate > 0 ? it.sampleRate : it.sourceSampleRate);
     if (m_w.outputWidth > 0 && m_w.outputHeight > 0) {
@@ -363,7 +363,7 @@ PassResult Pass::run() {
     }
     m_aspectText = (!it.aspectText.empty() && it.aspectText != "Auto") ? it.aspectText : it.sourceAspectText;
 
-    // 12-13: rates.
+    // Rates.
     if (hasPicture) {
         if (m_panel.vbrChecked) {
             double q = 0;
@@ -380,7 +380,7 @@ PassResult Pass::run() {
     const int64_t a = it.audioBitRate;
     add(a < 64000 || a > 192000 ? "-b:a 128k" : "-b:a " + Kilo(a));
 
-    // 14-15: encoder names as the libraries know them; effects.
+    // Encoder names as the libraries know them; effects.
     if (IsAutoEncoder(m_w.videoEncoder)) m_w.videoEncoder.clear();
     if (IsAutoEncoder(m_w.audioEncoder)) m_w.audioEncoder.clear();
     m_w.videoEncoder = ToLower(m_w.videoEncoder);
@@ -388,7 +388,7 @@ PassResult Pass::run() {
     if (!m_w.videoEncoder.empty()) m_videoCodec = m_defaultVideoCodec = m_w.videoEncoder;
     m_w.hasEffects = it.anyEffect();
 
-    // 16-18: stream copies and the audio codec.
+    // Stream copies and the audio codec.
     videoCopyDecision();
     if (!m_w.audioEncoder.empty()) {
         m_audioCodec = m_defaultAudioCodec = m_w.audioEncoder;
@@ -397,7 +397,7 @@ PassResult Pass::run() {
     }
     audioCopyDecision();
 
-    // 19: the container's own needs.
+    // The container's own needs.
     containerRules();
 
     // An audio copy keeps the source's channels, rate and level; when this job needs others,
@@ -410,7 +410,7 @@ PassResult Pass::run() {
         if (it.volume != -1 || channelsDiffer || rateDiffers) result.audioCopyRefused = true;
     }
 
-    // 20-22: stream parameters and codecs.
+    // Stream parameters and codecs.
     if (!m_channelsText.empty()) add("-ac " + m_channelsText);
     if (!m_sampleRateText.empty()) add("-ar " + m_sampleRateText);
     if (!m_frameRateText.empty()) add("-r " + m_frameRateText);
@@ -428,11 +428,11 @@ PassResult Pass::run() {
     }
     if (!m_videoCodec.empty()) add("-c:v " + m_videoCodec);
 
-    // 23: disc targets are written as MPEG program streams named after the norm.
+    // Disc targets are written as MPEG program streams named after the norm.
     if (!m_discTarget.empty() && m_ext != ".vob")
         m_ext = "_" + ToLower(m_panel.normText) + "_" + m_ext.substr(1) + ".mpg";
 
-    // 24-27: the picture.
+    // The picture: crop, bars, aspect, scale.
     bool cropped = false;
     if (it.cropActive) {
         const std::string crop =
@@ -471,7 +471,7 @@ PassResult Pass::run() {
             m_sizeText = r.sizeText;
         }
     }
-    // 26: a DVD title shown at its own size keeps its player aspect, unless bars were added or the
+    // A DVD title shown at its own size keeps its player aspect, unless bars were added or the
     // picture was fitted into a disc frame: then the flag must describe the new picture.
     const std::string dvdAspect = AspectCodeText(it.titleBlock.aspectCode());
     if (dvdAspect != "Unknown" && !it.cropActive && m_w.outputWidth == it.sourceWidth &&
@@ -492,13 +492,13 @@ PassResult Pass::run() {
         chain("scale=" + size);
     }
 
-    // 28-30: the file, merge, length. A merged output has no length of its own: each of its
+    // The file, merge, length. A merged output has no length of its own: each of its
     // inputs carries its trimmed length instead (BuildMergedInputOptions).
     result.output.fileName = outputPath();
     result.output.join = m_panel.join;
     if (!m_panel.join) add("-t " + FormatNumber(static_cast<double>(it.trimEnd - it.trimStart) / kSecondUs));
 
-    // 31-33: subtitles, stream maps, filters.
+    // Subtitles, stream maps, filters.
     bool subtitleCopy = false;
     if (!m_panel.dvdMode) {
         if (it.subtitleListPos == 1) {
@@ -518,7 +518,7 @@ PassResult Pass::run() {
     }
     if (!m_chain.empty()) add("-vf \"" + m_chain + "\"");
 
-    // 34-35: threads and the load they put on the processors.
+    // Threads and the load they put on the processors.
     const int cpus = m_batch.processorCount;
     if (m_videoCodec == "libx264" && cpus > 1) {
         add("-threads " + std::to_string(cpus));
@@ -527,7 +527,7 @@ PassResult Pass::run() {
     if ((m_ext == ".mkv" || m_ext == ".mov" || m_ext == ".m4v") && m_videoCodec != "mpeg4")
         result.loadIncrement += cpus;
 
-    // 36: where the effects are drawn: on the smaller picture.
+    // Where the effects are drawn: on the smaller picture.
     if (m_w.hasEffects && hasPicture) {
         const int64_t src = static_cast<int64_t>(it.sourceWidth) * it.sourceHeight;
         const int64_t out = static_cast<int64_t>(m_w.outputWidth) * m_w.outputHeight;

@@ -16,7 +16,7 @@ struct PlainCase {
 
 TEST(FrameGeometry, OrdinaryOutputsKeepThePictureShape) {
     const PlainCase cases[] = {
-        // The worked examples: letterbox, pillarbox, portrait.
+        // Letterbox, pillarbox, portrait.
         {"16:9 into 320x240", 1920, 1080, 320, 240, 16.0 / 9, "pad=1920:1440:0:180:black",
          "1.33333333333333"},
         {"4:3 into 400x240", 640, 480, 400, 240, 4.0 / 3, "pad=800:480:80:0:black", "1.66666666666667"},
@@ -66,7 +66,7 @@ struct DiscCase {
 
 TEST(FrameGeometry, DiscTargetsFitAnySourceIntoTheFrameCentred) {
     const DiscCase cases[] = {
-        // The PAL DVD example: a 16:9 source fills a 16:9-flagged frame, no bars.
+        // A 16:9 source fills a 16:9-flagged PAL DVD frame, no bars.
         {"16:9 HD to PAL DVD", 1920, 1080, 16.0 / 9, 720, 576, true, "", "", "16:9"},
         {"16:9 DVD title to PAL DVD", 720, 576, 16.0 / 9, 720, 576, true, "", "", "16:9"},
         {"4:3 to NTSC DVD", 640, 480, 4.0 / 3, 720, 480, true, "", "", "4:3"},

@@ -103,7 +103,7 @@ struct ExactCase {
     const char* options;
 };
 
-TEST(OptionBuilder, WholeOptionStringsInStepOrder) {
+TEST(OptionBuilder, WholeOptionStrings) {
     const ExactCase cases[] = {
         {"typical re-encode", nullptr, nullptr,
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v libx264 -aspect 1.33333333333333 -t 10"
@@ -512,9 +512,9 @@ TEST(OptionBuilder, EncoderNamesFrameRateVolumeAndDivx) {
     }
 }
 
-// The cases where following the steps word for word gives a job the libraries refuse or a
-// plainly wrong picture.
-TEST(OptionBuilder, SoundChoicesOverTheLiteralSteps) {
+// Jobs that the simple rules would make unacceptable to the libraries, or give a plainly wrong
+// picture: copies with filters, copies of changed audio, undetermined norms, disc frames, maps.
+TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
     const PartsCase cases[] = {
         // A failed look-up (".rm10" names no format, "mpeg4" names no file type) is no match.
         {"empty default codec is no match",
