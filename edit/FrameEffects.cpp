@@ -73,7 +73,7 @@ void FrameEffects::onVideoHook(media::HookFrame& frame) {
     // are (the mirror switches only apply to jobs with effects).
     if (!values.any()) return;
     std::lock_guard lock(m_frameLock);
-    if (values.oldFilm != 0 && m_openTextureOnDemand && !m_textureTried) {
+    if (values.oldFilm != 0 && m_openTextureOnDemand && !m_textureTried && !m_oldFilm->textureOpen()) {
         m_textureTried = true;
         // A missing clip leaves old film without its texture; scratches and speckle remain.
         (void)m_oldFilm->openTexture(OldFilm::DefaultTexturePath());

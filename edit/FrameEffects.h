@@ -37,7 +37,8 @@ void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwi
 class FrameEffects {
 public:
     // Owns an old-film state whose texture clip is opened from the program folder
-    // (OldFilm::DefaultTexturePath) the first time a frame needs it.
+    // (OldFilm::DefaultTexturePath) the first time a frame needs it, unless the owner has opened
+    // one through oldFilm() before (to report a missing clip up front).
     FrameEffects();
     // Shares the edit dialog's old-film state; not owned, must outlive this object.
     explicit FrameEffects(OldFilm& oldFilm);
