@@ -148,15 +148,38 @@ void saturationPass(TFastBMP& bmp, int s, const Table& pre) {
         int g = k / 3;
         base[static_cast<size_t>(k)] = g - w[static_cast<size_t>(std::min(g, 255))];
     }
+    if (s < 0 || s > 510) {
+        for (int y = 0; y < bmp.height; ++y) {
+            uint8_t* p = bmp.rows[static_cast<size_t>(y)];
+            uint8_t* end = p + 3 * bmp.width;
+            for (; p != end; p += 3) {
+                const uint8_t b = pre[p[0]], g = pre[p[1]], r = pre[p[2]];
+                const int b0 = base[static_cast<size_t>(b + g + r)];
+                p[0] = static_cast<uint8_t>(Clamp255(w[b] + b0));
+                p[1] = static_cast<uint8_t>(Clamp255(w[g] + b0));
+                p[2] = static_cast<uint8_t>(Clamp255(w[r] + b0));
+            }
+        }
+        return;
+    }
+    // In the usual range w[c] + b0 lies in -253..763: a clamping table replaces the tests, and
+    // w is folded into the pre-table so each channel costs one look-up less.
+    constexpr int kClipOffset = 256;
+    std::array<uint8_t, 1024> clip;
+    for (int i = 0; i < 1024; ++i)
+        clip[static_cast<size_t>(i)] = static_cast<uint8_t>(Clamp255(i - kClipOffset));
+    std::array<int, 256> wPre;
+    for (int i = 0; i < 256; ++i)
+        wPre[static_cast<size_t>(i)] = w[pre[static_cast<size_t>(i)]] + kClipOffset;
     for (int y = 0; y < bmp.height; ++y) {
         uint8_t* p = bmp.rows[static_cast<size_t>(y)];
         uint8_t* end = p + 3 * bmp.width;
         for (; p != end; p += 3) {
-            const uint8_t b = pre[p[0]], g = pre[p[1]], r = pre[p[2]];
-            const int b0 = base[static_cast<size_t>(b + g + r)];
-            p[0] = static_cast<uint8_t>(Clamp255(w[b] + b0));
-            p[1] = static_cast<uint8_t>(Clamp255(w[g] + b0));
-            p[2] = static_cast<uint8_t>(Clamp255(w[r] + b0));
+            const uint8_t c0 = p[0], c1 = p[1], c2 = p[2];
+            const int b0 = base[static_cast<size_t>(pre[c0] + pre[c1] + pre[c2])];
+            p[0] = clip[static_cast<size_t>(wPre[c0] + b0)];
+            p[1] = clip[static_cast<size_t>(wPre[c1] + b0)];
+            p[2] = clip[static_cast<size_t>(wPre[c2] + b0)];
         }
     }
 }
