@@ -135,12 +135,15 @@ TEST(TableRoutines, Saturation) {
         Px in, out;
     };
     const Case cases[] = {
-        {0, {10, 20, 30}, {20, 20, 20}},                                      // grey: the truncated mean
-        {0, {0, 1, 1}, {0, 0, 0}},         {256, {10, 20, 30}, {10, 20, 30}}, // unchanged
-        {255, {10, 20, 30}, {10, 20, 30}},                                    // c - 1 + 1
-        {255, {0, 0, 2}, {0, 0, 1}},                                          // grey level 0: only the -1
-        {255, {0, 0, 3}, {1, 1, 3}}, // grey level 1: +1, and -1 where c >= 1
-        {510, {10, 20, 30}, {0, 20, 40}},  {510, {200, 100, 50}, {255, 84, 0}}, // clamped both ways
+        {0, {10, 20, 30}, {20, 20, 20}},     // grey: the truncated mean
+        {0, {0, 1, 1}, {0, 0, 0}},           //
+        {256, {10, 20, 30}, {10, 20, 30}},   // unchanged
+        {255, {10, 20, 30}, {10, 20, 30}},   // c - 1 + 1
+        {255, {0, 0, 2}, {0, 0, 1}},         // grey level 0: only the -1
+        {255, {0, 0, 3}, {1, 1, 3}},         // grey level 1: +1, and -1 where c >= 1
+        {510, {10, 20, 30}, {0, 20, 40}},    //
+        {510, {200, 100, 50}, {255, 84, 0}}, // clamped both ways
+        {600, {10, 20, 30}, {0, 20, 44}},    // beyond the slider's range the formula still holds
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "s=" << c.s);
