@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
         if (fail) std::fprintf(stderr, "error: %s\n", transcoder.taskError(task).c_str());
     };
     transcoder.setEvents(events);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const auto t0 = Clock::now();
     int task = transcoder.AddTask(inputs[0].fileName, inputs[0]);
     if (task < 0) {
         std::fprintf(stderr, "error: %s\n", transcoder.lastErrorMessage().c_str());
@@ -72,7 +77,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", transcoder.lastErrorMessage().c_str());
         return 1;
     }
+    const auto t1 = Clock::now();
     transcoder.StartTask(1);
     while (!done) queue.waitAndRun(std::chrono::milliseconds(1000));
+    const auto t2 = Clock::now();
+    if (verbose) std::fprintf(stderr, "accepting the job %.1f ms, running it %.1f ms\n", ms(t0, t1), ms(t1, t2));
     return failed ? 1 : 0;
 }

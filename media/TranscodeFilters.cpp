@@ -77,7 +77,7 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
     os.graph.reset();
     av::GraphPtr graph(avfilter_graph_alloc());
     if (!graph) return makeError("Out of memory.");
-    graph->nb_threads = spec.threads.value_or(0);
+    graph->nb_threads = m_dryRun ? 1 : spec.threads.value_or(0);
     graph->scale_sws_opts = av_strdup("flags=bicubic");
 
     const AVRational tb = is.st->time_base;
@@ -176,7 +176,7 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
     os.graph.reset();
     av::GraphPtr graph(avfilter_graph_alloc());
     if (!graph) return makeError("Out of memory.");
-    graph->nb_threads = spec.threads.value_or(0);
+    graph->nb_threads = m_dryRun ? 1 : spec.threads.value_or(0);
 
     AVChannelLayout layout{};
     if (layoutIn.order == AV_CHANNEL_ORDER_UNSPEC || layoutIn.nb_channels <= 0)

@@ -32,13 +32,7 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
     ret = avformat_find_stream_info(ic, nullptr);
     if (ret < 0) return makeError("Cannot read the streams of '" + fileName + "'.", capture.text(ret));
 
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        AVStream* st = ic->streams[i];
-        const AVMediaType type = st->codecpar->codec_type;
-        if ((spec.noVideo && type == AVMEDIA_TYPE_VIDEO) || (spec.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
-            (spec.noSubtitle && type == AVMEDIA_TYPE_SUBTITLE))
-            st->discard = AVDISCARD_ALL;
-    }
+    in->resetDiscards();
 
     // The start point is counted from the file's own start time.
     int64_t timestamp = spec.startUs.value_or(0);
@@ -65,6 +59,21 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
     }
     if (spec.durationUs) in->lengthUs = in->lengthUs > 0 ? std::min(in->lengthUs, *spec.durationUs) : *spec.durationUs;
     return in;
+}
+
+void InputFile::resetDiscards() {
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        const bool off = (spec.noVideo && type == AVMEDIA_TYPE_VIDEO) || (spec.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
+                         (spec.noSubtitle && type == AVMEDIA_TYPE_SUBTITLE);
+        st->discard = off ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+    }
+}
+
+void InputFile::setStopFlag(const std::atomic<bool>* stop) {
+    ctx->interrupt_callback.callback = &interruptCallback;
+    ctx->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
 }
 
 bool InputFile::hasUsable(AVMediaType type) const {

@@ -24,6 +24,11 @@ struct InputFile {
     static Result<std::unique_ptr<InputFile>> open(const std::string& fileName, const InputSpec& spec,
                                                    const std::atomic<bool>* stop);
 
+    // Every stream read again, except those the input options switch off.
+    void resetDiscards();
+    // The flag that interrupts blocking reads from now on (may be null).
+    void setStopFlag(const std::atomic<bool>* stop);
+
     bool usable(const AVStream* st) const { return st->discard != AVDISCARD_ALL; }
     bool hasUsable(AVMediaType type) const;
     // The offset in a stream's time base.

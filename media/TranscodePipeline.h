@@ -165,6 +165,10 @@ public:
 
     int64_t totalUs() const { return m_totalUs; }
 
+    // The inputs back from a job that was only checked: nothing has been read from them, so the
+    // job that runs later can use them without opening the files again.
+    std::vector<std::unique_ptr<InputFile>> releaseInputs();
+
 private:
     TranscodeJob() = default;
 
@@ -217,6 +221,7 @@ private:
     int64_t m_segmentOffsetUs = 0; // where the current input's time 0 lands in the output
     int64_t m_totalUs = 0;
     bool m_headerWritten = false;
+    int64_t m_packetsWritten = 0;
     bool m_dryRun = false;
     av::PacketPtr m_pkt;
     av::PacketPtr m_encPkt;

@@ -95,6 +95,9 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop, const std::functio
     }
     auto r = finish();
     if (!r) return r;
+    // A file that reads as empty (cut short or damaged after the job was accepted) is a failure,
+    // not a finished job with nothing in it.
+    if (m_packetsWritten == 0) return makeError("Nothing was converted: the input gave no data.");
     if (progress) progress(positionUs(), m_totalUs);
     return m_sink->commit();
 }
@@ -608,6 +611,7 @@ Result<void> TranscodeJob::writePacket(OutStream& os, AVPacket* pkt) {
     LogCapture capture;
     int ret = av_interleaved_write_frame(m_oc.get(), pkt);
     if (ret < 0) return makeError("Error muxing a packet.", capture.text(ret));
+    ++m_packetsWritten;
     return {};
 }
 

@@ -81,6 +81,16 @@ Result<std::unique_ptr<TranscodeJob>> TranscodeJob::create(std::vector<std::uniq
 
 TranscodeJob::~TranscodeJob() = default;
 
+std::vector<std::unique_ptr<InputFile>> TranscodeJob::releaseInputs() {
+    // The decoders and graphs refer to the inputs' streams: they go first.
+    m_out.clear();
+    m_in.clear();
+    m_oc.reset();
+    m_sink.reset();
+    for (auto& in : m_inputs) in->resetDiscards();
+    return std::move(m_inputs);
+}
+
 Result<void> TranscodeJob::setup(bool dryRun) {
     LogCapture capture;
     m_dryRun = dryRun;
@@ -367,7 +377,9 @@ Result<void> TranscodeJob::openDecoders(size_t segment) {
         int ret = avcodec_parameters_to_context(ctx.get(), par);
         if (ret < 0) return makeError("Cannot set up the decoder.", capture.text(ret));
         ctx->pkt_timebase = is.st->time_base;
-        ctx->thread_count = 0; // as many as the machine has, as the program does
+        // As many threads as the machine has, as the program does; the check before a job is
+        // accepted decodes nothing and starts none.
+        ctx->thread_count = m_dryRun ? 1 : 0;
         ret = avcodec_open2(ctx.get(), dec, nullptr);
         if (ret < 0)
             return makeError("Error while opening decoder for input stream #0:" + std::to_string(idx) + ".",

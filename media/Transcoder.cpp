@@ -4,6 +4,7 @@
 #include "media/TranscodePipeline.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -43,6 +44,9 @@ struct Shared {
     std::atomic<bool> working{false};
     std::atomic<int> generation{0};
 };
+
+// Tasks whose inputs stay open from their check to their run.
+constexpr int kInputsKeptOpen = 2;
 
 // Nice values for 0 "Idle" ... 5 "Highest", relative to the process's own.
 constexpr int kNiceSteps[] = {19, 10, 5, 0, -5, -10};
@@ -153,7 +157,9 @@ struct Transcoder::Impl {
                 std::lock_guard lock(mutex);
                 opened = std::move(in.opened);
             }
-            if (!opened) {
+            if (opened) {
+                opened->setStopFlag(&stopping);
+            } else {
                 auto r = InputFile::open(in.fileName, in.spec, &stopping);
                 if (!r) return r.error();
                 opened = std::move(*r);
@@ -321,8 +327,27 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
     settings.fileName = fileName;
     settings.spec = *spec;
     settings.join = output.join;
-    auto job = TranscodeJob::create(std::move(inputs), std::move(settings), true);
-    if (!job) return fail(job.error().full());
+    {
+        auto job = TranscodeJob::create(std::move(inputs), std::move(settings), true);
+        if (!job) {
+            malloc_trim(0);
+            return fail(job.error().full());
+        }
+        // The first few tasks keep their inputs open for their run, which spares opening and
+        // probing the files again; the others let them go, so a long queue holds no files.
+        std::lock_guard lock(m_impl->mutex);
+        int holding = 0;
+        for (const auto& other : m_impl->tasks)
+            if (other != task && !other->inputs.empty() && other->inputs[0].opened) ++holding;
+        if (holding < kInputsKeptOpen) {
+            auto back = (*job)->releaseInputs();
+            for (size_t k = 0; k < back.size() && k < task->inputs.size(); ++k)
+                task->inputs[k].opened = std::move(back[k]);
+        }
+    }
+    // The check built and freed a whole pipeline on this thread; the job runs on a worker thread
+    // whose allocations would not reuse that memory, so hand it back to the system now.
+    malloc_trim(0);
 
     std::lock_guard lock(m_impl->mutex);
     task->hasOutput = true;

@@ -158,15 +158,14 @@ TEST_F(TranscoderTasksTest, StopEndsRunningJobsAndStartsNoQueuedOne) {
 }
 
 TEST_F(TranscoderTasksTest, AFailingJobAmongGoodOnes) {
-    TempDir inputs;
-    const std::string bad = inputs.file("bad.mp4");
-    std::filesystem::copy_file(clip(), bad);
+    const std::filesystem::path gone = m_out.path() / "gone";
+    std::filesystem::create_directory(gone);
     TranscoderRun run;
     ASSERT_EQ(run.add(clip(), "", out("g0.mp4"), kJob), 0) << run.error();
-    ASSERT_EQ(run.add(bad, "", out("bad.mp4"), kJob), 1) << run.error();
+    ASSERT_EQ(run.add(clip(), "", (gone / "bad.mp4").string(), kJob), 1) << run.error();
     ASSERT_EQ(run.add(clip(), "", out("g2.mp4"), kJob), 2) << run.error();
-    // The file is damaged after the job was accepted.
-    std::ofstream(bad, std::ios::trunc) << "this is no longer a video";
+    // The second job's folder disappears after the job was accepted.
+    std::filesystem::remove(gone);
     ASSERT_TRUE(run.runAll(2));
     EXPECT_TRUE(run.finished(0));
     EXPECT_TRUE(run.finished(2));
@@ -174,7 +173,8 @@ TEST_F(TranscoderTasksTest, AFailingJobAmongGoodOnes) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->failed);
     EXPECT_FALSE(e->finished);
-    EXPECT_FALSE(run.transcoder.taskError(1).empty());
+    EXPECT_NE(run.transcoder.taskError(1).find("Cannot create the output file"), std::string::npos)
+        << run.transcoder.taskError(1);
     EXPECT_TRUE(std::filesystem::exists(out("g0.mp4")));
     EXPECT_TRUE(std::filesystem::exists(out("g2.mp4")));
     EXPECT_EQ(fileCount(), 2u);

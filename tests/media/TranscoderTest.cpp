@@ -349,4 +349,18 @@ TEST_F(TranscoderTest, NeverOverwritesAndLeavesNoPartialFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"late.mp4", "taken.mp4"}));
 }
 
+TEST_F(TranscoderTest, AJobThatConvertsNothingFails) {
+    // The start point lies after the end of the clip: no frame reaches the output.
+    TranscoderRun run;
+    const std::string file = out("nothing.mp4");
+    int t = run.add(clip(), " -ss 10", file, " -t 1");
+    ASSERT_GE(t, 0) << run.error();
+    ASSERT_TRUE(run.runAll(1));
+    const auto* e = run.terminateOf(t);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->failed);
+    EXPECT_NE(run.transcoder.taskError(t).find("Nothing was converted"), std::string::npos);
+    EXPECT_TRUE(filesIn(m_out).empty());
+}
+
 } // namespace

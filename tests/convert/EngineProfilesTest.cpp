@@ -1,0 +1,113 @@
+// Every profile of the shipped catalogue converts a two-second clip through our transcoder, with
+// the option strings the option builder writes for it, as a batch would build them.
+#include "convert/OptionBuilder.h"
+#include "media/EventQueue.h"
+#include "media/Transcoder.h"
+#include "profiles/ApplyProfile.h"
+#include "profiles/Format.h"
+#include "profiles/Panel.h"
+#include "sources/FileImport.h"
+#include "tests/support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace clipmoth::convert {
+namespace {
+
+struct PlannedJob {
+    int profile = -1;
+    std::string name;
+    media::InputOptions input;
+    media::OutputOptions output;
+};
+
+TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
+    auto catalogue = profiles::Catalogue::load(test::ProgramDir() + "format.dat");
+    ASSERT_TRUE(catalogue) << catalogue.error().full();
+    ASSERT_GT(catalogue->count(), 0);
+
+    test::TempDir dir;
+    const std::string clip = dir.file("clip.mp4");
+    // A phone-camera-like source: H.264 and stereo AAC in MP4, 320 x 240, two seconds.
+    ASSERT_TRUE(test::MakeClip(clip, 2, 320, 240, 25, true,
+                               {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"}));
+
+    media::EventQueue queue;
+    media::Transcoder transcoder(queue.dispatcher());
+    std::map<int, std::pair<bool, bool>> ends; // task -> finished, failed
+    bool ended = false;
+    media::TranscoderEvents events;
+    events.onTerminate = [&](int task, bool finished, bool failed) {
+        if (task < 0)
+            ended = true;
+        else
+            ends[task] = {finished, failed};
+    };
+    transcoder.setEvents(events);
+
+    std::vector<PlannedJob> jobs; // by task index
+    for (int p = 0; p < catalogue->count(); ++p) {
+        const std::string name = catalogue->at(p).Name;
+        SCOPED_TRACE("profile " + std::to_string(p) + " \"" + name + "\"");
+        const std::filesystem::path outDir = dir.path() / ("p" + std::to_string(p));
+        std::filesystem::create_directory(outDir);
+
+        sources::SourceList list;
+        sources::ImportFiles({clip}, list, catalogue->at(p), p);
+        ASSERT_TRUE(sources::MakeListReady(list));
+        profiles::PanelModel panel;
+        ASSERT_TRUE(profiles::ApplyProfile(list, *catalogue, p, panel));
+        BatchContext batch;
+        batch.processorCount = 2;
+        auto& item = list.at(0);
+        const auto output =
+            BuildOutputOptions(item, *catalogue, PanelChoicesOf(panel, outDir.string(), false, false), batch);
+        ASSERT_TRUE(output);
+        const auto input = BuildInputOptions(item);
+
+        const int t = transcoder.AddTask(input.fileName, input);
+        ASSERT_GE(t, 0) << transcoder.lastErrorMessage();
+        if (transcoder.SetOutput(t, output->fileName, *output) < 0) {
+            ADD_FAILURE() << "refused, options:" << output->options << "\n" << transcoder.lastErrorMessage();
+            transcoder.RemoveTask(t); // the last one: the other tasks keep their indices
+            continue;
+        }
+        jobs.push_back({p, name, input, *output});
+    }
+
+    transcoder.StartTask(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline) queue.waitAndRun(std::chrono::milliseconds(500));
+    ASSERT_TRUE(ended);
+
+    for (size_t t = 0; t < jobs.size(); ++t) {
+        const auto& job = jobs[t];
+        SCOPED_TRACE("profile " + std::to_string(job.profile) + " \"" + job.name + "\" options:" + job.output.options);
+        ASSERT_TRUE(ends.count(static_cast<int>(t)));
+        EXPECT_TRUE(ends[static_cast<int>(t)].first) << transcoder.taskError(static_cast<int>(t));
+        if (!ends[static_cast<int>(t)].first) continue;
+        // A file ffprobe reads, of about the clip's length, with the streams the options ask for.
+        const std::string& file = job.output.fileName;
+        const double seconds = test::FfprobeDuration(file);
+        if (seconds < 0) { // a container that states no duration (SWF): count its pictures instead
+            EXPECT_GT(std::atoi(test::Run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file})
+                                    .output.c_str()),
+                      40)
+                << file;
+        } else {
+            EXPECT_NEAR(seconds, 2.0, 0.25) << file;
+        }
+        const bool audioOnly = job.output.options.find("-vn") != std::string::npos;
+        EXPECT_EQ(test::Ffprobe(file, "stream=codec_type", "v:0").empty(), audioOnly) << file;
+        EXPECT_EQ(test::Ffprobe(file, "stream=codec_type", "a:0"), "audio") << file;
+    }
+}
+
+} // namespace
+} // namespace clipmoth::convert
