@@ -501,7 +501,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (spec.audio.strict) enc->strict_std_compliance = *spec.audio.strict;
         if (spec.audio.tag) enc->codec_tag = *spec.audio.tag;
     }
-    enc->thread_count = spec.threads.value_or(0);
+    // The check opens the encoder on one thread: the settings it refuses do not depend on threads.
+    enc->thread_count = m_dryRun ? 1 : spec.threads.value_or(0);
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     int ret = avcodec_open2(enc.get(), os.codec, &opts);
