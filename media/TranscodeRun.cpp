@@ -163,15 +163,19 @@ Result<void> TranscodeJob::decodePacket(InStream& is, AVPacket* pkt) {
         int ret = avcodec_send_packet(dec, pkt);
         const bool again = ret == AVERROR(EAGAIN);
         // Damaged data is skipped, as the program does; the next packets decode again.
+        int received = 0;
         for (;;) {
             int r = avcodec_receive_frame(dec, m_frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF || r < 0) break;
+            ++received;
             auto h = handleDecoded(is, m_frame.get(), pkt);
             av_frame_unref(m_frame.get());
             if (!h) return h;
             if (is.done) return {};
         }
-        if (!again) return {};
+        // A decoder that wants its output read first gets the packet again; one that gave nothing
+        // back would refuse it for ever, so the packet is dropped.
+        if (!again || received == 0) return {};
     }
 }
 
