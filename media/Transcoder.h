@@ -40,7 +40,8 @@ struct HookFrame {
 struct TranscoderEvents {
     // Owner's thread, about every 500 ms per running task. Times in µs.
     std::function<void(int task, int64_t positionUs, int64_t totalUs)> onProgress;
-    // Owner's thread: one event per ended task, then one with task -1 after the last.
+    // Owner's thread: one event per ended task, then one with task -1 after the last. A task
+    // ended by stop() reports neither finished nor failed.
     std::function<void(int task, bool finished, bool failed)> onTerminate;
     // Worker threads, under the hook lock.
     std::function<void(HookFrame&)> onVideoInputHook;
@@ -62,12 +63,13 @@ public:
     bool ClearTasks();
     // Opens the input; the new task's index, or negative on failure.
     int AddTask(const std::string& fileName, const InputOptions& input);
-    // A further input of a task (joined outputs); negative on failure.
+    // A further input of a task (joined outputs): the input's index in the task, negative on failure.
     int AddInput(int task, const std::string& fileName, const InputOptions& input);
     // Parses the options and checks everything the job needs before a byte is written;
     // negative on failure ("Error configuring filters.", "Cannot join more than one output
     // file.", "Cannot join files with diffrent steams state", an unknown option, ...).
     int SetOutput(int task, const std::string& fileName, const OutputOptions& output);
+    // Not while it runs. Later tasks move down one index.
     void RemoveTask(int task);
     int taskCount() const;
     std::string lastErrorMessage() const;
