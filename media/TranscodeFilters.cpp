@@ -73,11 +73,11 @@ int hookStride(int width) { return (width * 3 + 3) & ~3; }
 Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is, int format, int width, int height,
                                                AVRational sar, bool fixedTail) {
     LogCapture capture;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     os.graph.reset();
     av::GraphPtr graph(avfilter_graph_alloc());
     if (!graph) return makeError("Out of memory.");
-    graph->nb_threads = m_dryRun ? 1 : spec.threads.value_or(0);
+    graph->nb_threads = m_dryRun ? 1 : plan.threads.value_or(0);
     graph->scale_sws_opts = av_strdup("flags=bicubic");
 
     const AVRational tb = is.st->time_base;
@@ -99,15 +99,15 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
 
     AVFilterContext* last = src;
     int lastPad = 0;
-    if (!spec.video.filters.empty()) {
+    if (!plan.video.filters.empty()) {
         AVFilterInOut* ins = nullptr;
         AVFilterInOut* outs = nullptr;
-        ret = avfilter_graph_parse2(graph.get(), spec.video.filters.c_str(), &ins, &outs);
+        ret = avfilter_graph_parse2(graph.get(), plan.video.filters.c_str(), &ins, &outs);
         if (ret >= 0 && (!ins || ins->next || !outs || outs->next)) {
             avfilter_inout_free(&ins);
             avfilter_inout_free(&outs);
             return makeError("Error configuring filters.",
-                             "the filter chain '" + spec.video.filters + "' must have one input and one output");
+                             "the filter chain '" + plan.video.filters + "' must have one input and one output");
         }
         if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
         if (ret >= 0) {
@@ -119,14 +119,14 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
         if (ret < 0) return filterError(capture, ret);
     }
 
-    int scaleW = spec.video.width, scaleH = spec.video.height;
+    int scaleW = plan.video.width, scaleH = plan.video.height;
     std::string pixFmts;
     if (fixedTail) {
         scaleW = os.enc->width;
         scaleH = os.enc->height;
         pixFmts = av_get_pix_fmt_name(os.enc->pix_fmt);
-    } else if (!spec.video.pixelFormat.empty()) {
-        AVPixelFormat want = av_get_pix_fmt(spec.video.pixelFormat.c_str());
+    } else if (!plan.video.pixelFormat.empty()) {
+        AVPixelFormat want = av_get_pix_fmt(plan.video.pixelFormat.c_str());
         if (os.codec->pix_fmts) {
             bool supported = false;
             for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
@@ -171,12 +171,12 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
 Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is, int format, int sampleRate,
                                                const AVChannelLayout& layoutIn, bool fixedTail) {
     LogCapture capture;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     (void)is;
     os.graph.reset();
     av::GraphPtr graph(avfilter_graph_alloc());
     if (!graph) return makeError("Out of memory.");
-    graph->nb_threads = m_dryRun ? 1 : spec.threads.value_or(0);
+    graph->nb_threads = m_dryRun ? 1 : plan.threads.value_or(0);
 
     AVChannelLayout layout{};
     if (layoutIn.order == AV_CHANNEL_ORDER_UNSPEC || layoutIn.nb_channels <= 0)
@@ -204,9 +204,9 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
     }
     AVFilterContext* last = src;
     int lastPad = 0;
-    if (spec.volume != 256) {
+    if (plan.volume != 256) {
         char v[64];
-        std::snprintf(v, sizeof v, "volume=%f", spec.volume / 256.0);
+        std::snprintf(v, sizeof v, "volume=%f", plan.volume / 256.0);
         ret = appendFilter(graph.get(), last, lastPad, "volume", "volume", v);
     }
 
@@ -222,28 +222,28 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
                 fmts += av_get_sample_fmt_name(*p);
             }
         }
-        if (spec.audio.sampleRate) {
-            rates = std::to_string(*spec.audio.sampleRate);
+        if (plan.audio.sampleRate) {
+            rates = std::to_string(*plan.audio.sampleRate);
         } else if (os.codec->supported_samplerates) {
             for (const int* p = os.codec->supported_samplerates; *p; ++p) {
                 if (!rates.empty()) rates += '|';
                 rates += std::to_string(*p);
             }
         }
-        if (spec.audio.channels) {
+        if (plan.audio.channels) {
             // The encoder's first layout with that many channels, else the usual one.
             AVChannelLayout chosen{};
             bool found = false;
             if (os.codec->ch_layouts) {
                 for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
-                    if (p->nb_channels == *spec.audio.channels) {
+                    if (p->nb_channels == *plan.audio.channels) {
                         av_channel_layout_copy(&chosen, p);
                         found = true;
                         break;
                     }
                 }
             }
-            if (!found) av_channel_layout_default(&chosen, *spec.audio.channels);
+            if (!found) av_channel_layout_default(&chosen, *plan.audio.channels);
             layouts = layoutText(chosen);
             av_channel_layout_uninit(&chosen);
         } else if (os.codec->ch_layouts) {

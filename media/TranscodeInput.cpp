@@ -11,12 +11,12 @@ int interruptCallback(void* opaque) {
 }
 } // namespace
 
-Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, const InputSpec& spec,
+Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, const InputPlan& plan,
                                                    const std::atomic<bool>* stop) {
     LogCapture capture;
     auto in = std::make_unique<InputFile>();
     in->fileName = fileName;
-    in->spec = spec;
+    in->plan = plan;
 
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return makeError("Out of memory.");
@@ -35,9 +35,9 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
     in->resetDiscards();
 
     // The start point is counted from the file's own start time.
-    int64_t timestamp = spec.startUs.value_or(0);
+    int64_t timestamp = plan.startUs.value_or(0);
     if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
-    if (spec.startUs) {
+    if (plan.startUs) {
         int64_t seekTo = timestamp;
         // Formats that seek by decoding time land late on streams with B-frames: seek a little earlier.
         if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
@@ -54,10 +54,10 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
     in->tsOffsetUs = -timestamp;
 
     if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
-        in->lengthUs = ic->duration - spec.startUs.value_or(0);
+        in->lengthUs = ic->duration - plan.startUs.value_or(0);
         if (in->lengthUs < 0) in->lengthUs = 0;
     }
-    if (spec.durationUs) in->lengthUs = in->lengthUs > 0 ? std::min(in->lengthUs, *spec.durationUs) : *spec.durationUs;
+    if (plan.durationUs) in->lengthUs = in->lengthUs > 0 ? std::min(in->lengthUs, *plan.durationUs) : *plan.durationUs;
     return in;
 }
 
@@ -65,8 +65,8 @@ void InputFile::resetDiscards() {
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         AVStream* st = ctx->streams[i];
         const AVMediaType type = st->codecpar->codec_type;
-        const bool off = (spec.noVideo && type == AVMEDIA_TYPE_VIDEO) || (spec.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
-                         (spec.noSubtitle && type == AVMEDIA_TYPE_SUBTITLE);
+        const bool off = (plan.noVideo && type == AVMEDIA_TYPE_VIDEO) || (plan.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
+                         (plan.noSubtitle && type == AVMEDIA_TYPE_SUBTITLE);
         st->discard = off ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
     }
 }

@@ -14,14 +14,14 @@ namespace clipmoth::media {
 
 struct InputFile {
     std::string fileName;
-    InputSpec spec;
+    InputPlan plan;
     av::InputPtr ctx;
     int64_t tsOffsetUs = 0; // added to every timestamp: minus (start point + the file's start time)
     int64_t lengthUs = 0;   // what this input contributes from its start point, 0 when unknown
 
     // Opens, reads the stream parameters, discards the streams the options switch off and seeks.
     // stop (may be null) interrupts blocking reads.
-    static Result<std::unique_ptr<InputFile>> open(const std::string& fileName, const InputSpec& spec,
+    static Result<std::unique_ptr<InputFile>> open(const std::string& fileName, const InputPlan& plan,
                                                    const std::atomic<bool>* stop);
 
     // Every stream read again, except those the input options switch off.

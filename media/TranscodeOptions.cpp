@@ -127,7 +127,7 @@ class OutputParser {
 public:
     explicit OutputParser(const std::function<Norm()>& guessNorm) : m_guessNorm(guessNorm) {}
 
-    Result<OutputSpec> parse(const std::vector<std::string>& args) {
+    Result<OutputPlan> parse(const std::vector<std::string>& args) {
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg.size() < 2 || arg[0] != '-')
@@ -144,22 +144,22 @@ public:
             if (!r) return r.error();
         }
         finishTarget();
-        return m_spec;
+        return m_plan;
     }
 
 private:
     // Options without a value. nullopt: not a flag; false: a flag we refuse.
     std::optional<bool> applyFlag(const std::string& name) {
         if (name == "vn") {
-            m_spec.video.disabled = true;
+            m_plan.video.disabled = true;
             return true;
         }
         if (name == "an") {
-            m_spec.audio.disabled = true;
+            m_plan.audio.disabled = true;
             return true;
         }
         if (name == "sn") {
-            m_spec.subtitle.disabled = true;
+            m_plan.subtitle.disabled = true;
             return true;
         }
         return std::nullopt;
@@ -187,95 +187,95 @@ private:
             return {};
         };
         if (n == "c" || n == "codec") {
-            m_spec.video.codec = m_spec.audio.codec = m_spec.subtitle.codec = v;
+            m_plan.video.codec = m_plan.audio.codec = m_plan.subtitle.codec = v;
         } else if (n == "c:v" || n == "codec:v" || n == "vcodec") {
-            m_spec.video.codec = v;
+            m_plan.video.codec = v;
         } else if (n == "c:a" || n == "codec:a" || n == "acodec") {
-            m_spec.audio.codec = v;
+            m_plan.audio.codec = v;
         } else if (n == "c:s" || n == "codec:s" || n == "scodec") {
-            m_spec.subtitle.codec = v;
+            m_plan.subtitle.codec = v;
         } else if (n == "b" || n == "b:v") {
-            return bitRate(m_spec.video.bitRate);
+            return bitRate(m_plan.video.bitRate);
         } else if (n == "b:a" || n == "ab") {
-            return bitRate(m_spec.audio.bitRate);
+            return bitRate(m_plan.audio.bitRate);
         } else if (n == "maxrate" || n == "maxrate:v") {
-            return bitRate(m_spec.video.maxRate);
+            return bitRate(m_plan.video.maxRate);
         } else if (n == "minrate" || n == "minrate:v") {
-            return bitRate(m_spec.video.minRate);
+            return bitRate(m_plan.video.minRate);
         } else if (n == "bufsize" || n == "bufsize:v") {
-            return bitRate(m_spec.video.bufSize);
+            return bitRate(m_plan.video.bufSize);
         } else if (n == "g" || n == "g:v") {
             auto g = parseInteger(v, 0, 1000000);
             if (!g) return badValue(arg, v);
-            m_spec.video.gop = static_cast<int>(*g);
+            m_plan.video.gop = static_cast<int>(*g);
         } else if (n == "qscale" || n == "qscale:v" || n == "q" || n == "q:v") {
             auto q = parseSiNumber(v);
             if (!q || *q < 0) return badValue(arg, v);
-            m_spec.video.qscale = *q;
+            m_plan.video.qscale = *q;
         } else if (n == "r" || n == "r:v") {
             auto r = ParseFrameRate(v);
             if (!r) return makeError("Invalid frame rate value: '" + v + "'.");
-            m_spec.video.frameRate = *r;
+            m_plan.video.frameRate = *r;
         } else if (n == "s" || n == "s:v") {
             int w = 0, h = 0;
             if (av_parse_video_size(&w, &h, v.c_str()) < 0) return makeError("Invalid frame size: '" + v + "'.");
-            m_spec.video.width = w;
-            m_spec.video.height = h;
+            m_plan.video.width = w;
+            m_plan.video.height = h;
         } else if (n == "pix_fmt" || n == "pix_fmt:v") {
             if (av_get_pix_fmt(v.c_str()) == AV_PIX_FMT_NONE)
                 return makeError("Unknown pixel format requested: '" + v + "'.");
-            m_spec.video.pixelFormat = v;
+            m_plan.video.pixelFormat = v;
         } else if (n == "aspect" || n == "aspect:v") {
             auto a = ParseAspect(v);
             if (!a) return makeError("Invalid aspect ratio: '" + v + "'.");
-            m_spec.video.aspect = *a;
+            m_plan.video.aspect = *a;
         } else if (n == "tag:v" || n == "vtag") {
             auto t = ParseTag(v);
             if (!t) return badValue(arg, v);
-            m_spec.video.tag = *t;
+            m_plan.video.tag = *t;
         } else if (n == "tag:a" || n == "atag") {
             auto t = ParseTag(v);
             if (!t) return badValue(arg, v);
-            m_spec.audio.tag = *t;
+            m_plan.audio.tag = *t;
         } else if (n == "strict" || n == "strict:v" || n == "vstrict" || n == "strict:a" || n == "astrict") {
             auto s = parseStrict(v);
             if (!s) return badValue(arg, v);
-            if (n != "strict:a" && n != "astrict") m_spec.video.strict = *s;
-            if (n != "strict:v" && n != "vstrict") m_spec.audio.strict = *s;
+            if (n != "strict:a" && n != "astrict") m_plan.video.strict = *s;
+            if (n != "strict:v" && n != "vstrict") m_plan.audio.strict = *s;
         } else if (n == "vf" || n == "filter:v") {
-            m_spec.video.filters = v;
+            m_plan.video.filters = v;
         } else if (n == "ac" || n == "ac:a") {
             auto c = parseInteger(v, 1, 64);
             if (!c) return badValue(arg, v);
-            m_spec.audio.channels = static_cast<int>(*c);
+            m_plan.audio.channels = static_cast<int>(*c);
         } else if (n == "ar" || n == "ar:a") {
             auto r = parseInteger(v, 1, 10000000);
             if (!r) return badValue(arg, v);
-            m_spec.audio.sampleRate = static_cast<int>(*r);
+            m_plan.audio.sampleRate = static_cast<int>(*r);
         } else if (n == "vol") {
             auto vol = parseInteger(v, 0, 1000000);
             if (!vol) return badValue(arg, v);
-            m_spec.volume = static_cast<int>(*vol);
+            m_plan.volume = static_cast<int>(*vol);
         } else if (n == "map") {
             auto m = parseMap(v);
             if (!m) return makeError("Invalid stream map: '" + v + "'.");
-            m_spec.maps.push_back(*m);
+            m_plan.maps.push_back(*m);
         } else if (n == "t") {
             auto t = ParseTimeUs(v);
             if (!t || *t < 0) return makeError("Invalid duration specification for t: '" + v + "'.");
-            m_spec.durationUs = *t;
+            m_plan.durationUs = *t;
         } else if (n == "threads") {
             if (v == "auto") {
-                m_spec.threads = 0;
+                m_plan.threads = 0;
             } else {
                 auto t = parseInteger(v, 0, 1024);
                 if (!t) return badValue(arg, v);
-                m_spec.threads = static_cast<int>(*t);
+                m_plan.threads = static_cast<int>(*t);
             }
         } else if (n == "f") {
             if (!av_guess_format(v.c_str(), nullptr, nullptr))
                 return makeError("Requested output format '" + v + "' is not a suitable output format.");
-            m_spec.format = v;
+            m_plan.format = v;
         } else if (n == "target") {
             return applyTarget(v);
         }
@@ -300,31 +300,31 @@ private:
                              "'. Prefix the target with \"pal-\", \"ntsc-\" or \"film-\".");
         const bool pal = norm == Norm::Pal;
         static const char* const normNames[] = {"", "pal-", "ntsc-", "film-"};
-        m_spec.target = normNames[static_cast<int>(norm)] + kind;
+        m_plan.target = normNames[static_cast<int>(norm)] + kind;
 
-        auto& vs = m_spec.video;
+        auto& vs = m_plan.video;
         const Ratio rate = pal ? Ratio{25, 1} : norm == Norm::Ntsc ? Ratio{30000, 1001} : Ratio{24000, 1001};
         m_defaults = TargetDefaults{};
         m_defaults.gop = pal ? 15 : 18;
-        m_spec.format = kind;
+        m_plan.format = kind;
         vs.frameRate = rate;
         if (kind == "vcd") {
             vs.codec = "mpeg1video";
-            m_spec.audio.codec = "mp2";
+            m_plan.audio.codec = "mp2";
             vs.width = 352;
             vs.height = pal ? 288 : 240;
             m_defaults.videoBitRate = m_defaults.maxRate = m_defaults.minRate = 1150000;
             m_defaults.bufSize = 327680;
             m_defaults.audioBitRate = 224000;
-            m_spec.audio.sampleRate = 44100;
-            m_spec.audio.channels = 2;
+            m_plan.audio.sampleRate = 44100;
+            m_plan.audio.channels = 2;
             m_defaults.packetSize = 2324;
             m_defaults.muxRate = 1411200;
             // The pack clock starts at 36000 and the first packs carry only padding.
             m_defaults.preloadUs = (36000 + 3 * 1200) * int64_t{1000000} / 90000;
         } else if (kind == "svcd") {
             vs.codec = "mpeg2video";
-            m_spec.audio.codec = "mp2";
+            m_plan.audio.codec = "mp2";
             vs.width = 480;
             vs.height = pal ? 576 : 480;
             vs.pixelFormat = "yuv420p";
@@ -334,11 +334,11 @@ private:
             m_defaults.bufSize = 1835008;
             m_defaults.scanOffset = true;
             m_defaults.audioBitRate = 224000;
-            m_spec.audio.sampleRate = 44100;
+            m_plan.audio.sampleRate = 44100;
             m_defaults.packetSize = 2324;
         } else {
             vs.codec = "mpeg2video";
-            m_spec.audio.codec = "ac3";
+            m_plan.audio.codec = "ac3";
             vs.width = 720;
             vs.height = pal ? 576 : 480;
             vs.pixelFormat = "yuv420p";
@@ -349,7 +349,7 @@ private:
             m_defaults.packetSize = 2048;
             m_defaults.muxRate = 10080000;
             m_defaults.audioBitRate = 448000;
-            m_spec.audio.sampleRate = 48000;
+            m_plan.audio.sampleRate = 48000;
         }
         m_hasTarget = true;
         return {};
@@ -360,21 +360,21 @@ private:
         auto fill = [](auto& field, const auto& value) {
             if (!field && value) field = value;
         };
-        auto& vs = m_spec.video;
+        auto& vs = m_plan.video;
         fill(vs.bitRate, m_defaults.videoBitRate);
         fill(vs.maxRate, m_defaults.maxRate);
         fill(vs.minRate, m_defaults.minRate);
         fill(vs.bufSize, m_defaults.bufSize);
         fill(vs.gop, m_defaults.gop);
-        fill(m_spec.audio.bitRate, m_defaults.audioBitRate);
-        fill(m_spec.packetSize, m_defaults.packetSize);
-        fill(m_spec.muxRate, m_defaults.muxRate);
-        fill(m_spec.preloadUs, m_defaults.preloadUs);
+        fill(m_plan.audio.bitRate, m_defaults.audioBitRate);
+        fill(m_plan.packetSize, m_defaults.packetSize);
+        fill(m_plan.muxRate, m_defaults.muxRate);
+        fill(m_plan.preloadUs, m_defaults.preloadUs);
         if (m_defaults.scanOffset) vs.codecOptions.emplace("scan_offset", "1");
     }
 
     const std::function<Norm()>& m_guessNorm;
-    OutputSpec m_spec;
+    OutputPlan m_plan;
     TargetDefaults m_defaults;
     bool m_hasTarget = false;
 };
@@ -404,36 +404,36 @@ Result<std::vector<std::string>> SplitOptions(const std::string& text) {
     return out;
 }
 
-Result<InputSpec> ParseInputOptions(const std::string& text) {
+Result<InputPlan> ParseInputOptions(const std::string& text) {
     auto args = SplitOptions(text);
     if (!args) return args.error();
-    InputSpec spec;
+    InputPlan plan;
     const auto& a = *args;
     for (size_t i = 0; i < a.size(); ++i) {
         const std::string& arg = a[i];
         if (arg == "-vn") {
-            spec.noVideo = true;
+            plan.noVideo = true;
         } else if (arg == "-an") {
-            spec.noAudio = true;
+            plan.noAudio = true;
         } else if (arg == "-sn") {
-            spec.noSubtitle = true;
+            plan.noSubtitle = true;
         } else if (arg == "-ss" || arg == "-t") {
             if (i + 1 >= a.size()) return makeError("Missing argument for option '" + arg + "'.");
             const std::string& v = a[++i];
             auto t = ParseTimeUs(v);
             if (!t || *t < 0)
                 return makeError("Invalid duration specification for " + arg.substr(1) + ": '" + v + "'.");
-            (arg == "-ss" ? spec.startUs : spec.durationUs) = *t;
+            (arg == "-ss" ? plan.startUs : plan.durationUs) = *t;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return makeError("Unrecognized option '" + arg + "'.");
         } else {
             return makeError("Unexpected text '" + arg + "' in the input options.");
         }
     }
-    return spec;
+    return plan;
 }
 
-Result<OutputSpec> ParseOutputOptions(const std::string& text, const std::function<Norm()>& guessNorm) {
+Result<OutputPlan> ParseOutputOptions(const std::string& text, const std::function<Norm()>& guessNorm) {
     auto args = SplitOptions(text);
     if (!args) return args.error();
     OutputParser parser(guessNorm);

@@ -22,7 +22,7 @@ struct Ratio {
     bool operator==(const Ratio&) const = default;
 };
 
-struct InputSpec {
+struct InputPlan {
     std::optional<int64_t> startUs;    // -ss: accurate seek, this time becomes 0
     std::optional<int64_t> durationUs; // -t: read this much from the start point
     bool noVideo = false;              // -vn: the file's video streams are discarded
@@ -76,7 +76,7 @@ struct SubtitleSettings {
     std::string codec;                // only "copy" is carried out
 };
 
-struct OutputSpec {
+struct OutputPlan {
     std::string format;               // -f; empty: guessed from the file name
     VideoSettings video;
     AudioSettings audio;
@@ -96,11 +96,11 @@ struct OutputSpec {
 // kept for the filter parser, which has its own quoting.
 Result<std::vector<std::string>> SplitOptions(const std::string& text);
 
-Result<InputSpec> ParseInputOptions(const std::string& text);
+Result<InputPlan> ParseInputOptions(const std::string& text);
 
 // guessNorm is asked only for a "-target" without "pal-", "ntsc-" or "film-"; when it is empty
 // or answers Unknown, the options fail ("Could not determine norm ...").
-Result<OutputSpec> ParseOutputOptions(const std::string& text, const std::function<Norm()>& guessNorm = {});
+Result<OutputPlan> ParseOutputOptions(const std::string& text, const std::function<Norm()>& guessNorm = {});
 
 // Parsers of single values, as the program reads them; nullopt for a bad text.
 std::optional<int64_t> ParseBitRate(const std::string& text);   // "128k", "12.2k", "1150000", "2M"

@@ -40,7 +40,7 @@ struct JobHooks {
 
 struct JobSettings {
     std::string fileName;
-    OutputSpec spec;
+    OutputPlan plan;
     bool join = false;
     JobHooks hooks;
 };

@@ -180,16 +180,16 @@ Result<void> TranscodeJob::decodePacket(InStream& is, AVPacket* pkt) {
 }
 
 Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket* pkt) {
-    const InputSpec& ispec = m_inputs[m_segment]->spec;
+    const InputPlan& inPlan = m_inputs[m_segment]->plan;
     if (is.st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         frame->pts = frame->best_effort_timestamp;
         if (is.st->sample_aspect_ratio.num) frame->sample_aspect_ratio = is.st->sample_aspect_ratio;
         // The input's range: from the start point (accurate seek) for -t.
         if (frame->pts != AV_NOPTS_VALUE) {
-            if (ispec.startUs && frame->pts < 0) return {};
-            if (ispec.durationUs) {
+            if (inPlan.startUs && frame->pts < 0) return {};
+            if (inPlan.durationUs) {
                 if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = frame->pts;
-                if (frame->pts - is.firstKeptPts >= av_rescale_q(*ispec.durationUs, av::kMicroseconds, is.st->time_base)) {
+                if (frame->pts - is.firstKeptPts >= av_rescale_q(*inPlan.durationUs, av::kMicroseconds, is.st->time_base)) {
                     is.done = true;
                     return {};
                 }
@@ -229,7 +229,7 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
 
     AVFrame* f = frame;
     av::FramePtr cut;
-    if (ispec.startUs && f->pts < 0) {
+    if (inPlan.startUs && f->pts < 0) {
         if (f->pts + f->nb_samples <= 0) return {};
         const int skip = static_cast<int>(-f->pts);
         cut = av::makeFrame();
@@ -245,9 +245,9 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
         cut->pts = f->pts + skip;
         f = cut.get();
     }
-    if (ispec.durationUs) {
+    if (inPlan.durationUs) {
         if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = f->pts;
-        const int64_t end = is.firstKeptPts + av_rescale_q(*ispec.durationUs, av::kMicroseconds, srTb);
+        const int64_t end = is.firstKeptPts + av_rescale_q(*inPlan.durationUs, av::kMicroseconds, srTb);
         if (f->pts >= end) {
             is.done = true;
             return {};
@@ -311,7 +311,7 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
     if (os.finished) return {};
     AVCodecContext* enc = os.enc.get();
     const AVRational encTb = enc->time_base;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
 
     av::FramePtr hooked;
     double syncIpts = 0;
@@ -321,9 +321,9 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
             const AVRational filterTb = av_buffersink_get_time_base(os.graph.sink);
             // Output duration (-t), as a trim at the end of the graph would cut.
             const int64_t tUs = av_rescale_q(next->pts, filterTb, av::kMicroseconds) + m_segmentOffsetUs;
-            if (spec.durationUs) {
+            if (plan.durationUs) {
                 if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
-                if (tUs - os.firstUs >= *spec.durationUs) {
+                if (tUs - os.firstUs >= *plan.durationUs) {
                     os.finished = true;
                     return {};
                 }
@@ -341,7 +341,7 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
                         av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, encTb);
             syncIpts = floatPts;
             havePts = true;
-        } else if (spec.durationUs && os.firstUs == AV_NOPTS_VALUE) {
+        } else if (plan.durationUs && os.firstUs == AV_NOPTS_VALUE) {
             os.firstUs = av_rescale_q(os.syncOpts, encTb, av::kMicroseconds);
         }
         if (m_settings.hooks.output) {
@@ -356,7 +356,7 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
     const AVRational fr = os.graphFrameRate;
     if (fr.num > 0 && fr.den > 0) duration = 1 / (av_q2d(fr) * av_q2d(encTb));
     if (os.frameRate.num) duration = std::min(duration, 1 / (av_q2d(os.frameRate) * av_q2d(encTb)));
-    if (spec.video.filters.empty() && next && next->pkt_duration > 0) {
+    if (plan.video.filters.empty() && next && next->pkt_duration > 0) {
         const long d = std::lrint(next->pkt_duration * av_q2d(os.sourceTimeBase) / av_q2d(encTb));
         if (d > 0) duration = static_cast<double>(d);
     }
@@ -414,7 +414,7 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
         if (!in) break;
         in->pts = os.syncOpts;
         // Like the program, the encoder's clock is held against -t from time 0.
-        if (spec.durationUs && av_compare_ts(os.syncOpts, encTb, *spec.durationUs, av::kMicroseconds) >= 0) {
+        if (plan.durationUs && av_compare_ts(os.syncOpts, encTb, *plan.durationUs, av::kMicroseconds) >= 0) {
             os.finished = true;
             break;
         }
@@ -437,7 +437,7 @@ Result<void> TranscodeJob::audioOut(OutStream& os, AVFrame* frame) {
     if (os.finished) return {};
     AVCodecContext* enc = os.enc.get();
     const AVRational encTb = enc->time_base;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     const int64_t queued = os.fifo ? av_audio_fifo_size(os.fifo) : 0;
     const int64_t expected = os.fifo && queued > 0 ? os.fifoPts + queued : os.audioNext;
     int64_t pts = expected;
@@ -450,10 +450,10 @@ Result<void> TranscodeJob::audioOut(OutStream& os, AVFrame* frame) {
         if (!r) return r;
     }
     os.segmentStarted = true;
-    if (spec.durationUs) {
+    if (plan.durationUs) {
         const int64_t tUs = av_rescale_q(pts, encTb, av::kMicroseconds);
         if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
-        const int64_t end = av_rescale_q(os.firstUs + *spec.durationUs, av::kMicroseconds, encTb);
+        const int64_t end = av_rescale_q(os.firstUs + *plan.durationUs, av::kMicroseconds, encTb);
         if (pts >= end) {
             os.finished = true;
             return drainAudioFifo(os, true);
@@ -566,12 +566,12 @@ Result<void> TranscodeJob::copyPacket(OutStream& os, InStream& is, AVPacket* pkt
     const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
     if (ts != AV_NOPTS_VALUE) {
         const int64_t tUs = av_rescale_q(ts, tb, av::kMicroseconds);
-        const InputSpec& ispec = m_inputs[m_segment]->spec;
-        if (ispec.durationUs && tUs >= *ispec.durationUs) {
+        const InputPlan& inPlan = m_inputs[m_segment]->plan;
+        if (inPlan.durationUs && tUs >= *inPlan.durationUs) {
             is.done = true;
             return {};
         }
-        if (m_settings.spec.durationUs && tUs + m_segmentOffsetUs >= *m_settings.spec.durationUs) {
+        if (m_settings.plan.durationUs && tUs + m_segmentOffsetUs >= *m_settings.plan.durationUs) {
             os.finished = true;
             return {};
         }

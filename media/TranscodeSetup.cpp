@@ -94,14 +94,14 @@ std::vector<std::unique_ptr<InputFile>> TranscodeJob::releaseInputs() {
 Result<void> TranscodeJob::setup(bool dryRun) {
     LogCapture capture;
     m_dryRun = dryRun;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     const std::string& fileName = m_settings.fileName;
     if (m_inputs.empty()) return makeError("The task has no input.");
     if (m_inputs.size() > 1 && !m_settings.join)
         return makeError("A task with several inputs can only join them into one file.");
 
-    const AVOutputFormat* ofmt = spec.format.empty() ? av_guess_format(nullptr, fileName.c_str(), nullptr)
-                                                     : av_guess_format(spec.format.c_str(), nullptr, nullptr);
+    const AVOutputFormat* ofmt = plan.format.empty() ? av_guess_format(nullptr, fileName.c_str(), nullptr)
+                                                     : av_guess_format(plan.format.c_str(), nullptr, nullptr);
     if (!ofmt) return makeError("Unable to find a suitable output format for '" + fileName + "'.");
     AVFormatContext* oc = nullptr;
     int ret = avformat_alloc_output_context2(&oc, ofmt, nullptr, fileName.c_str());
@@ -152,7 +152,7 @@ Result<void> TranscodeJob::setup(bool dryRun) {
 
     m_totalUs = 0;
     for (const auto& in : m_inputs) m_totalUs += in->lengthUs;
-    if (spec.durationUs) m_totalUs = m_totalUs > 0 ? std::min(m_totalUs, *spec.durationUs) : *spec.durationUs;
+    if (plan.durationUs) m_totalUs = m_totalUs > 0 ? std::min(m_totalUs, *plan.durationUs) : *plan.durationUs;
 
     m_pkt = av::makePacket();
     m_encPkt = av::makePacket();
@@ -163,17 +163,17 @@ Result<void> TranscodeJob::setup(bool dryRun) {
 }
 
 Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& in) const {
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     const AVFormatContext* ic = in.ctx.get();
     const AVOutputFormat* ofmt = m_oc->oformat;
     const char* fileName = m_settings.fileName.c_str();
     std::vector<StreamChoice> out;
 
-    if (spec.maps.empty()) {
+    if (plan.maps.empty()) {
         // Automatic selection: the largest picture, the audio with the most channels, and the first
         // subtitle stream when its copy was asked for.
-        if (!spec.video.disabled &&
-            (!spec.video.codec.empty() ||
+        if (!plan.video.disabled &&
+            (!plan.video.codec.empty() ||
              av_guess_codec(ofmt, nullptr, fileName, nullptr, AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE)) {
             const int qcr = avformat_query_codec(ofmt, ofmt->video_codec, 0);
             const bool pictureOnly = qcr == MKTAG('A', 'P', 'I', 'C');
@@ -194,8 +194,8 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
             }
             if (bestIndex >= 0) out.push_back({AVMEDIA_TYPE_VIDEO, bestIndex});
         }
-        if (!spec.audio.disabled &&
-            (!spec.audio.codec.empty() ||
+        if (!plan.audio.disabled &&
+            (!plan.audio.codec.empty() ||
              av_guess_codec(ofmt, nullptr, fileName, nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE)) {
             int64_t best = -1;
             int bestIndex = -1;
@@ -211,7 +211,7 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
             }
             if (bestIndex >= 0) out.push_back({AVMEDIA_TYPE_AUDIO, bestIndex});
         }
-        if (!spec.subtitle.disabled && !spec.subtitle.codec.empty()) {
+        if (!plan.subtitle.disabled && !plan.subtitle.codec.empty()) {
             for (unsigned i = 0; i < ic->nb_streams; ++i) {
                 const AVStream* st = ic->streams[i];
                 if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && in.usable(st)) {
@@ -223,7 +223,7 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
         return out;
     }
 
-    for (const StreamMap& map : spec.maps) {
+    for (const StreamMap& map : plan.maps) {
         // In a joined task every input is read through the same maps, as input 0.
         if (map.file != 0) return makeError("Invalid input file index: " + std::to_string(map.file) + ".");
         const AVMediaType want = typeOf(map.type);
@@ -249,9 +249,9 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
                 continue;
             }
             const AVMediaType type = st->codecpar->codec_type;
-            if ((type == AVMEDIA_TYPE_VIDEO && spec.video.disabled) ||
-                (type == AVMEDIA_TYPE_AUDIO && spec.audio.disabled) ||
-                (type == AVMEDIA_TYPE_SUBTITLE && spec.subtitle.disabled))
+            if ((type == AVMEDIA_TYPE_VIDEO && plan.video.disabled) ||
+                (type == AVMEDIA_TYPE_AUDIO && plan.audio.disabled) ||
+                (type == AVMEDIA_TYPE_SUBTITLE && plan.subtitle.disabled))
                 continue;
             if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) continue;
             out.push_back({type, i});
@@ -267,12 +267,12 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
 }
 
 Result<void> TranscodeJob::checkJoin() {
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     const InputFile& first = *m_inputs[0];
     for (size_t k = 1; k < m_inputs.size(); ++k) {
         const InputFile& in = *m_inputs[k];
-        if ((!spec.video.disabled && in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO)) ||
-            (!spec.audio.disabled && in.hasUsable(AVMEDIA_TYPE_AUDIO) != first.hasUsable(AVMEDIA_TYPE_AUDIO)))
+        if ((!plan.video.disabled && in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO)) ||
+            (!plan.audio.disabled && in.hasUsable(AVMEDIA_TYPE_AUDIO) != first.hasUsable(AVMEDIA_TYPE_AUDIO)))
             return makeError("Cannot join files with diffrent steams state");
         const auto& a = m_choices[0];
         const auto& b = m_choices[k];
@@ -285,20 +285,20 @@ Result<void> TranscodeJob::checkJoin() {
 }
 
 Result<void> TranscodeJob::addOutStream(const StreamChoice& choice) {
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     auto os = std::make_unique<OutStream>();
     os->type = choice.type;
     const int index = static_cast<int>(m_out.size());
-    const std::string& name = choice.type == AVMEDIA_TYPE_VIDEO   ? spec.video.codec
-                              : choice.type == AVMEDIA_TYPE_AUDIO ? spec.audio.codec
-                                                                  : spec.subtitle.codec;
+    const std::string& name = choice.type == AVMEDIA_TYPE_VIDEO   ? plan.video.codec
+                              : choice.type == AVMEDIA_TYPE_AUDIO ? plan.audio.codec
+                                                                  : plan.subtitle.codec;
     if (name == "copy") {
         os->copy = true;
-        if (choice.type == AVMEDIA_TYPE_VIDEO && !spec.video.filters.empty())
-            return makeError("Filtergraph '" + spec.video.filters + "' was specified for stream 0:" +
+        if (choice.type == AVMEDIA_TYPE_VIDEO && !plan.video.filters.empty())
+            return makeError("Filtergraph '" + plan.video.filters + "' was specified for stream 0:" +
                              std::to_string(index) +
                              ", but codec copy was selected. Filtering and streamcopy cannot be used together.");
-        if (choice.type == AVMEDIA_TYPE_AUDIO && spec.volume != 256)
+        if (choice.type == AVMEDIA_TYPE_AUDIO && plan.volume != 256)
             return makeError("-acodec copy and -vol are incompatible (frames are not decoded)");
         if (m_settings.join) {
             // Copied packets of joined inputs go into one stream: their codec parameters must agree.
@@ -391,7 +391,7 @@ Result<void> TranscodeJob::openDecoders(size_t segment) {
 
 Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
     LogCapture capture;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     const AVCodecContext* dec = is.dec.get();
     const AVCodecParameters* par = is.st->codecpar;
     av::CodecPtr enc(avcodec_alloc_context3(os.codec));
@@ -413,7 +413,7 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
 
         AVRational fr{0, 1};
-        if (spec.video.frameRate) fr = AVRational{spec.video.frameRate->num, spec.video.frameRate->den};
+        if (plan.video.frameRate) fr = AVRational{plan.video.frameRate->num, plan.video.frameRate->den};
         if (!fr.num) fr = av_buffersink_get_frame_rate(sink);
         if (!fr.num) fr = is.st->r_frame_rate;
         if (!fr.num || !fr.den) fr = AVRational{25, 1};
@@ -428,8 +428,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         enc->framerate = fr;
 
         AVRational outSar = av_buffersink_get_sample_aspect_ratio(sink);
-        if (spec.video.aspect)
-            outSar = av_mul_q(AVRational{spec.video.aspect->num, spec.video.aspect->den},
+        if (plan.video.aspect)
+            outSar = av_mul_q(AVRational{plan.video.aspect->num, plan.video.aspect->den},
                               AVRational{enc->height, enc->width});
         enc->sample_aspect_ratio = outSar;
         os.st->sample_aspect_ratio = outSar;
@@ -455,18 +455,18 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(enc->pix_fmt))
             enc->bits_per_raw_sample = std::min(dec->bits_per_raw_sample, d->comp[0].depth);
 
-        if (spec.video.bitRate) enc->bit_rate = *spec.video.bitRate;
-        if (spec.video.maxRate) enc->rc_max_rate = *spec.video.maxRate;
-        if (spec.video.minRate) enc->rc_min_rate = *spec.video.minRate;
-        if (spec.video.bufSize) enc->rc_buffer_size = static_cast<int>(*spec.video.bufSize);
-        if (spec.video.gop) enc->gop_size = *spec.video.gop;
-        if (spec.video.qscale) {
+        if (plan.video.bitRate) enc->bit_rate = *plan.video.bitRate;
+        if (plan.video.maxRate) enc->rc_max_rate = *plan.video.maxRate;
+        if (plan.video.minRate) enc->rc_min_rate = *plan.video.minRate;
+        if (plan.video.bufSize) enc->rc_buffer_size = static_cast<int>(*plan.video.bufSize);
+        if (plan.video.gop) enc->gop_size = *plan.video.gop;
+        if (plan.video.qscale) {
             enc->flags |= AV_CODEC_FLAG_QSCALE;
-            enc->global_quality = static_cast<int>(FF_QP2LAMBDA * *spec.video.qscale);
+            enc->global_quality = static_cast<int>(FF_QP2LAMBDA * *plan.video.qscale);
         }
-        if (spec.video.strict) enc->strict_std_compliance = *spec.video.strict;
-        if (spec.video.tag) enc->codec_tag = *spec.video.tag;
-        for (const auto& [k, v] : spec.video.codecOptions) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+        if (plan.video.strict) enc->strict_std_compliance = *plan.video.strict;
+        if (plan.video.tag) enc->codec_tag = *plan.video.tag;
+        for (const auto& [k, v] : plan.video.codecOptions) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
 
         const char* muxer = m_oc->oformat->name;
         const int flags = m_oc->oformat->flags;
@@ -497,12 +497,12 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (ret < 0) return makeError("Error configuring filters.", capture.text(ret));
         enc->time_base = AVRational{1, enc->sample_rate};
         enc->bits_per_raw_sample = std::min(dec->bits_per_raw_sample, av_get_bytes_per_sample(enc->sample_fmt) * 8);
-        if (spec.audio.bitRate) enc->bit_rate = *spec.audio.bitRate;
-        if (spec.audio.strict) enc->strict_std_compliance = *spec.audio.strict;
-        if (spec.audio.tag) enc->codec_tag = *spec.audio.tag;
+        if (plan.audio.bitRate) enc->bit_rate = *plan.audio.bitRate;
+        if (plan.audio.strict) enc->strict_std_compliance = *plan.audio.strict;
+        if (plan.audio.tag) enc->codec_tag = *plan.audio.tag;
     }
     // The check opens the encoder on one thread: the settings it refuses do not depend on threads.
-    enc->thread_count = m_dryRun ? 1 : spec.threads.value_or(0);
+    enc->thread_count = m_dryRun ? 1 : plan.threads.value_or(0);
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     int ret = avcodec_open2(enc.get(), os.codec, &opts);
@@ -532,7 +532,7 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
 }
 
 Result<void> TranscodeJob::setupCopy(OutStream& os, const AVStream* ist) {
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     const AVCodecParameters* src = ist->codecpar;
     AVCodecParameters* par = os.st->codecpar;
     const AVOutputFormat* ofmt = m_oc->oformat;
@@ -546,10 +546,10 @@ Result<void> TranscodeJob::setupCopy(OutStream& os, const AVStream* ist) {
     if (ret < 0) return makeError("Out of memory.");
     par->codec_tag = tag;
     if (os.type == AVMEDIA_TYPE_VIDEO) {
-        if (spec.video.tag) par->codec_tag = *spec.video.tag;
-        if (spec.video.bitRate) par->bit_rate = *spec.video.bitRate;
-        if (spec.video.aspect && par->width > 0 && par->height > 0) {
-            AVRational sar = av_mul_q(AVRational{spec.video.aspect->num, spec.video.aspect->den},
+        if (plan.video.tag) par->codec_tag = *plan.video.tag;
+        if (plan.video.bitRate) par->bit_rate = *plan.video.bitRate;
+        if (plan.video.aspect && par->width > 0 && par->height > 0) {
+            AVRational sar = av_mul_q(AVRational{plan.video.aspect->num, plan.video.aspect->den},
                                       AVRational{par->height, par->width});
             par->sample_aspect_ratio = sar;
             os.st->sample_aspect_ratio = sar;
@@ -559,8 +559,8 @@ Result<void> TranscodeJob::setupCopy(OutStream& os, const AVStream* ist) {
         os.st->avg_frame_rate = ist->avg_frame_rate;
         os.st->r_frame_rate = ist->r_frame_rate;
     } else if (os.type == AVMEDIA_TYPE_AUDIO) {
-        if (spec.audio.tag) par->codec_tag = *spec.audio.tag;
-        if (spec.audio.bitRate) par->bit_rate = *spec.audio.bitRate;
+        if (plan.audio.tag) par->codec_tag = *plan.audio.tag;
+        if (plan.audio.bitRate) par->bit_rate = *plan.audio.bitRate;
         if ((par->block_align == 1 || par->block_align == 1152 || par->block_align == 576) &&
             par->codec_id == AV_CODEC_ID_MP3)
             par->block_align = 0;
@@ -575,15 +575,15 @@ Result<void> TranscodeJob::setupCopy(OutStream& os, const AVStream* ist) {
 
 Result<void> TranscodeJob::writeHeader() {
     LogCapture capture;
-    const OutputSpec& spec = m_settings.spec;
+    const OutputPlan& plan = m_settings.plan;
     AVFormatContext* oc = m_oc.get();
     av_dict_copy(&oc->metadata, m_inputs[0]->ctx->metadata, AV_DICT_DONT_OVERWRITE);
     for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
         av_dict_set(&oc->metadata, key, nullptr, 0);
     AVDictionary* opts = nullptr;
-    if (spec.packetSize) av_dict_set_int(&opts, "packetsize", *spec.packetSize, 0);
-    if (spec.muxRate) av_dict_set_int(&opts, "muxrate", *spec.muxRate, 0);
-    if (spec.preloadUs) av_dict_set_int(&opts, "preload", *spec.preloadUs, 0);
+    if (plan.packetSize) av_dict_set_int(&opts, "packetsize", *plan.packetSize, 0);
+    if (plan.muxRate) av_dict_set_int(&opts, "muxrate", *plan.muxRate, 0);
+    if (plan.preloadUs) av_dict_set_int(&opts, "preload", *plan.preloadUs, 0);
     int ret = avformat_write_header(oc, &opts);
     av_dict_free(&opts);
     if (ret < 0)

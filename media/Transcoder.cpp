@@ -23,7 +23,7 @@ enum class TaskState { Queued, Running, Finished, Failed, Stopped };
 struct TaskInput {
     std::string fileName;
     InputOptions options;
-    InputSpec spec;
+    InputPlan plan;
     std::unique_ptr<InputFile> opened; // from AddTask/AddInput until SetOutput has checked the job
 };
 
@@ -31,7 +31,7 @@ struct Task {
     std::vector<TaskInput> inputs;
     bool hasOutput = false;
     OutputOptions output;
-    OutputSpec spec;
+    OutputPlan plan;
     TaskState state = TaskState::Queued; // guarded by Impl::mutex once the task list is started
     std::string error;
 };
@@ -160,7 +160,7 @@ struct Transcoder::Impl {
             if (opened) {
                 opened->setStopFlag(&stopping);
             } else {
-                auto r = InputFile::open(in.fileName, in.spec, &stopping);
+                auto r = InputFile::open(in.fileName, in.plan, &stopping);
                 if (!r) return r.error();
                 opened = std::move(*r);
             }
@@ -168,7 +168,7 @@ struct Transcoder::Impl {
         }
         JobSettings settings;
         settings.fileName = task.output.fileName;
-        settings.spec = task.spec;
+        settings.plan = task.plan;
         settings.join = task.output.join;
         hooks.task = index;
         if (!task.output.videoInputHook) hooks.input = nullptr;
@@ -223,12 +223,12 @@ bool Transcoder::ClearTasks() {
 
 int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) {
     m_impl->lastError.clear();
-    auto spec = ParseInputOptions(input.options);
-    if (!spec) {
-        m_impl->lastError = spec.error().full();
+    auto plan = ParseInputOptions(input.options);
+    if (!plan) {
+        m_impl->lastError = plan.error().full();
         return -1;
     }
-    auto opened = InputFile::open(fileName, *spec, nullptr);
+    auto opened = InputFile::open(fileName, *plan, nullptr);
     if (!opened) {
         m_impl->lastError = opened.error().full();
         return -1;
@@ -237,7 +237,7 @@ int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) 
     TaskInput in;
     in.fileName = fileName;
     in.options = input;
-    in.spec = *spec;
+    in.plan = *plan;
     in.opened = std::move(*opened);
     task->inputs.push_back(std::move(in));
     std::lock_guard lock(m_impl->mutex);
@@ -260,12 +260,12 @@ int Transcoder::AddInput(int taskIndex, const std::string& fileName, const Input
             return -1;
         }
     }
-    auto spec = ParseInputOptions(input.options);
-    if (!spec) {
-        m_impl->lastError = spec.error().full();
+    auto plan = ParseInputOptions(input.options);
+    if (!plan) {
+        m_impl->lastError = plan.error().full();
         return -1;
     }
-    auto opened = InputFile::open(fileName, *spec, nullptr);
+    auto opened = InputFile::open(fileName, *plan, nullptr);
     if (!opened) {
         m_impl->lastError = opened.error().full();
         return -1;
@@ -273,7 +273,7 @@ int Transcoder::AddInput(int taskIndex, const std::string& fileName, const Input
     TaskInput in;
     in.fileName = fileName;
     in.options = input;
-    in.spec = *spec;
+    in.plan = *plan;
     in.opened = std::move(*opened);
     std::lock_guard lock(m_impl->mutex);
     task->inputs.push_back(std::move(in));
@@ -304,14 +304,14 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
     // The inputs, open: the norm of a disc target and the check below read them.
     for (auto& in : task->inputs) {
         if (in.opened) continue;
-        auto r = InputFile::open(in.fileName, in.spec, nullptr);
+        auto r = InputFile::open(in.fileName, in.plan, nullptr);
         if (!r) return fail(r.error().full());
         in.opened = std::move(*r);
     }
     std::vector<const InputFile*> opened;
     for (const auto& in : task->inputs) opened.push_back(in.opened.get());
-    auto spec = ParseOutputOptions(output.options, [&] { return GuessTargetNorm(opened); });
-    if (!spec) return fail(spec.error().full());
+    auto plan = ParseOutputOptions(output.options, [&] { return GuessTargetNorm(opened); });
+    if (!plan) return fail(plan.error().full());
 
     if (fileName.empty()) return fail("No output file name.");
     if (exists(fileName)) return fail("File '" + fileName + "' already exists.");
@@ -325,7 +325,7 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
     for (auto& in : task->inputs) inputs.push_back(std::move(in.opened));
     JobSettings settings;
     settings.fileName = fileName;
-    settings.spec = *spec;
+    settings.plan = *plan;
     settings.join = output.join;
     {
         auto job = TranscodeJob::create(std::move(inputs), std::move(settings), true);
@@ -353,7 +353,7 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
     task->hasOutput = true;
     task->output = output;
     task->output.fileName = fileName;
-    task->spec = std::move(*spec);
+    task->plan = std::move(*plan);
     return taskIndex;
 }
 

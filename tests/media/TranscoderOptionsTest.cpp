@@ -10,46 +10,46 @@ namespace {
 struct ValueCase {
     const char* name;
     const char* options;
-    std::function<bool(const OutputSpec&)> check;
+    std::function<bool(const OutputPlan&)> check;
 };
 
 TEST(TranscoderOptions, OutputOptionsBecomeTheirSettings) {
     const ValueCase cases[] = {
         {"bit rates with SI suffix", " -b:v 800k -b:a 128k",
-         [](const OutputSpec& s) { return s.video.bitRate == 800000 && s.audio.bitRate == 128000; }},
+         [](const OutputPlan& s) { return s.video.bitRate == 800000 && s.audio.bitRate == 128000; }},
         {"the later audio rate wins (3gp's 12.2k)", " -b:a 128k -ac 1 -ar 8000 -b:a 12.2k",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.audio.bitRate == 12200 && s.audio.channels == 1 && s.audio.sampleRate == 8000;
          }},
         {"frame rates: decimal, fraction", " -r 23.976",
-         [](const OutputSpec& s) { return s.video.frameRate == Ratio{2997, 125}; }},
+         [](const OutputPlan& s) { return s.video.frameRate == Ratio{2997, 125}; }},
         {"frame rate fraction", " -r 15000/1001",
-         [](const OutputSpec& s) { return s.video.frameRate == Ratio{15000, 1001}; }},
+         [](const OutputPlan& s) { return s.video.frameRate == Ratio{15000, 1001}; }},
         {"codecs and copy", " -c:a copy -c:v libx264 -c:s copy",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.audio.codec == "copy" && s.video.codec == "libx264" && s.subtitle.codec == "copy";
          }},
         {"qscale is the video quality", " -qscale 0.01 ",
-         [](const OutputSpec& s) { return s.video.qscale == 0.01; }},
-        {"aspect", " -aspect 16:9", [](const OutputSpec& s) { return s.video.aspect == Ratio{16, 9}; }},
+         [](const OutputPlan& s) { return s.video.qscale == 0.01; }},
+        {"aspect", " -aspect 16:9", [](const OutputPlan& s) { return s.video.aspect == Ratio{16, 9}; }},
         {"divx tag and strictness per stream type", " -c:v mpeg4 -tag:v DIVX -vstrict unofficial -astrict experimental",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.video.tag == 0x58564944u && s.video.strict == -1 && s.audio.strict == -2 &&
                     s.video.codec == "mpeg4";
          }},
         {"quoted filter chain", R"( -vf "crop=100:80:10:20,pad=320:240:0:30:black,scale=320:240")",
-         [](const OutputSpec& s) { return s.video.filters == "crop=100:80:10:20,pad=320:240:0:30:black,scale=320:240"; }},
+         [](const OutputPlan& s) { return s.video.filters == "crop=100:80:10:20,pad=320:240:0:30:black,scale=320:240"; }},
         {"maps in order", " -map 0:v -map 0:a:0 -map 0:s?",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.maps.size() == 3 && s.maps[0].type == 'v' && s.maps[0].index == -1 && s.maps[1].type == 'a' &&
                     s.maps[1].index == 0 && !s.maps[1].optional && s.maps[2].type == 's' && s.maps[2].optional;
          }},
-        {"switches", " -vn -sn", [](const OutputSpec& s) { return s.video.disabled && s.subtitle.disabled; }},
+        {"switches", " -vn -sn", [](const OutputPlan& s) { return s.video.disabled && s.subtitle.disabled; }},
         {"duration, volume, threads", " -vol 512 -t 12.5 -threads 4",
-         [](const OutputSpec& s) { return s.volume == 512 && s.durationUs == 12500000 && s.threads == 4; }},
-        {"forced formats", " -f psp", [](const OutputSpec& s) { return s.format == "psp"; }},
+         [](const OutputPlan& s) { return s.volume == 512 && s.durationUs == 12500000 && s.threads == 4; }},
+        {"forced formats", " -f psp", [](const OutputPlan& s) { return s.format == "psp"; }},
         {"pal-dvd target", " -target pal-dvd",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.format == "dvd" && s.video.codec == "mpeg2video" && s.audio.codec == "ac3" &&
                     s.video.width == 720 && s.video.height == 576 && s.video.frameRate == Ratio{25, 1} &&
                     s.video.gop == 15 && s.video.bitRate == 6000000 && s.video.maxRate == 9000000 &&
@@ -58,23 +58,23 @@ TEST(TranscoderOptions, OutputOptionsBecomeTheirSettings) {
                     s.target == "pal-dvd";
          }},
         {"ntsc-vcd target", " -target ntsc-vcd",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.format == "vcd" && s.video.codec == "mpeg1video" && s.audio.codec == "mp2" &&
                     s.video.height == 240 && s.video.frameRate == Ratio{30000, 1001} && s.video.gop == 18 &&
                     s.video.minRate == 1150000 && s.audio.channels == 2 && s.muxRate == 1411200 &&
                     s.preloadUs == 440000;
          }},
         {"svcd target", " -target pal-svcd",
-         [](const OutputSpec& s) {
+         [](const OutputPlan& s) {
              return s.video.width == 480 && s.video.height == 576 && s.packetSize == 2324 && !s.muxRate &&
                     s.video.codecOptions.count("scan_offset") == 1;
          }},
         {"a target's bit rates never replace the user's, wherever written", " -b:v 3000k -b:a 128k -target pal-dvd",
-         [](const OutputSpec& s) { return s.video.bitRate == 3000000 && s.audio.bitRate == 128000; }},
+         [](const OutputPlan& s) { return s.video.bitRate == 3000000 && s.audio.bitRate == 128000; }},
         {"an option after the target overrides it", " -target ntsc-dvd -ar 44100 -c:a mp2",
-         [](const OutputSpec& s) { return s.audio.sampleRate == 44100 && s.audio.codec == "mp2"; }},
+         [](const OutputPlan& s) { return s.audio.sampleRate == 44100 && s.audio.codec == "mp2"; }},
         {"an option before the target is overridden by it", " -c:v libx264 -target ntsc-dvd",
-         [](const OutputSpec& s) { return s.video.codec == "mpeg2video"; }},
+         [](const OutputPlan& s) { return s.video.codec == "mpeg2video"; }},
     };
     for (const auto& c : cases) {
         auto r = ParseOutputOptions(c.options);
