@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         }
     }
     if (inputs.empty() || output.fileName.empty()) {
-        std::fprintf(stderr, "usage: %s [-I \"input options\"] -i INPUT ... -O \"output options\" [--join] OUTPUT\n",
+        std::fprintf(stderr,
+                     "usage: %s [-I \"input options\"] -i INPUT ... -O \"output options\" [--join] OUTPUT\n",
                      argv[0]);
         return 2;
     }
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
     }
     const auto t1 = Clock::now();
     transcoder.StartTask(1);
-    while (!done) queue.waitAndRun(std::chrono::milliseconds(1000));
+    while (!done)
+        queue.waitAndRun(std::chrono::milliseconds(1000));
     const auto t2 = Clock::now();
-    if (verbose) std::fprintf(stderr, "accepting the job %.1f ms, running it %.1f ms\n", ms(t0, t1), ms(t1, t2));
+    if (verbose)
+        std::fprintf(stderr, "accepting the job %.1f ms, running it %.1f ms\n", ms(t0, t1), ms(t1, t2));
     return failed ? 1 : 0;
 }

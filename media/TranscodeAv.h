@@ -52,8 +52,12 @@ using GraphPtr = std::unique_ptr<AVFilterGraph, GraphFreer>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFreer>;
 
-inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr makeFrame() {
+    return FramePtr(av_frame_alloc());
+}
+inline PacketPtr makePacket() {
+    return PacketPtr(av_packet_alloc());
+}
 
 // The library's text for an error code.
 inline std::string errorText(int err) {

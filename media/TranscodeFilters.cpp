@@ -48,8 +48,10 @@ std::string layoutText(const AVChannelLayout& layout) {
 }
 
 // The swscale converter for a hook picture; colour range follows the frame.
-SwsContext* hookConverter(av::SwsPtr& slot, int w, int h, AVPixelFormat from, AVPixelFormat to, bool fullRange) {
-    SwsContext* s = sws_getCachedContext(slot.release(), w, h, from, w, h, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
+SwsContext* hookConverter(av::SwsPtr& slot, int w, int h, AVPixelFormat from, AVPixelFormat to,
+                          bool fullRange) {
+    SwsContext* s =
+        sws_getCachedContext(slot.release(), w, h, from, w, h, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
     slot.reset(s);
     if (s && fullRange) {
         int* invTable = nullptr;
@@ -58,20 +60,25 @@ SwsContext* hookConverter(av::SwsPtr& slot, int w, int h, AVPixelFormat from, AV
         if (sws_getColorspaceDetails(s, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
                                      &saturation) >= 0) {
             const bool fromYuv = !(av_pix_fmt_desc_get(from)->flags & AV_PIX_FMT_FLAG_RGB);
-            if (fromYuv) srcRange = 1;
-            else dstRange = 1;
-            sws_setColorspaceDetails(s, invTable, srcRange, table, dstRange, brightness, contrast, saturation);
+            if (fromYuv)
+                srcRange = 1;
+            else
+                dstRange = 1;
+            sws_setColorspaceDetails(s, invTable, srcRange, table, dstRange, brightness, contrast,
+                                     saturation);
         }
     }
     return s;
 }
 
-int hookStride(int width) { return (width * 3 + 3) & ~3; }
+int hookStride(int width) {
+    return (width * 3 + 3) & ~3;
+}
 
 } // namespace
 
-Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is, int format, int width, int height,
-                                               AVRational sar, bool fixedTail) {
+Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is, int format, int width,
+                                               int height, AVRational sar, bool fixedTail) {
     LogCapture capture;
     const OutputPlan& plan = m_settings.plan;
     os.graph.reset();
@@ -84,17 +91,19 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
     AVRational fr = av_guess_frame_rate(m_inputs[m_segment]->ctx.get(), is.st, nullptr);
     if (sar.num <= 0 || sar.den <= 0) sar = AVRational{0, 1};
     char args[512];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width, height,
-                  format, tb.num, tb.den, sar.num, sar.den);
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width,
+                  height, format, tb.num, tb.den, sar.num, sar.den);
     std::string srcArgs = args;
-    if (fr.num > 0 && fr.den > 0) srcArgs += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
+    if (fr.num > 0 && fr.den > 0)
+        srcArgs += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
 
     AVFilterContext* src = nullptr;
     AVFilterContext* sink = nullptr;
-    int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", srcArgs.c_str(), nullptr,
-                                           graph.get());
+    int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", srcArgs.c_str(),
+                                           nullptr, graph.get());
     if (ret < 0) return filterError(capture, ret);
-    ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph.get());
+    ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                       graph.get());
     if (ret < 0) return filterError(capture, ret);
 
     AVFilterContext* last = src;
@@ -106,8 +115,8 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
         if (ret >= 0 && (!ins || ins->next || !outs || outs->next)) {
             avfilter_inout_free(&ins);
             avfilter_inout_free(&outs);
-            return makeError("Error configuring filters.",
-                             "the filter chain '" + plan.video.filters + "' must have one input and one output");
+            return makeError("Error configuring filters.", "the filter chain '" + plan.video.filters +
+                                                               "' must have one input and one output");
         }
         if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
         if (ret >= 0) {
@@ -188,16 +197,17 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
         av_channel_layout_uninit(&layout);
         return makeError("Cannot tell the sample format of the input's audio stream.");
     }
-    std::string srcArgs = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate=" + std::to_string(sampleRate) +
-                          ":sample_fmt=" + fmtName + ":channel_layout=" + layoutText(layout);
+    std::string srcArgs = "time_base=1/" + std::to_string(sampleRate) +
+                          ":sample_rate=" + std::to_string(sampleRate) + ":sample_fmt=" + fmtName +
+                          ":channel_layout=" + layoutText(layout);
 
     AVFilterContext* src = nullptr;
     AVFilterContext* sink = nullptr;
-    int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in", srcArgs.c_str(), nullptr,
-                                           graph.get());
+    int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in", srcArgs.c_str(),
+                                           nullptr, graph.get());
     if (ret >= 0)
-        ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-                                           graph.get());
+        ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
+                                           nullptr, graph.get());
     if (ret < 0) {
         av_channel_layout_uninit(&layout);
         return filterError(capture, ret);
@@ -290,7 +300,8 @@ av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
     HookBuffer& hb = is.hook;
     if (!hb.pool || hb.poolSize != size) {
         av_buffer_pool_uninit(&hb.pool);
-        hb.pool = av_buffer_pool_init(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, av_buffer_alloc);
+        hb.pool =
+            av_buffer_pool_init(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, av_buffer_alloc);
         hb.poolSize = size;
     }
     av::FramePtr out = av::makeFrame();
@@ -304,7 +315,8 @@ av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
     out->linesize[0] = stride;
     av_frame_copy_props(out.get(), frame);
     const bool full = frame->color_range == AVCOL_RANGE_JPEG;
-    SwsContext* s = hookConverter(hb.toBgr, w, h, static_cast<AVPixelFormat>(frame->format), AV_PIX_FMT_BGR24, full);
+    SwsContext* s =
+        hookConverter(hb.toBgr, w, h, static_cast<AVPixelFormat>(frame->format), AV_PIX_FMT_BGR24, full);
     if (!s) return nullptr;
     sws_scale(s, frame->data, frame->linesize, 0, h, out->data, out->linesize);
     // RGB is full range by nature; a range flag would make the scaler widen the YUV it produces.
@@ -316,7 +328,8 @@ av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
     hf.width = w;
     hf.height = h;
     hf.stride = stride;
-    hf.ptsUs = frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, is.st->time_base, av::kMicroseconds);
+    hf.ptsUs =
+        frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, is.st->time_base, av::kMicroseconds);
     {
         std::lock_guard lock(HookLock());
         m_settings.hooks.input(hf);

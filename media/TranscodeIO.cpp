@@ -78,7 +78,8 @@ std::unique_ptr<OutputSink> OutputSink::createDiscard() {
 bool OutputSink::allocate() {
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) return false;
-    m_io = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &OutputSink::writePacket, &OutputSink::seek);
+    m_io = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &OutputSink::writePacket,
+                              &OutputSink::seek);
     if (!m_io) {
         av_free(buffer);
         return false;

@@ -57,7 +57,8 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
         in->lengthUs = ic->duration - plan.startUs.value_or(0);
         if (in->lengthUs < 0) in->lengthUs = 0;
     }
-    if (plan.durationUs) in->lengthUs = in->lengthUs > 0 ? std::min(in->lengthUs, *plan.durationUs) : *plan.durationUs;
+    if (plan.durationUs)
+        in->lengthUs = in->lengthUs > 0 ? std::min(in->lengthUs, *plan.durationUs) : *plan.durationUs;
     return in;
 }
 
@@ -65,7 +66,8 @@ void InputFile::resetDiscards() {
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         AVStream* st = ctx->streams[i];
         const AVMediaType type = st->codecpar->codec_type;
-        const bool off = (plan.noVideo && type == AVMEDIA_TYPE_VIDEO) || (plan.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
+        const bool off = (plan.noVideo && type == AVMEDIA_TYPE_VIDEO) ||
+                         (plan.noAudio && type == AVMEDIA_TYPE_AUDIO) ||
                          (plan.noSubtitle && type == AVMEDIA_TYPE_SUBTITLE);
         st->discard = off ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
     }

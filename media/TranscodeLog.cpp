@@ -37,7 +37,8 @@ void installCallback() {
 
 void captureLine(const char* line) {
     std::string s = line;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
     if (s.empty()) return;
     std::string& text = t_capture->m_text;
     // Keep it short: the last few messages are the ones that say why.
@@ -52,7 +53,9 @@ LogCapture::LogCapture() {
     t_capture = this;
 }
 
-LogCapture::~LogCapture() { t_capture = m_previous; }
+LogCapture::~LogCapture() {
+    t_capture = m_previous;
+}
 
 std::string LogCapture::text(int err) const {
     if (!m_text.empty()) return m_text;

@@ -31,8 +31,8 @@ std::optional<double> parseSiNumber(const std::string& text) {
     if (end == begin || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
     // strtod also reads "inf", "nan" and hexadecimal; the program's numbers are decimal.
     for (const char* p = begin; p < end; ++p)
-        if (!(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '+' || *p == 'e' ||
-              *p == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '+' ||
+              *p == 'e' || *p == 'E'))
             return std::nullopt;
     double scale = 1;
     switch (*end) {
@@ -97,7 +97,8 @@ std::optional<StreamMap> parseMap(const std::string& text) {
     size_t pos = 0;
     auto readIndex = [&](int& out) {
         size_t start = pos;
-        while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+        while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])))
+            ++pos;
         if (pos == start || pos - start > 6) return false;
         out = std::atoi(s.substr(start, pos - start).c_str());
         return true;
@@ -167,13 +168,13 @@ private:
 
     static bool knowsValueOption(const std::string& n) {
         static const char* const names[] = {
-            "c",        "codec",  "c:v",    "codec:v", "vcodec", "c:a",     "codec:a", "acodec",   "c:s",
-            "codec:s",  "scodec", "b",      "b:v",     "b:a",    "ab",      "maxrate", "maxrate:v", "minrate",
-            "minrate:v", "bufsize", "bufsize:v", "g",  "g:v",    "qscale",  "qscale:v", "q",       "q:v",
-            "r",        "r:v",    "s",      "s:v",     "pix_fmt", "pix_fmt:v", "aspect", "aspect:v", "tag:v",
-            "vtag",     "tag:a",  "atag",   "strict",  "strict:v", "vstrict", "strict:a", "astrict", "vf",
-            "filter:v", "ac",     "ac:a",   "ar",      "ar:a",   "vol",     "map",     "t",        "threads",
-            "f",        "target"};
+            "c",         "codec",   "c:v",       "codec:v", "vcodec",    "c:a",      "codec:a", "acodec",
+            "c:s",       "codec:s", "scodec",    "b",       "b:v",       "b:a",      "ab",      "maxrate",
+            "maxrate:v", "minrate", "minrate:v", "bufsize", "bufsize:v", "g",        "g:v",     "qscale",
+            "qscale:v",  "q",       "q:v",       "r",       "r:v",       "s",        "s:v",     "pix_fmt",
+            "pix_fmt:v", "aspect",  "aspect:v",  "tag:v",   "vtag",      "tag:a",    "atag",    "strict",
+            "strict:v",  "vstrict", "strict:a",  "astrict", "vf",        "filter:v", "ac",      "ac:a",
+            "ar",        "ar:a",    "vol",       "map",     "t",         "threads",  "f",       "target"};
         for (const char* k : names)
             if (n == k) return true;
         return false;
@@ -218,7 +219,8 @@ private:
             m_plan.video.frameRate = *r;
         } else if (n == "s" || n == "s:v") {
             int w = 0, h = 0;
-            if (av_parse_video_size(&w, &h, v.c_str()) < 0) return makeError("Invalid frame size: '" + v + "'.");
+            if (av_parse_video_size(&w, &h, v.c_str()) < 0)
+                return makeError("Invalid frame size: '" + v + "'.");
             m_plan.video.width = w;
             m_plan.video.height = h;
         } else if (n == "pix_fmt" || n == "pix_fmt:v") {
@@ -293,7 +295,8 @@ private:
                 kind = value.substr(std::strlen(prefix));
             }
         }
-        if (kind != "vcd" && kind != "svcd" && kind != "dvd") return makeError("Unknown target: '" + value + "'.");
+        if (kind != "vcd" && kind != "svcd" && kind != "dvd")
+            return makeError("Unknown target: '" + value + "'.");
         if (norm == Norm::Unknown && m_guessNorm) norm = m_guessNorm();
         if (norm == Norm::Unknown)
             return makeError("Could not determine norm (PAL/NTSC/NTSC-Film) for target '" + value +
@@ -454,7 +457,8 @@ std::optional<int64_t> ParseTimeUs(const std::string& text) {
 
 std::optional<Ratio> ParseFrameRate(const std::string& text) {
     AVRational r{0, 1};
-    if (text.empty() || av_parse_video_rate(&r, text.c_str()) < 0 || r.num <= 0 || r.den <= 0) return std::nullopt;
+    if (text.empty() || av_parse_video_rate(&r, text.c_str()) < 0 || r.num <= 0 || r.den <= 0)
+        return std::nullopt;
     return Ratio{r.num, r.den};
 }
 
@@ -476,7 +480,8 @@ std::optional<uint32_t> ParseTag(const std::string& text) {
     }
     // Not a number: the first four characters are the fourcc, first character lowest.
     uint32_t tag = 0;
-    for (size_t i = 0; i < 4 && i < text.size(); ++i) tag |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    for (size_t i = 0; i < 4 && i < text.size(); ++i)
+        tag |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
     return tag;
 }
 

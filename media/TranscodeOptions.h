@@ -33,62 +33,62 @@ struct InputPlan {
 // "-map FILE[:TYPE[:INDEX]][?]"
 struct StreamMap {
     int file = 0;
-    char type = 0;      // 0 every kind, 'v', 'a' or 's'
-    int index = -1;     // -1 every stream of the kind; with type 0 the stream's index in the file
+    char type = 0;  // 0 every kind, 'v', 'a' or 's'
+    int index = -1; // -1 every stream of the kind; with type 0 the stream's index in the file
     bool optional = false;
-    std::string text;   // as written, for messages
+    std::string text; // as written, for messages
 };
 
 enum class Norm { Unknown, Pal, Ntsc, Film };
 
 struct VideoSettings {
-    bool disabled = false;            // -vn
-    std::string codec;                // encoder name, "copy", or empty for the format's default
-    std::optional<int64_t> bitRate;   // bit/s
+    bool disabled = false;          // -vn
+    std::string codec;              // encoder name, "copy", or empty for the format's default
+    std::optional<int64_t> bitRate; // bit/s
     std::optional<int64_t> maxRate;
     std::optional<int64_t> minRate;
-    std::optional<int64_t> bufSize;   // bits
+    std::optional<int64_t> bufSize; // bits
     std::optional<int> gop;
-    std::optional<double> qscale;     // -qscale / -q:v (the program reads -qscale as -q:v)
-    std::optional<Ratio> frameRate;   // -r
-    std::optional<Ratio> aspect;      // -aspect: display aspect of the output picture
-    int width = 0;                    // -s (0: not given)
+    std::optional<double> qscale;   // -qscale / -q:v (the program reads -qscale as -q:v)
+    std::optional<Ratio> frameRate; // -r
+    std::optional<Ratio> aspect;    // -aspect: display aspect of the output picture
+    int width = 0;                  // -s (0: not given)
     int height = 0;
-    std::string pixelFormat;          // -pix_fmt
-    std::optional<uint32_t> tag;      // -tag:v as a fourcc
-    std::optional<int> strict;        // -vstrict
-    std::string filters;              // -vf
+    std::string pixelFormat;                         // -pix_fmt
+    std::optional<uint32_t> tag;                     // -tag:v as a fourcc
+    std::optional<int> strict;                       // -vstrict
+    std::string filters;                             // -vf
     std::map<std::string, std::string> codecOptions; // encoder-private options (svcd's scan_offset)
 };
 
 struct AudioSettings {
-    bool disabled = false;            // -an
+    bool disabled = false; // -an
     std::string codec;
     std::optional<int64_t> bitRate;
-    std::optional<int> channels;      // -ac
-    std::optional<int> sampleRate;    // -ar
+    std::optional<int> channels;   // -ac
+    std::optional<int> sampleRate; // -ar
     std::optional<uint32_t> tag;
-    std::optional<int> strict;        // -astrict
+    std::optional<int> strict; // -astrict
 };
 
 struct SubtitleSettings {
-    bool disabled = false;            // -sn
-    std::string codec;                // only "copy" is carried out
+    bool disabled = false; // -sn
+    std::string codec;     // only "copy" is carried out
 };
 
 struct OutputPlan {
-    std::string format;               // -f; empty: guessed from the file name
+    std::string format; // -f; empty: guessed from the file name
     VideoSettings video;
     AudioSettings audio;
     SubtitleSettings subtitle;
-    std::vector<StreamMap> maps;      // empty: automatic stream selection
+    std::vector<StreamMap> maps;       // empty: automatic stream selection
     std::optional<int64_t> durationUs; // -t
-    int volume = 256;                 // -vol, 256 = unchanged
-    std::optional<int> threads;       // -threads (0 = automatic)
-    std::string target;               // -target as resolved, e.g. "pal-dvd"; empty without
+    int volume = 256;                  // -vol, 256 = unchanged
+    std::optional<int> threads;        // -threads (0 = automatic)
+    std::string target;                // -target as resolved, e.g. "pal-dvd"; empty without
     // Muxer settings of the disc targets.
     std::optional<int> packetSize;
-    std::optional<int64_t> muxRate;   // bit/s
+    std::optional<int64_t> muxRate; // bit/s
     std::optional<int64_t> preloadUs;
 };
 
@@ -103,10 +103,10 @@ Result<InputPlan> ParseInputOptions(const std::string& text);
 Result<OutputPlan> ParseOutputOptions(const std::string& text, const std::function<Norm()>& guessNorm = {});
 
 // Parsers of single values, as the program reads them; nullopt for a bad text.
-std::optional<int64_t> ParseBitRate(const std::string& text);   // "128k", "12.2k", "1150000", "2M"
-std::optional<int64_t> ParseTimeUs(const std::string& text);    // "1.5", "90", "00:01:30.5"
-std::optional<Ratio> ParseFrameRate(const std::string& text);   // "25", "23.976", "30000/1001", "ntsc"
-std::optional<Ratio> ParseAspect(const std::string& text);      // "16:9", "4/3", "1.7778"
-std::optional<uint32_t> ParseTag(const std::string& text);      // "DIVX" (fourcc) or a number
+std::optional<int64_t> ParseBitRate(const std::string& text); // "128k", "12.2k", "1150000", "2M"
+std::optional<int64_t> ParseTimeUs(const std::string& text);  // "1.5", "90", "00:01:30.5"
+std::optional<Ratio> ParseFrameRate(const std::string& text); // "25", "23.976", "30000/1001", "ntsc"
+std::optional<Ratio> ParseAspect(const std::string& text);    // "16:9", "4/3", "1.7778"
+std::optional<uint32_t> ParseTag(const std::string& text);    // "DIVX" (fourcc) or a number
 
 } // namespace clipmoth::media

@@ -33,7 +33,7 @@ std::mutex& HookLock();
 Norm GuessTargetNorm(const std::vector<const InputFile*>& inputs);
 
 struct JobHooks {
-    std::function<void(HookFrame&)> input;  // empty unless the job's output record asks for it
+    std::function<void(HookFrame&)> input; // empty unless the job's output record asks for it
     std::function<void(HookFrame&)> output;
     int task = -1;
 };
@@ -213,7 +213,7 @@ private:
     JobSettings m_settings;
     std::vector<std::unique_ptr<InputFile>> m_inputs;
     std::vector<std::vector<StreamChoice>> m_choices; // per input
-    std::unique_ptr<OutputSink> m_sink; // declared before the muxer, which goes first
+    std::unique_ptr<OutputSink> m_sink;               // declared before the muxer, which goes first
     av::OutputPtr m_oc;
     std::vector<std::unique_ptr<OutStream>> m_out;
     std::vector<std::unique_ptr<InStream>> m_in; // streams of the current input, by index (null: unused)

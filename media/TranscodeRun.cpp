@@ -23,15 +23,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
-Error stoppedError() { return makeError("Stopped."); }
+Error stoppedError() {
+    return makeError("Stopped.");
+}
 
-int midPred(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+int midPred(int a, int b, int c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
 
-bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) { return av_channel_layout_compare(&a, &b) == 0; }
+bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
+    return av_channel_layout_compare(&a, &b) == 0;
+}
 
 } // namespace
 
-Result<void> TranscodeJob::run(const std::atomic<bool>& stop, const std::function<void(int64_t, int64_t)>& progress) {
+Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
+                               const std::function<void(int64_t, int64_t)>& progress) {
     LogCapture capture;
     auto nextReport = Clock::now() + kProgressInterval;
     if (progress) progress(0, m_totalUs);
@@ -144,12 +151,14 @@ Result<void> TranscodeJob::bindSegment(size_t segment) {
             int format = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt : par->format;
             if (m_settings.hooks.input) format = AV_PIX_FMT_BGR24;
             if (format < 0) return makeError("Cannot tell the picture format of the input's video stream.");
-            AVRational sar = is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
+            AVRational sar =
+                is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
             r = configureVideoGraph(os, is, format, par->width, par->height, sar, true);
         } else {
             int format = dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : par->format;
             int rate = dec->sample_rate > 0 ? dec->sample_rate : par->sample_rate;
-            if (format < 0 || rate <= 0) return makeError("Cannot tell the sample format of the input's audio stream.");
+            if (format < 0 || rate <= 0)
+                return makeError("Cannot tell the sample format of the input's audio stream.");
             r = configureAudioGraph(os, is, format, rate, dec->ch_layout, true);
         }
         if (!r) return r;
@@ -189,7 +198,8 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
             if (inPlan.startUs && frame->pts < 0) return {};
             if (inPlan.durationUs) {
                 if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = frame->pts;
-                if (frame->pts - is.firstKeptPts >= av_rescale_q(*inPlan.durationUs, av::kMicroseconds, is.st->time_base)) {
+                if (frame->pts - is.firstKeptPts >=
+                    av_rescale_q(*inPlan.durationUs, av::kMicroseconds, is.st->time_base)) {
                     is.done = true;
                     return {};
                 }
@@ -240,8 +250,8 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
         cut->nb_samples = f->nb_samples - skip;
         if (av_frame_get_buffer(cut.get(), 0) < 0) return makeError("Out of memory.");
         av_frame_copy_props(cut.get(), f);
-        av_samples_copy(cut->extended_data, f->extended_data, 0, skip, cut->nb_samples, f->ch_layout.nb_channels,
-                        static_cast<AVSampleFormat>(f->format));
+        av_samples_copy(cut->extended_data, f->extended_data, 0, skip, cut->nb_samples,
+                        f->ch_layout.nb_channels, static_cast<AVSampleFormat>(f->format));
         cut->pts = f->pts + skip;
         f = cut.get();
     }
@@ -266,7 +276,8 @@ Result<void> TranscodeJob::sendToGraph(OutStream& os, InStream& is, AVFrame* fra
     // A picture or sample format that changed needs a new graph; it keeps the encoder's formats.
     bool reinit;
     if (os.type == AVMEDIA_TYPE_VIDEO)
-        reinit = frame->format != os.graph.format || frame->width != os.graph.width || frame->height != os.graph.height;
+        reinit = frame->format != os.graph.format || frame->width != os.graph.width ||
+                 frame->height != os.graph.height;
     else
         reinit = frame->format != os.graph.format || frame->sample_rate != os.graph.sampleRate ||
                  !sameLayout(frame->ch_layout, os.graph.layout);
@@ -277,13 +288,14 @@ Result<void> TranscodeJob::sendToGraph(OutStream& os, InStream& is, AVFrame* fra
         }
         Result<void> r;
         if (os.type == AVMEDIA_TYPE_VIDEO)
-            r = configureVideoGraph(os, is, frame->format, frame->width, frame->height, frame->sample_aspect_ratio,
-                                    true);
+            r = configureVideoGraph(os, is, frame->format, frame->width, frame->height,
+                                    frame->sample_aspect_ratio, true);
         else
             r = configureAudioGraph(os, is, frame->format, frame->sample_rate, frame->ch_layout, true);
         if (!r) return r;
     }
-    int ret = av_buffersrc_add_frame_flags(os.graph.src, frame, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
+    int ret = av_buffersrc_add_frame_flags(os.graph.src, frame,
+                                           AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
     if (ret < 0) return makeError("Error while filtering.", av::errorText(ret));
     return pullGraph(os);
 }
@@ -293,7 +305,8 @@ Result<void> TranscodeJob::pullGraph(OutStream& os) {
         int ret = av_buffersink_get_frame_flags(os.graph.sink, m_filtered.get(), 0);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
         if (ret < 0) return makeError("Error while filtering.", av::errorText(ret));
-        auto r = os.type == AVMEDIA_TYPE_VIDEO ? videoOut(os, m_filtered.get()) : audioOut(os, m_filtered.get());
+        auto r =
+            os.type == AVMEDIA_TYPE_VIDEO ? videoOut(os, m_filtered.get()) : audioOut(os, m_filtered.get());
         av_frame_unref(m_filtered.get());
         if (!r) return r;
     }
@@ -475,7 +488,8 @@ Result<void> TranscodeJob::audioOut(OutStream& os, AVFrame* frame) {
     if (av_audio_fifo_write(os.fifo, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples) <
         frame->nb_samples)
         return makeError("Out of memory.");
-    os.endUs = std::max(os.endUs, av_rescale_q(os.fifoPts + av_audio_fifo_size(os.fifo), encTb, av::kMicroseconds));
+    os.endUs =
+        std::max(os.endUs, av_rescale_q(os.fifoPts + av_audio_fifo_size(os.fifo), encTb, av::kMicroseconds));
     return drainAudioFifo(os, os.finished);
 }
 
@@ -492,7 +506,8 @@ Result<void> TranscodeJob::drainAudioFifo(OutStream& os, bool all) {
         av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
         f->nb_samples = n;
         if (av_frame_get_buffer(f.get(), 0) < 0) return makeError("Out of memory.");
-        if (av_audio_fifo_read(os.fifo, reinterpret_cast<void**>(f->data), n) < n) return makeError("Out of memory.");
+        if (av_audio_fifo_read(os.fifo, reinterpret_cast<void**>(f->data), n) < n)
+            return makeError("Out of memory.");
         f->pts = os.fifoPts;
         os.fifoPts += n;
         os.audioNext = os.fifoPts;
@@ -509,7 +524,8 @@ Result<void> TranscodeJob::padAudio(OutStream& os, int64_t untilUs) {
     const int64_t queued = os.fifo ? av_audio_fifo_size(os.fifo) : 0;
     int64_t end = os.fifo && queued > 0 ? os.fifoPts + queued : os.audioNext;
     while (end < target) {
-        const int n = static_cast<int>(std::min<int64_t>(target - end, enc->frame_size > 0 ? enc->frame_size : 4096));
+        const int n =
+            static_cast<int>(std::min<int64_t>(target - end, enc->frame_size > 0 ? enc->frame_size : 4096));
         av::FramePtr f = av::makeFrame();
         if (!f) return makeError("Out of memory.");
         f->format = enc->sample_fmt;
@@ -548,7 +564,8 @@ Result<void> TranscodeJob::encode(OutStream& os, AVFrame* frame) {
         ret = avcodec_receive_packet(enc, m_encPkt.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
         if (ret < 0)
-            return makeError(os.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed." : "Audio encoding failed.",
+            return makeError(os.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed."
+                                                           : "Audio encoding failed.",
                              av::errorText(ret));
         m_encPkt->stream_index = os.st->index;
         av_packet_rescale_ts(m_encPkt.get(), enc->time_base, os.st->time_base);

@@ -87,7 +87,8 @@ std::vector<std::unique_ptr<InputFile>> TranscodeJob::releaseInputs() {
     m_in.clear();
     m_oc.reset();
     m_sink.reset();
-    for (auto& in : m_inputs) in->resetDiscards();
+    for (auto& in : m_inputs)
+        in->resetDiscards();
     return std::move(m_inputs);
 }
 
@@ -151,7 +152,8 @@ Result<void> TranscodeJob::setup(bool dryRun) {
     if (!r) return r;
 
     m_totalUs = 0;
-    for (const auto& in : m_inputs) m_totalUs += in->lengthUs;
+    for (const auto& in : m_inputs)
+        m_totalUs += in->lengthUs;
     if (plan.durationUs) m_totalUs = m_totalUs > 0 ? std::min(m_totalUs, *plan.durationUs) : *plan.durationUs;
 
     m_pkt = av::makePacket();
@@ -253,7 +255,8 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
                 (type == AVMEDIA_TYPE_AUDIO && plan.audio.disabled) ||
                 (type == AVMEDIA_TYPE_SUBTITLE && plan.subtitle.disabled))
                 continue;
-            if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) continue;
+            if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE)
+                continue;
             out.push_back({type, i});
         }
         if (out.size() == before && !map.optional) {
@@ -271,7 +274,8 @@ Result<void> TranscodeJob::checkJoin() {
     const InputFile& first = *m_inputs[0];
     for (size_t k = 1; k < m_inputs.size(); ++k) {
         const InputFile& in = *m_inputs[k];
-        if ((!plan.video.disabled && in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO)) ||
+        if ((!plan.video.disabled &&
+             in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO)) ||
             (!plan.audio.disabled && in.hasUsable(AVMEDIA_TYPE_AUDIO) != first.hasUsable(AVMEDIA_TYPE_AUDIO)))
             return makeError("Cannot join files with diffrent steams state");
         const auto& a = m_choices[0];
@@ -295,18 +299,20 @@ Result<void> TranscodeJob::addOutStream(const StreamChoice& choice) {
     if (name == "copy") {
         os->copy = true;
         if (choice.type == AVMEDIA_TYPE_VIDEO && !plan.video.filters.empty())
-            return makeError("Filtergraph '" + plan.video.filters + "' was specified for stream 0:" +
-                             std::to_string(index) +
-                             ", but codec copy was selected. Filtering and streamcopy cannot be used together.");
+            return makeError(
+                "Filtergraph '" + plan.video.filters +
+                "' was specified for stream 0:" + std::to_string(index) +
+                ", but codec copy was selected. Filtering and streamcopy cannot be used together.");
         if (choice.type == AVMEDIA_TYPE_AUDIO && plan.volume != 256)
             return makeError("-acodec copy and -vol are incompatible (frames are not decoded)");
         if (m_settings.join) {
             // Copied packets of joined inputs go into one stream: their codec parameters must agree.
             const AVCodecParameters* a = m_inputs[0]->ctx->streams[choice.inputStream]->codecpar;
             for (size_t k = 1; k < m_inputs.size(); ++k) {
-                const AVCodecParameters* b = m_inputs[k]->ctx->streams[m_choices[k][index].inputStream]->codecpar;
-                const bool same = a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
-                                  a->sample_rate == b->sample_rate &&
+                const AVCodecParameters* b =
+                    m_inputs[k]->ctx->streams[m_choices[k][index].inputStream]->codecpar;
+                const bool same = a->codec_id == b->codec_id && a->width == b->width &&
+                                  a->height == b->height && a->sample_rate == b->sample_rate &&
                                   a->ch_layout.nb_channels == b->ch_layout.nb_channels &&
                                   a->extradata_size == b->extradata_size &&
                                   (a->extradata_size == 0 ||
@@ -404,7 +410,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (m_settings.hooks.input) format = AV_PIX_FMT_BGR24;
         if (format < 0 || par->width <= 0 || par->height <= 0)
             return makeError("Cannot tell the picture format of the input's video stream.");
-        AVRational sar = is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
+        AVRational sar =
+            is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
         auto r = configureVideoGraph(os, is, format, par->width, par->height, sar, false);
         if (!r) return r;
         AVFilterContext* sink = os.graph.sink;
@@ -466,7 +473,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         }
         if (plan.video.strict) enc->strict_std_compliance = *plan.video.strict;
         if (plan.video.tag) enc->codec_tag = *plan.video.tag;
-        for (const auto& [k, v] : plan.video.codecOptions) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+        for (const auto& [k, v] : plan.video.codecOptions)
+            av_dict_set(&opts, k.c_str(), v.c_str(), 0);
 
         const char* muxer = m_oc->oformat->name;
         const int flags = m_oc->oformat->flags;
@@ -481,7 +489,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
     } else {
         int format = dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : par->format;
         int rate = dec->sample_rate > 0 ? dec->sample_rate : par->sample_rate;
-        if (format < 0 || rate <= 0) return makeError("Cannot tell the sample format of the input's audio stream.");
+        if (format < 0 || rate <= 0)
+            return makeError("Cannot tell the sample format of the input's audio stream.");
         AVChannelLayout layout{};
         if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && dec->ch_layout.nb_channels > 0)
             av_channel_layout_copy(&layout, &dec->ch_layout);
@@ -496,7 +505,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         int ret = av_buffersink_get_ch_layout(sink, &enc->ch_layout);
         if (ret < 0) return makeError("Error configuring filters.", capture.text(ret));
         enc->time_base = AVRational{1, enc->sample_rate};
-        enc->bits_per_raw_sample = std::min(dec->bits_per_raw_sample, av_get_bytes_per_sample(enc->sample_fmt) * 8);
+        enc->bits_per_raw_sample =
+            std::min(dec->bits_per_raw_sample, av_get_bytes_per_sample(enc->sample_fmt) * 8);
         if (plan.audio.bitRate) enc->bit_rate = *plan.audio.bitRate;
         if (plan.audio.strict) enc->strict_std_compliance = *plan.audio.strict;
         if (plan.audio.tag) enc->codec_tag = *plan.audio.tag;
@@ -517,7 +527,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
     if (os.type == AVMEDIA_TYPE_VIDEO) os.st->avg_frame_rate = os.frameRate;
     for (int i = 0; i < enc->nb_coded_side_data; ++i) {
         const AVPacketSideData& sd = enc->coded_side_data[i];
-        if (uint8_t* data = av_stream_new_side_data(os.st, sd.type, sd.size)) std::memcpy(data, sd.data, sd.size);
+        if (uint8_t* data = av_stream_new_side_data(os.st, sd.type, sd.size))
+            std::memcpy(data, sd.data, sd.size);
     }
     if (os.type == AVMEDIA_TYPE_AUDIO && enc->frame_size > 0 &&
         !(os.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
@@ -587,7 +598,8 @@ Result<void> TranscodeJob::writeHeader() {
     int ret = avformat_write_header(oc, &opts);
     av_dict_free(&opts);
     if (ret < 0)
-        return makeError("Could not write header for output file (incorrect codec parameters ?)", capture.text(ret));
+        return makeError("Could not write header for output file (incorrect codec parameters ?)",
+                         capture.text(ret));
     m_headerWritten = true;
     return {};
 }

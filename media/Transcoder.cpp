@@ -4,9 +4,9 @@
 #include "media/TranscodePipeline.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <cerrno>
 #include <filesystem>
+#include <malloc.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -117,9 +117,9 @@ struct Transcoder::Impl {
                 hooks = hookTemplate;
             }
             auto result = runTask(*task, index, hooks);
-            TaskState state = result.ok()            ? TaskState::Finished
-                              : stopping.load()      ? TaskState::Stopped
-                                                     : TaskState::Failed;
+            TaskState state = result.ok()       ? TaskState::Finished
+                              : stopping.load() ? TaskState::Stopped
+                                                : TaskState::Failed;
             {
                 std::lock_guard lock(mutex);
                 task->state = state;
@@ -128,7 +128,8 @@ struct Transcoder::Impl {
             const bool finished = state == TaskState::Finished;
             const bool failed = state == TaskState::Failed;
             post([shared = shared, index, finished, failed] {
-                if (shared->alive && shared->events.onTerminate) shared->events.onTerminate(index, finished, failed);
+                if (shared->alive && shared->events.onTerminate)
+                    shared->events.onTerminate(index, finished, failed);
             });
         }
         bool last;
@@ -178,7 +179,8 @@ struct Transcoder::Impl {
         if (!job) return job.error();
         auto progress = [this, index](int64_t position, int64_t total) {
             post([shared = shared, index, position, total] {
-                if (shared->alive && shared->events.onProgress) shared->events.onProgress(index, position, total);
+                if (shared->alive && shared->events.onProgress)
+                    shared->events.onProgress(index, position, total);
             });
         };
         return (*job)->run(stopping, progress);
@@ -208,7 +210,9 @@ Transcoder::~Transcoder() {
     m_impl->shared->alive = false;
 }
 
-void Transcoder::setEvents(TranscoderEvents events) { m_impl->shared->events = std::move(events); }
+void Transcoder::setEvents(TranscoderEvents events) {
+    m_impl->shared->events = std::move(events);
+}
 
 bool Transcoder::ClearTasks() {
     if (working()) {
@@ -299,7 +303,8 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
         m_impl->lastError = message;
         return -1;
     };
-    if (task->hasOutput && (task->output.join || output.join)) return fail("Cannot join more than one output file.");
+    if (task->hasOutput && (task->output.join || output.join))
+        return fail("Cannot join more than one output file.");
 
     // The inputs, open: the norm of a disc target and the check below read them.
     for (auto& in : task->inputs) {
@@ -309,7 +314,8 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
         in.opened = std::move(*r);
     }
     std::vector<const InputFile*> opened;
-    for (const auto& in : task->inputs) opened.push_back(in.opened.get());
+    for (const auto& in : task->inputs)
+        opened.push_back(in.opened.get());
     auto plan = ParseOutputOptions(output.options, [&] { return GuessTargetNorm(opened); });
     if (!plan) return fail(plan.error().full());
 
@@ -317,12 +323,14 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
     if (exists(fileName)) return fail("File '" + fileName + "' already exists.");
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (folder.empty()) folder = ".";
-    if (::access(folder.c_str(), W_OK) != 0) return fail("Cannot write into the folder '" + folder.string() + "'.");
+    if (::access(folder.c_str(), W_OK) != 0)
+        return fail("Cannot write into the folder '" + folder.string() + "'.");
 
     // Build the whole job once, writing nothing, so that what the libraries would refuse is
     // refused now. This closes the inputs; the job opens them again when it starts.
     std::vector<std::unique_ptr<InputFile>> inputs;
-    for (auto& in : task->inputs) inputs.push_back(std::move(in.opened));
+    for (auto& in : task->inputs)
+        inputs.push_back(std::move(in.opened));
     JobSettings settings;
     settings.fileName = fileName;
     settings.plan = *plan;
@@ -369,7 +377,9 @@ int Transcoder::taskCount() const {
     return static_cast<int>(m_impl->tasks.size());
 }
 
-std::string Transcoder::lastErrorMessage() const { return m_impl->lastError; }
+std::string Transcoder::lastErrorMessage() const {
+    return m_impl->lastError;
+}
 
 OutputOptions Transcoder::outputOptions(int taskIndex) const {
     std::lock_guard lock(m_impl->mutex);
@@ -425,7 +435,8 @@ void Transcoder::stop() {
 void Transcoder::setThreadPriority(int priority) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->priority = std::clamp(priority, 0, 5);
-    for (pid_t tid : m_impl->runnerTids) m_impl->applyPriority(tid, m_impl->priority);
+    for (pid_t tid : m_impl->runnerTids)
+        m_impl->applyPriority(tid, m_impl->priority);
 }
 
 int Transcoder::threadPriority() const {
@@ -433,6 +444,8 @@ int Transcoder::threadPriority() const {
     return m_impl->priority;
 }
 
-bool Transcoder::working() const { return m_impl->shared->working; }
+bool Transcoder::working() const {
+    return m_impl->shared->working;
+}
 
 } // namespace clipmoth::media

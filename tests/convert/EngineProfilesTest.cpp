@@ -82,12 +82,14 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
 
     transcoder.StartTask(2);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
-    while (!ended && std::chrono::steady_clock::now() < deadline) queue.waitAndRun(std::chrono::milliseconds(500));
+    while (!ended && std::chrono::steady_clock::now() < deadline)
+        queue.waitAndRun(std::chrono::milliseconds(500));
     ASSERT_TRUE(ended);
 
     for (size_t t = 0; t < jobs.size(); ++t) {
         const auto& job = jobs[t];
-        SCOPED_TRACE("profile " + std::to_string(job.profile) + " \"" + job.name + "\" options:" + job.output.options);
+        SCOPED_TRACE("profile " + std::to_string(job.profile) + " \"" + job.name +
+                     "\" options:" + job.output.options);
         ASSERT_TRUE(ends.count(static_cast<int>(t)));
         EXPECT_TRUE(ends[static_cast<int>(t)].first) << transcoder.taskError(static_cast<int>(t));
         if (!ends[static_cast<int>(t)].first) continue;
@@ -95,10 +97,11 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
         const std::string& file = job.output.fileName;
         const double seconds = test::FfprobeDuration(file);
         if (seconds < 0) { // a container that states no duration (SWF): count its pictures instead
-            EXPECT_GT(std::atoi(test::Run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file})
-                                    .output.c_str()),
-                      40)
+            EXPECT_GT(
+                std::atoi(test::Run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                     "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file})
+                              .output.c_str()),
+                40)
                 << file;
         } else {
             EXPECT_NEAR(seconds, 2.0, 0.25) << file;

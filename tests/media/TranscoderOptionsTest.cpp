@@ -22,27 +22,38 @@ TEST(TranscoderOptions, OutputOptionsBecomeTheirSettings) {
              return s.audio.bitRate == 12200 && s.audio.channels == 1 && s.audio.sampleRate == 8000;
          }},
         {"frame rates: decimal, fraction", " -r 23.976",
-         [](const OutputPlan& s) { return s.video.frameRate == Ratio{2997, 125}; }},
+         [](const OutputPlan& s) {
+             return s.video.frameRate == Ratio{2997, 125};
+         }},
         {"frame rate fraction", " -r 15000/1001",
-         [](const OutputPlan& s) { return s.video.frameRate == Ratio{15000, 1001}; }},
+         [](const OutputPlan& s) {
+             return s.video.frameRate == Ratio{15000, 1001};
+         }},
         {"codecs and copy", " -c:a copy -c:v libx264 -c:s copy",
          [](const OutputPlan& s) {
              return s.audio.codec == "copy" && s.video.codec == "libx264" && s.subtitle.codec == "copy";
          }},
         {"qscale is the video quality", " -qscale 0.01 ",
          [](const OutputPlan& s) { return s.video.qscale == 0.01; }},
-        {"aspect", " -aspect 16:9", [](const OutputPlan& s) { return s.video.aspect == Ratio{16, 9}; }},
-        {"divx tag and strictness per stream type", " -c:v mpeg4 -tag:v DIVX -vstrict unofficial -astrict experimental",
+        {"aspect", " -aspect 16:9",
+         [](const OutputPlan& s) {
+             return s.video.aspect == Ratio{16, 9};
+         }},
+        {"divx tag and strictness per stream type",
+         " -c:v mpeg4 -tag:v DIVX -vstrict unofficial -astrict experimental",
          [](const OutputPlan& s) {
              return s.video.tag == 0x58564944u && s.video.strict == -1 && s.audio.strict == -2 &&
                     s.video.codec == "mpeg4";
          }},
         {"quoted filter chain", R"( -vf "crop=100:80:10:20,pad=320:240:0:30:black,scale=320:240")",
-         [](const OutputPlan& s) { return s.video.filters == "crop=100:80:10:20,pad=320:240:0:30:black,scale=320:240"; }},
+         [](const OutputPlan& s) {
+             return s.video.filters == "crop=100:80:10:20,pad=320:240:0:30:black,scale=320:240";
+         }},
         {"maps in order", " -map 0:v -map 0:a:0 -map 0:s?",
          [](const OutputPlan& s) {
-             return s.maps.size() == 3 && s.maps[0].type == 'v' && s.maps[0].index == -1 && s.maps[1].type == 'a' &&
-                    s.maps[1].index == 0 && !s.maps[1].optional && s.maps[2].type == 's' && s.maps[2].optional;
+             return s.maps.size() == 3 && s.maps[0].type == 'v' && s.maps[0].index == -1 &&
+                    s.maps[1].type == 'a' && s.maps[1].index == 0 && !s.maps[1].optional &&
+                    s.maps[2].type == 's' && s.maps[2].optional;
          }},
         {"switches", " -vn -sn", [](const OutputPlan& s) { return s.video.disabled && s.subtitle.disabled; }},
         {"duration, volume, threads", " -vol 512 -t 12.5 -threads 4",
@@ -69,7 +80,8 @@ TEST(TranscoderOptions, OutputOptionsBecomeTheirSettings) {
              return s.video.width == 480 && s.video.height == 576 && s.packetSize == 2324 && !s.muxRate &&
                     s.video.codecOptions.count("scan_offset") == 1;
          }},
-        {"a target's bit rates never replace the user's, wherever written", " -b:v 3000k -b:a 128k -target pal-dvd",
+        {"a target's bit rates never replace the user's, wherever written",
+         " -b:v 3000k -b:a 128k -target pal-dvd",
          [](const OutputPlan& s) { return s.video.bitRate == 3000000 && s.audio.bitRate == 128000; }},
         {"an option after the target overrides it", " -target ntsc-dvd -ar 44100 -c:a mp2",
          [](const OutputPlan& s) { return s.audio.sampleRate == 44100 && s.audio.codec == "mp2"; }},
@@ -118,7 +130,8 @@ TEST(TranscoderOptions, RefusesWhatItDoesNotKnow) {
     for (const auto& [options, message] : cases) {
         auto r = ParseOutputOptions(options);
         ASSERT_FALSE(r.ok()) << options;
-        EXPECT_NE(r.error().message.find(message), std::string::npos) << options << " gave: " << r.error().message;
+        EXPECT_NE(r.error().message.find(message), std::string::npos)
+            << options << " gave: " << r.error().message;
     }
 }
 
@@ -141,7 +154,8 @@ TEST(TranscoderOptions, InputOptions) {
     for (const auto& [options, message] : bad) {
         auto e = ParseInputOptions(options);
         ASSERT_FALSE(e.ok()) << options;
-        EXPECT_NE(e.error().message.find(message), std::string::npos) << options << " gave: " << e.error().message;
+        EXPECT_NE(e.error().message.find(message), std::string::npos)
+            << options << " gave: " << e.error().message;
     }
 }
 

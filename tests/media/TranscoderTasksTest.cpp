@@ -40,7 +40,8 @@ protected:
     std::string out(const std::string& name) { return m_out.file(name); }
     size_t fileCount() const {
         size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_out.path())) ++n;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_out.path()))
+            ++n;
         return n;
     }
 
@@ -50,7 +51,8 @@ protected:
 
 TempDir* TranscoderTasksTest::s_dir = nullptr;
 
-constexpr const char* kJob = " -b:v 300k -b:a 96k -c:v libx264 -c:a aac -t 2 -map 0:v -map 0:a:0 -vf \"scale=320:240\"";
+constexpr const char* kJob =
+    " -b:v 300k -b:a 96k -c:v libx264 -c:a aac -t 2 -map 0:v -map 0:a:0 -vf \"scale=320:240\"";
 
 // The largest number of tasks that were running at once, by their events: a task runs from its
 // first event to its termination.
@@ -152,7 +154,8 @@ TEST_F(TranscoderTasksTest, StopEndsRunningJobsAndStartsNoQueuedOne) {
         EXPECT_FALSE(e->finished);
         EXPECT_FALSE(e->failed); // stopped, not failed
     }
-    for (const auto& e : run.log) EXPECT_NE(e.task, 2);
+    for (const auto& e : run.log)
+        EXPECT_NE(e.task, 2);
     EXPECT_EQ(fileCount(), 0u); // neither outputs nor their temporary files
     EXPECT_FALSE(run.transcoder.working());
 }
@@ -191,7 +194,8 @@ TEST_F(TranscoderTasksTest, PriorityReachesTheWorkerThreads) {
         run.transcoder.setEvents(run.events);
         run.transcoder.setThreadPriority(level);
         EXPECT_EQ(run.transcoder.threadPriority(), level);
-        ASSERT_GE(run.add(clip(), "", out("prio" + std::to_string(level) + ".mp4"), " -t 0.2", false, true), 0)
+        ASSERT_GE(run.add(clip(), "", out("prio" + std::to_string(level) + ".mp4"), " -t 0.2", false, true),
+                  0)
             << run.error();
         ASSERT_TRUE(run.runAll(1));
         if (level == 0)
@@ -240,7 +244,8 @@ TEST_F(TranscoderTasksTest, HooksSeeTheFramesAndTheirChangesReachTheOutput) {
     ASSERT_TRUE(run.runAll(2));
     ASSERT_TRUE(run.finished(0)) << run.transcoder.taskError(0);
     ASSERT_TRUE(run.finished(1)) << run.transcoder.taskError(1);
-    EXPECT_EQ(seen.shapes, (std::set<std::tuple<int, int, int, int>>{{0, 320, 240, 960}, {1, 170, 128, 512}}));
+    EXPECT_EQ(seen.shapes,
+              (std::set<std::tuple<int, int, int, int>>{{0, 320, 240, 960}, {1, 170, 128, 512}}));
     EXPECT_EQ(seen.calls, 100);
     EXPECT_FALSE(overlapped); // one hook call at a time across jobs
     auto blue = MeanColour(up, 1.0);

@@ -19,16 +19,16 @@ protected:
         // 2 s, 320x240 at 25 fps, H.264 and stereo AAC at 44.1 kHz.
         ASSERT_TRUE(MakeClip(clip(), 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac", "-ac", "2"}));
         // 2 s, 640x360 at 29.97 fps, MPEG-4 and MP3 at 48 kHz, in AVI (its time base tells NTSC).
-        ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30000/1001:duration=2", "-f", "lavfi",
-                            "-i", "sine=frequency=300:sample_rate=48000:duration=2", "-ac", "2", "-c:v", "mpeg4",
-                            "-c:a", "libmp3lame", ntscClip()}));
+        ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30000/1001:duration=2", "-f",
+                            "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=2", "-ac", "2",
+                            "-c:v", "mpeg4", "-c:a", "libmp3lame", ntscClip()}));
         // The first clip with a subtitle stream, in Matroska.
         {
             std::ofstream srt(s_dir->file("sub.srt"));
             srt << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n";
         }
-        ASSERT_TRUE(Ffmpeg({"-i", clip(), "-i", s_dir->file("sub.srt"), "-map", "0", "-map", "1", "-c:v", "copy",
-                            "-c:a", "copy", "-c:s", "srt", subtitleClip()}));
+        ASSERT_TRUE(Ffmpeg({"-i", clip(), "-i", s_dir->file("sub.srt"), "-map", "0", "-map", "1", "-c:v",
+                            "copy", "-c:a", "copy", "-c:s", "srt", subtitleClip()}));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -44,7 +44,8 @@ protected:
     // Files left in the output folder besides the expected ones.
     std::vector<std::string> filesIn(const TempDir& dir) {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename());
         return names;
     }
 
@@ -59,7 +60,7 @@ struct ContainerCase {
     const char* source; // "mp4", "ntsc" or "sub"
     const char* file;   // output file name
     const char* options;
-    const char* video;  // codec, empty: no video stream
+    const char* video; // codec, empty: no video stream
     const char* audio;
     int width, height;
     double fps;
@@ -74,52 +75,59 @@ TEST_F(TranscoderTest, EachContainerFamilyConverts) {
     const std::string m = kMaps;
     const ContainerCase cases[] = {
         {"mp4 H.264", "mp4", "a.mp4",
-         " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264 -aspect 16:9",
+         " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264 -aspect "
+         "16:9",
          "h264", "aac", 480, 272, 25, 44100, 2, "16:9", ""},
-        {"3gp", "mp4", "a.3gp", " -b:v 200k -b:a 128k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -b:a 12.2k",
-         "h263", "aac", 176, 144, 15, 8000, 1, "", ""},
-        {"3g2", "mp4", "a.3g2", " -b:v 200k -b:a 128k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -b:a 12.2k",
-         "h263", "aac", 176, 144, 15, 8000, 1, "", "brand=3g2a"},
-        {"avi xvid", "mp4", "a.avi", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:v libxvid -aspect 4:3", "mpeg4",
-         "mp3", 320, 240, 25, 44100, 2, "4:3", ""},
+        {"3gp", "mp4", "a.3gp",
+         " -b:v 200k -b:a 128k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -b:a 12.2k", "h263", "aac",
+         176, 144, 15, 8000, 1, "", ""},
+        {"3g2", "mp4", "a.3g2",
+         " -b:v 200k -b:a 128k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -b:a 12.2k", "h263", "aac",
+         176, 144, 15, 8000, 1, "", "brand=3g2a"},
+        {"avi xvid", "mp4", "a.avi", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:v libxvid -aspect 4:3",
+         "mpeg4", "mp3", 320, 240, 25, 44100, 2, "4:3", ""},
         {"avi divx", "mp4", "b.avi",
-         " -b:v 400k -b:a 128k -ac 2 -ar 44100 -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001", "mpeg4",
-         "mp3", 320, 240, 15000.0 / 1001, 44100, 2, "", "tag=DIVX"},
-        {"wmv", "mp4", "a.wmv", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a wmav2 -c:v wmv2", "wmv2", "wmav2",
-         320, 240, 25, 44100, 2, "", ""},
-        {"flv", "ntsc", "a.flv", " -b:v 400k -b:a 128k -ac 2 -ar 22050 -r 25", "flv1", "mp3", 320, 240, 25, 22050, 2,
-         "", ""},
+         " -b:v 400k -b:a 128k -ac 2 -ar 44100 -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001",
+         "mpeg4", "mp3", 320, 240, 15000.0 / 1001, 44100, 2, "", "tag=DIVX"},
+        {"wmv", "mp4", "a.wmv", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a wmav2 -c:v wmv2", "wmv2",
+         "wmav2", 320, 240, 25, 44100, 2, "", ""},
+        {"flv", "ntsc", "a.flv", " -b:v 400k -b:a 128k -ac 2 -ar 22050 -r 25", "flv1", "mp3", 320, 240, 25,
+         22050, 2, "", ""},
         {"mkv with its subtitles copied", "sub", "a.mkv",
-         " -b:v 400k -b:a 128k -ac 2 -ar 48000 -r 25 -c:a ac3 -c:v libx264 -c:s copy -map 0:s?", "h264", "ac3", 320,
-         240, 25, 48000, 2, "", "subtitle=subrip"},
-        {"mov", "ntsc", "a.mov", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental", "h264",
-         "aac", 320, 240, 29.97, 44100, 2, "", ""},
+         " -b:v 400k -b:a 128k -ac 2 -ar 48000 -r 25 -c:a ac3 -c:v libx264 -c:s copy -map 0:s?", "h264",
+         "ac3", 320, 240, 25, 48000, 2, "", "subtitle=subrip"},
+        {"mov", "ntsc", "a.mov",
+         " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental", "h264", "aac", 320,
+         240, 29.97, 44100, 2, "", ""},
         {"m4v (ipod)", "mp4", "a.m4v",
-         " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 15000/1001 -c:a aac -astrict experimental -c:v mpeg4", "mpeg4", "aac",
-         320, 240, 15000.0 / 1001, 44100, 2, "", "brand=M4V "},
-        {"webm", "mp4", "a.webm", " -f webm -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libvpx",
-         "vp8", "vorbis", 320, 240, 25, 44100, 2, "", ""},
-        {"ogg", "mp4", "a.ogg", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libtheora", "theora",
-         "vorbis", 320, 240, 25, 44100, 2, "", ""},
-        {"rm rv10", "mp4", "a_rv10.rm", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:v rv10", "rv10", "ac3", 320,
-         240, 25, 44100, 2, "", ""},
-        {"rm rv20", "mp4", "a_rv20.rm", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:v rv20", "rv20", "ac3", 320,
-         240, 25, 44100, 2, "", ""},
+         " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 15000/1001 -c:a aac -astrict experimental -c:v mpeg4",
+         "mpeg4", "aac", 320, 240, 15000.0 / 1001, 44100, 2, "", "brand=M4V "},
+        {"webm", "mp4", "a.webm",
+         " -f webm -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libvpx", "vp8", "vorbis",
+         320, 240, 25, 44100, 2, "", ""},
+        {"ogg", "mp4", "a.ogg", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libtheora",
+         "theora", "vorbis", 320, 240, 25, 44100, 2, "", ""},
+        {"rm rv10", "mp4", "a_rv10.rm", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:v rv10", "rv10", "ac3",
+         320, 240, 25, 44100, 2, "", ""},
+        {"rm rv20", "mp4", "a_rv20.rm", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:v rv20", "rv20", "ac3",
+         320, 240, 25, 44100, 2, "", ""},
         {"psp", "mp4", "a_psp.mp4",
-         " -f psp -b:v 400k -b:a 128k -ac 2 -ar 24000 -r 15000/1001 -c:a aac -astrict experimental -c:v mpeg4", "mpeg4",
-         "aac", 320, 240, 15000.0 / 1001, 24000, 2, "", ""},
-        {"mpg", "mp4", "a.mpg", " -b:v 800k -b:a 128k -ac 2 -ar 44100 -r 25", "mpeg1video", "mp2", 320, 240, 25, 44100,
-         2, "", "format=mpeg"},
-        {"dvd PAL", "mp4", "a_pal_dvd.mpg", " -b:v 3000k -b:a 128k -ac 2 -ar 48000 -target pal-dvd -aspect 4:3",
-         "mpeg2video", "ac3", 720, 576, 25, 48000, 2, "4:3", "format=mpeg"},
-        {"dvd NTSC", "ntsc", "a_ntsc_dvd.mpg", " -b:a 128k -ac 2 -target ntsc-dvd -aspect 16:9", "mpeg2video", "ac3",
-         720, 480, 30000.0 / 1001, 48000, 2, "16:9", "format=mpeg"},
-        {"vob", "ntsc", "a.vob", " -b:v 2000k -b:a 128k -ac 2 -target ntsc-dvd -aspect 16:9", "mpeg2video", "ac3",
-         720, 480, 30000.0 / 1001, 48000, 2, "16:9", "format=mpeg"},
+         " -f psp -b:v 400k -b:a 128k -ac 2 -ar 24000 -r 15000/1001 -c:a aac -astrict experimental -c:v "
+         "mpeg4",
+         "mpeg4", "aac", 320, 240, 15000.0 / 1001, 24000, 2, "", ""},
+        {"mpg", "mp4", "a.mpg", " -b:v 800k -b:a 128k -ac 2 -ar 44100 -r 25", "mpeg1video", "mp2", 320, 240,
+         25, 44100, 2, "", "format=mpeg"},
+        {"dvd PAL", "mp4", "a_pal_dvd.mpg",
+         " -b:v 3000k -b:a 128k -ac 2 -ar 48000 -target pal-dvd -aspect 4:3", "mpeg2video", "ac3", 720, 576,
+         25, 48000, 2, "4:3", "format=mpeg"},
+        {"dvd NTSC", "ntsc", "a_ntsc_dvd.mpg", " -b:a 128k -ac 2 -target ntsc-dvd -aspect 16:9", "mpeg2video",
+         "ac3", 720, 480, 30000.0 / 1001, 48000, 2, "16:9", "format=mpeg"},
+        {"vob", "ntsc", "a.vob", " -b:v 2000k -b:a 128k -ac 2 -target ntsc-dvd -aspect 16:9", "mpeg2video",
+         "ac3", 720, 480, 30000.0 / 1001, 48000, 2, "16:9", "format=mpeg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string src = std::string(c.source) == "ntsc" ? ntscClip()
+        const std::string src = std::string(c.source) == "ntsc"  ? ntscClip()
                                 : std::string(c.source) == "sub" ? subtitleClip()
                                                                  : clip();
         std::string options = std::string(c.options) + m + " -vf \"scale=" + std::to_string(c.width) + ":" +
@@ -138,8 +146,9 @@ TEST_F(TranscoderTest, EachContainerFamilyConverts) {
         EXPECT_EQ(a["codec_name"], c.audio);
         EXPECT_EQ(std::atoi(v["width"].c_str()), c.width);
         EXPECT_EQ(std::atoi(v["height"].c_str()), c.height);
-        EXPECT_NEAR(RatioValue(v["avg_frame_rate"].empty() || v["avg_frame_rate"] == "0/0" ? v["r_frame_rate"]
-                                                                                          : v["avg_frame_rate"]),
+        EXPECT_NEAR(RatioValue(v["avg_frame_rate"].empty() || v["avg_frame_rate"] == "0/0"
+                                   ? v["r_frame_rate"]
+                                   : v["avg_frame_rate"]),
                     c.fps, 0.01);
         EXPECT_EQ(std::atoi(a["sample_rate"].c_str()), c.sampleRate);
         EXPECT_EQ(std::atoi(a["channels"].c_str()), c.channels);
@@ -149,7 +158,8 @@ TEST_F(TranscoderTest, EachContainerFamilyConverts) {
         if (std::string(c.video) == "h264") {
             EXPECT_EQ(v["pix_fmt"], "yuv420p");
         }
-        // Within a frame of the asked length; containers count their last audio packet whole (ASF's are 46 ms).
+        // Within a frame of the asked length; containers count their last audio packet whole (ASF's are 46
+        // ms).
         EXPECT_NEAR(std::atof(f["duration"].c_str()), 2.0, 1.0 / c.fps + 0.1);
         const std::string extra = c.extra;
         if (extra.rfind("tag=", 0) == 0) {
@@ -197,7 +207,8 @@ TEST_F(TranscoderTest, AudioOnlyOutputs) {
 TEST_F(TranscoderTest, StreamCopyKeepsThePackets) {
     TranscoderRun run;
     const std::string file = out("copy.mp4");
-    int t = run.add(subtitleClip(), " -ss 0", file, " -b:a 128k -c:v copy -c:a copy -t 2 -map 0:v -map 0:a:0");
+    int t =
+        run.add(subtitleClip(), " -ss 0", file, " -b:a 128k -c:v copy -c:a copy -t 2 -map 0:v -map 0:a:0");
     ASSERT_GE(t, 0) << run.error();
     ASSERT_TRUE(run.runAll(1));
     ASSERT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
@@ -215,14 +226,17 @@ TEST_F(TranscoderTest, StreamCopyKeepsThePackets) {
 }
 
 // A clip whose frame N has the uniform luma 16 + 4N, so a picture tells which source frame it is.
-int StepLuma(int frame) { return 16 + 4 * frame; }
+int StepLuma(int frame) {
+    return 16 + 4 * frame;
+}
 
 void MakeStepClip(const std::string& file, double seconds) {
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i",
                         "nullsrc=size=160x120:rate=25:duration=" + std::to_string(seconds) +
                             ",geq=lum='16+4*N':cb=128:cr=128",
-                        "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=44100:duration=" + std::to_string(seconds),
-                        "-c:v", "libx264", "-g", "10", "-c:a", "aac", file}));
+                        "-f", "lavfi", "-i",
+                        "sine=frequency=500:sample_rate=44100:duration=" + std::to_string(seconds), "-c:v",
+                        "libx264", "-g", "10", "-c:a", "aac", file}));
 }
 
 TEST_F(TranscoderTest, TrimStartsAtTheExactFrameAndLastsTheGivenTime) {

@@ -89,9 +89,10 @@ inline std::map<std::string, std::string> ProbeEntries(const std::string& file, 
     if (!streams.empty()) argv.insert(argv.end(), {"-select_streams", streams});
     argv.insert(argv.end(),
                 {"-show_entries",
-                 streams.empty() ? "format=format_name,duration,nb_streams:format_tags=major_brand"
-                                 : "stream=codec_name,codec_tag_string,width,height,avg_frame_rate,r_frame_rate,pix_fmt,"
-                                   "display_aspect_ratio,sample_aspect_ratio,sample_rate,channels,nb_frames,duration",
+                 streams.empty()
+                     ? "format=format_name,duration,nb_streams:format_tags=major_brand"
+                     : "stream=codec_name,codec_tag_string,width,height,avg_frame_rate,r_frame_rate,pix_fmt,"
+                       "display_aspect_ratio,sample_aspect_ratio,sample_rate,channels,nb_frames,duration",
                  "-of", "default=noprint_wrappers=1", file});
     auto r = Run(argv);
     std::map<std::string, std::string> m;
@@ -99,7 +100,8 @@ inline std::map<std::string, std::string> ProbeEntries(const std::string& file, 
     std::string line;
     while (std::getline(in, line)) {
         auto eq = line.find('=');
-        if (eq != std::string::npos && !m.count(line.substr(0, eq))) m[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos && !m.count(line.substr(0, eq)))
+            m[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return m;
 }
@@ -114,24 +116,28 @@ inline double RatioValue(const std::string& text) {
 
 // The picture at a time, shrunk by ffmpeg to one pixel: its mean R, G, B.
 inline std::vector<int> MeanColour(const std::string& file, double atSeconds = 0) {
-    auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(atSeconds), "-i", file, "-frames:v", "1",
-                  "-vf", "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    auto r =
+        Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(atSeconds), "-i", file, "-frames:v",
+             "1", "-vf", "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     if (r.output.size() < 3) return {};
-    return {static_cast<uint8_t>(r.output[0]), static_cast<uint8_t>(r.output[1]), static_cast<uint8_t>(r.output[2])};
+    return {static_cast<uint8_t>(r.output[0]), static_cast<uint8_t>(r.output[1]),
+            static_cast<uint8_t>(r.output[2])};
 }
 
 // The mean luma (Y, video range) of every frame of the first video stream, in order.
 inline std::vector<int> FrameLumas(const std::string& file) {
-    auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf", "scale=1:1:flags=area",
-                  "-f", "rawvideo", "-pix_fmt", "yuv444p", "-"});
+    auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf",
+                  "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "yuv444p", "-"});
     std::vector<int> out;
-    for (size_t i = 0; i + 2 < r.output.size(); i += 3) out.push_back(static_cast<uint8_t>(r.output[i]));
+    for (size_t i = 0; i + 2 < r.output.size(); i += 3)
+        out.push_back(static_cast<uint8_t>(r.output[i]));
     return out;
 }
 
 // Root mean square of the first audio stream's samples (s16), 0 when there is none.
 inline double AudioRms(const std::string& file) {
-    auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-"});
+    auto r = Run(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-"});
     const size_t n = r.output.size() / 2;
     if (n == 0) return 0;
     double sum = 0;
