@@ -287,7 +287,15 @@ void Pass::containerRules() {
         // A second audio rate after the general one: the last occurrence wins.
         add("-b:a 12.2k");
     } else if (e == ".dv") {
-        m_frameRateText.clear();
+        // DV carries fixed rates: 25 fps in a 576-line frame, 30000/1001 in a 480-line one; the
+        // encoder refuses any other, so a 29.97 fps source into a PAL frame must be told 25.
+        // Other frames keep the source's own rate.
+        if (m_scaleH == 576)
+            m_frameRateText = "25";
+        else if (m_scaleH == 480)
+            m_frameRateText = "30000/1001";
+        else
+            m_frameRateText.clear();
     } else if (e == ".vcd" || e == ".svcd" || e == ".dvd") {
         discTarget(e.substr(1));
     } else if (e == ".vob") {

@@ -329,7 +329,7 @@ add("Video", "OGG", "OGG Video (Theora/Vorbis)", ".ogg", (640, 360), "libtheora"
     44100, 2, "Free formats: Theora video and Vorbis audio", SD16_SIZES, VBR_SD, FPS_SMART, "libtheora",
     "libvorbis", extra="video")
 add("Video", "DV", "DV Video (PAL)", ".dv", (720, 576), "dvvideo", 25000, 25, "pcm_s16le", 128, 48000, 2,
-    "Digital Video for editing; 720x576 at 25 fps (the DV encoder takes the source's rate)",
+    "Digital Video for editing; 720x576 at 25 fps",
     "720*576", kbps(25000), FPS_PAL, "dvvideo", "pcm_s16le", rates="48000 Hz", chlist="2 Channels Stereo",
     extra="video")
 

@@ -52,6 +52,7 @@ struct EventLog {
     std::vector<int> firstProgress; // tasks in the order of their first report
     std::vector<int> ends;          // tasks in the order of their termination
     std::set<int> running;          // reported and not yet ended
+    std::map<int, size_t> endsAtStart; // per task: how many tasks had ended at its first report
     size_t maxRunning = 0;
 };
 
@@ -80,7 +81,10 @@ protected:
         auto terminate = events.onTerminate;
         events.onProgress = [this, progress](int t, int64_t position, int64_t total) {
             if (t >= 0 && std::find(log.firstProgress.begin(), log.firstProgress.end(), t) == log.firstProgress.end())
+            {
                 log.firstProgress.push_back(t);
+                log.endsAtStart[t] = log.ends.size();
+            }
             if (t >= 0 && std::find(log.ends.begin(), log.ends.end(), t) == log.ends.end()) log.running.insert(t);
             log.maxRunning = std::max(log.maxRunning, log.running.size());
             progress(t, position, total);
@@ -241,7 +245,12 @@ TEST_F(BatchRunnerTest, HeavyEncodersRunTwoAtATime) {
     EXPECT_EQ(runner->parallelCount(), 2);
     pump();
 
-    EXPECT_EQ(log.ends, (std::vector<int>{1, 0, 2}));
+    // The first two start together; the third waits for one of them to end. Which of the
+    // others ends first depends on the machine's load, so only the waiting is checked.
+    ASSERT_EQ(log.ends.size(), 3u);
+    EXPECT_EQ(log.endsAtStart[0], 0u);
+    EXPECT_EQ(log.endsAtStart[1], 0u);
+    EXPECT_GE(log.endsAtStart[2], 1u);
     EXPECT_LE(log.maxRunning, 2u);
     EXPECT_EQ(view.completions, (std::vector<int>{3}));
     for (const auto& f : outputs()) EXPECT_EQ(test::Ffprobe(f, "stream=codec_name", "v:0"), "h264") << f;

@@ -250,6 +250,26 @@ TEST(OptionBuilder, ContainerRules) {
          {"-ac 2"}},
         {"3g2", ext(".3g2"), nullptr, {"-b:a 12.2k", "-ac 1", "-ar 8000"}, {}},
         {"dv", ext(".dv"), nullptr, {}, {"-r "}},
+        {"dv pal frame",
+         ext(".dv",
+             [](TDVDItem& it) {
+                 it.outputWidth = 720;
+                 it.outputHeight = 576;
+                 it.sourceFrameRate = 29.97;
+             }),
+         nullptr,
+         {"-r 25 "},
+         {"-r 29.97"}},
+        {"dv ntsc frame",
+         ext(".dv",
+             [](TDVDItem& it) {
+                 it.outputWidth = 720;
+                 it.outputHeight = 480;
+                 it.sourceFrameRate = 25;
+             }),
+         nullptr,
+         {"-r 30000/1001 "},
+         {"-r 25"}},
         {"vcd ntsc",
          ext(".vcd"),
          [](PanelChoices& p) {
