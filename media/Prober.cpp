@@ -1,5 +1,6 @@
 #include "media/Prober.h"
 
+#include "media/AvHandles.h"
 #include "media/Libraries.h"
 
 #include <algorithm>
@@ -21,25 +22,6 @@ extern "C" {
 namespace clipmoth::media {
 
 namespace {
-
-struct FormatCloser {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFreer {
-    void operator()(SwsContext* p) const { sws_freeContext(p); }
-};
-struct DictFreer {
-    void operator()(AVDictionary* p) const { av_dict_free(&p); }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -110,12 +92,12 @@ bool isPlainPath(const std::string& name) {
 } // namespace
 
 struct Prober::Impl {
-    std::unique_ptr<AVFormatContext, FormatCloser> fmt;
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder;
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> scratch{av_frame_alloc()};
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    mutable std::unique_ptr<SwsContext, SwsFreer> sws;
+    av::InputPtr fmt;
+    av::CodecPtr decoder;
+    av::FramePtr frame{av_frame_alloc()};
+    av::FramePtr scratch{av_frame_alloc()};
+    av::PacketPtr packet{av_packet_alloc()};
+    mutable av::SwsPtr sws;
 
     std::string fileName;
     const AVInputFormat* forced = nullptr; // the demuxer chosen by us rather than by probing
@@ -182,7 +164,7 @@ int Prober::Impl::openInput(const std::string& fileName, const AVInputFormat* fo
     av_dict_set(&opts, "protocol_whitelist", "file,crypto,data", 0);
     if (forced) av_dict_set(&opts, "pattern_type", "none", 0); // the name is literal, never a pattern
     const int ret = avformat_open_input(&raw, fileName.c_str(), forced, &opts);
-    std::unique_ptr<AVDictionary, DictFreer> unusedOptions(opts);
+    std::unique_ptr<AVDictionary, av::DictFreer> unusedOptions(opts);
     if (ret < 0) return ret; // avformat_open_input freed the context
     fmt.reset(raw);
     return avformat_find_stream_info(raw, nullptr);
@@ -308,7 +290,7 @@ void Prober::Impl::openDecoder() {
     const AVCodecParameters* par = fmt->streams[videoIndex]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec) return;
-    std::unique_ptr<AVCodecContext, CodecFreer> ctx(avcodec_alloc_context3(codec));
+    av::CodecPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), par) < 0) return;
     ctx->pkt_timebase = fmt->streams[videoIndex]->time_base;
     // Slice threads only: frame threads hold pictures back, and we want the first one at once.

@@ -1,6 +1,6 @@
 #include "media/TranscodeIO.h"
 
-#include "media/TranscodeAv.h"
+#include "media/AvHandles.h"
 
 #include <cerrno>
 #include <cstdio>

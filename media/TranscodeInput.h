@@ -3,7 +3,7 @@
 // start point, and the offset that makes the start point time 0. Owned by one thread at a time
 // (the owner's while the job is checked, the worker's while it runs).
 #include "common/Result.h"
-#include "media/TranscodeAv.h"
+#include "media/AvHandles.h"
 #include "media/TranscodeOptions.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "media/TranscodeLog.h"
 
-#include "media/TranscodeAv.h"
+#include "media/AvHandles.h"
 
 #include <cstdarg>
 #include <mutex>

@@ -5,7 +5,7 @@
 // worker thread to run it; then used by that thread only. The video hooks are called under one
 // lock shared by every job of the process.
 #include "common/Result.h"
-#include "media/TranscodeAv.h"
+#include "media/AvHandles.h"
 #include "media/TranscodeIO.h"
 #include "media/TranscodeInput.h"
 #include "media/TranscodeOptions.h"

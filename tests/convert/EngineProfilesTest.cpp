@@ -1,13 +1,8 @@
 // Every profile of the shipped catalogue converts a two-second clip through our transcoder, with
 // the option strings the option builder writes for it, as a batch would build them.
-#include "convert/OptionBuilder.h"
 #include "media/EventQueue.h"
 #include "media/Transcoder.h"
-#include "profiles/ApplyProfile.h"
-#include "profiles/Format.h"
-#include "profiles/Panel.h"
-#include "sources/FileImport.h"
-#include "tests/support/TestMedia.h"
+#include "tests/convert/ProfileJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +28,7 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
 
     test::TempDir dir;
     const std::string clip = dir.file("clip.mp4");
-    // A phone-camera-like source: H.264 and stereo AAC in MP4, 320 x 240, two seconds.
-    ASSERT_TRUE(test::MakeClip(clip, 2, 320, 240, 25, true,
-                               {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"}));
+    ASSERT_TRUE(test_support::MakePhoneClip(clip));
 
     media::EventQueue queue;
     media::Transcoder transcoder(queue.dispatcher());
@@ -57,18 +50,10 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
         const std::filesystem::path outDir = dir.path() / ("p" + std::to_string(p));
         std::filesystem::create_directory(outDir);
 
-        sources::SourceList list;
-        sources::ImportFiles({clip}, list, catalogue->at(p), p);
-        ASSERT_TRUE(sources::MakeListReady(list));
-        profiles::PanelModel panel;
-        ASSERT_TRUE(profiles::ApplyProfile(list, *catalogue, p, panel));
-        BatchContext batch;
-        batch.processorCount = 2;
-        auto& item = list.at(0);
-        const auto output =
-            BuildOutputOptions(item, *catalogue, PanelChoicesOf(panel, outDir.string(), false, false), batch);
-        ASSERT_TRUE(output);
-        const auto input = BuildInputOptions(item);
+        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, outDir.string());
+        ASSERT_TRUE(job);
+        const auto& input = job->input;
+        const auto* output = &job->output;
 
         const int t = transcoder.AddTask(input.fileName, input);
         ASSERT_GE(t, 0) << transcoder.lastErrorMessage();

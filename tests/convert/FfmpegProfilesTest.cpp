@@ -1,12 +1,7 @@
 // The data check of the shipped catalogue: every profile's option strings, built for a small
 // generated clip exactly as a batch would build them, must be accepted by the ffmpeg program and
 // produce a file.
-#include "convert/OptionBuilder.h"
-#include "profiles/ApplyProfile.h"
-#include "profiles/Format.h"
-#include "profiles/Panel.h"
-#include "sources/FileImport.h"
-#include "tests/support/TestMedia.h"
+#include "tests/convert/ProfileJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +47,7 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
 
     test::TempDir dir;
     const std::string clip = dir.file("clip.mp4");
-    // A phone-camera-like source: H.264 and stereo AAC in MP4, 320 x 240, two seconds.
-    ASSERT_TRUE(test::MakeClip(clip, 2, 320, 240, 25, true,
-                               {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"}));
+    ASSERT_TRUE(test_support::MakePhoneClip(clip));
 
     for (int p = 0; p < catalogue->count(); ++p) {
         const std::string name = catalogue->at(p).Name;
@@ -62,19 +55,10 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
         const std::filesystem::path outDir = dir.path() / ("p" + std::to_string(p));
         std::filesystem::create_directory(outDir);
 
-        sources::SourceList list;
-        sources::ImportFiles({clip}, list, catalogue->at(p), p);
-        ASSERT_TRUE(sources::MakeListReady(list));
-        profiles::PanelModel panel;
-        ASSERT_TRUE(profiles::ApplyProfile(list, *catalogue, p, panel));
-
-        BatchContext batch;
-        batch.processorCount = 2;
-        auto& item = list.at(0);
-        const auto output =
-            BuildOutputOptions(item, *catalogue, PanelChoicesOf(panel, outDir.string(), false, false), batch);
-        ASSERT_TRUE(output);
-        const auto input = BuildInputOptions(item);
+        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, outDir.string());
+        ASSERT_TRUE(job);
+        const auto& input = job->input;
+        const auto* output = &job->output;
 
         std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-hide_banner", "-loglevel", "error"};
         for (auto& a : SplitOptions(input.options))

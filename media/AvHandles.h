@@ -1,6 +1,6 @@
 #pragma once
-// Owning handles for the FFmpeg objects of the transcoder, each freed by the library's own
-// function, and a few small helpers shared by its parts. Internal to media/.
+// Owning handles for the FFmpeg objects of the engine, each freed by the library's own
+// function, and a few small helpers shared by the prober and the transcoder. Internal to media/.
 #include <memory>
 #include <string>
 

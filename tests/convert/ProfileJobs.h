@@ -1,0 +1,47 @@
+#pragma once
+// Shared by the whole-catalogue checks: a phone-camera-like clip, and one profile's job for it,
+// built exactly as a batch builds it (import, apply the profile, build).
+#include "convert/OptionBuilder.h"
+#include "profiles/ApplyProfile.h"
+#include "profiles/Format.h"
+#include "profiles/Panel.h"
+#include "sources/FileImport.h"
+#include "tests/support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace clipmoth::convert::test_support {
+
+// H.264 and stereo AAC in MP4, 320 x 240, two seconds.
+inline bool MakePhoneClip(const std::string& path) {
+    return test::MakeClip(path, 2, 320, 240, 25, true,
+                          {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"});
+}
+
+// Profile p's job for the clip, writing into outDir (the panel may fill the catalogue's empty
+// encoder lists, as it does in the program); nothing, with a test failure, when the
+// import, the profile or the builder refuses.
+inline std::optional<Job> PlanProfileJob(profiles::Catalogue& catalogue, int p, const std::string& clip,
+                                         const std::string& outDir) {
+    sources::SourceList list;
+    sources::ImportFiles({clip}, list, catalogue.at(p), p);
+    profiles::PanelModel panel;
+    if (!sources::MakeListReady(list) || !profiles::ApplyProfile(list, catalogue, p, panel)) {
+        ADD_FAILURE() << "profile " << p << " could not be applied to the clip";
+        return std::nullopt;
+    }
+    BatchContext batch;
+    batch.processorCount = 2;
+    auto& item = list.at(0);
+    const auto output = BuildOutputOptions(item, catalogue, PanelChoicesOf(panel, outDir, false, false), batch);
+    if (!output) {
+        ADD_FAILURE() << "profile " << p << " built no options";
+        return std::nullopt;
+    }
+    return Job{BuildInputOptions(item), *output};
+}
+
+} // namespace clipmoth::convert::test_support
