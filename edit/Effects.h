@@ -27,9 +27,9 @@ inline int ClampRange(int v, int lo, int hi) {
 int Random(int n);
 uint32_t RandSeed();
 void SetRandSeed(uint32_t seed);
-// Reseeds from the low 32 bits of the monotonic clock in nanoseconds (the seed clock).
+// Reseeds from the low 32 bits of the monotonic clock in nanoseconds, read through a replaceable clock.
 void Randomize();
-// Replaces the seed clock (tests make old film repeatable with a fixed clock); null restores
+// Replaces that clock (tests make old film repeatable with a fixed clock); null restores
 // the monotonic clock.
 using SeedClock = uint32_t (*)();
 void SetSeedClock(SeedClock clock);

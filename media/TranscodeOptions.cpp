@@ -264,7 +264,7 @@ private:
             m_plan.maps.push_back(*m);
         } else if (n == "t") {
             auto t = ParseTimeUs(v);
-            if (!t || *t < 0) return makeError("Invalid duration specification for t: '" + v + "'.");
+            if (!t || *t < 0) return makeError("Invalid duration for t: '" + v + "'.");
             m_plan.durationUs = *t;
         } else if (n == "threads") {
             if (v == "auto") {
@@ -425,7 +425,7 @@ Result<InputPlan> ParseInputOptions(const std::string& text) {
             const std::string& v = a[++i];
             auto t = ParseTimeUs(v);
             if (!t || *t < 0)
-                return makeError("Invalid duration specification for " + arg.substr(1) + ": '" + v + "'.");
+                return makeError("Invalid duration for " + arg.substr(1) + ": '" + v + "'.");
             (arg == "-ss" ? plan.startUs : plan.durationUs) = *t;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return makeError("Unrecognized option '" + arg + "'.");

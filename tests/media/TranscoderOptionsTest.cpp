@@ -118,7 +118,7 @@ TEST(TranscoderOptions, RefusesWhatItDoesNotKnow) {
         {" -ar 44.1x", "Invalid value '44.1x' for option '-ar'."},
         {" -r 0", "Invalid frame rate value: '0'."},
         {" -aspect 0:1", "Invalid aspect ratio: '0:1'."},
-        {" -t later", "Invalid duration specification for t: 'later'."},
+        {" -t later", "Invalid duration for t: 'later'."},
         {" -vstrict sloppy", "Invalid value 'sloppy' for option '-vstrict'."},
         {" -map x:v", "Invalid stream map: 'x:v'."},
         {" -map 0:q", "Invalid stream map: '0:q'."},
@@ -147,7 +147,7 @@ TEST(TranscoderOptions, InputOptions) {
 
     const std::pair<const char*, const char*> bad[] = {
         {" -ss", "Missing argument"},
-        {" -ss -1", "Invalid duration specification for ss"},
+        {" -ss -1", "Invalid duration for ss"},
         {" -b:v 800k", "Unrecognized option '-b:v'."},
         {" movie.mp4", "Unexpected text"},
     };
