@@ -86,6 +86,22 @@ struct Transcoder::Impl {
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), baseNice);
     }
 
+    // The task at index while it is still queued (and, with refuseWithOutput, has no output yet);
+    // otherwise null, with lastError set to the refusal.
+    std::shared_ptr<Task> queuedTask(int index, const char* refusal, bool refuseWithOutput) {
+        std::lock_guard lock(mutex);
+        if (index < 0 || index >= static_cast<int>(tasks.size())) {
+            lastError = "Invalid task index " + std::to_string(index) + ".";
+            return nullptr;
+        }
+        auto task = tasks[static_cast<size_t>(index)];
+        if (task->state != TaskState::Queued || (refuseWithOutput && task->hasOutput)) {
+            lastError = refusal;
+            return nullptr;
+        }
+        return task;
+    }
+
     // The next queued task with an output, marked running; null when there is none.
     std::shared_ptr<Task> takeNext(int& index) {
         std::lock_guard lock(mutex);
@@ -251,19 +267,9 @@ int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) 
 
 int Transcoder::AddInput(int taskIndex, const std::string& fileName, const InputOptions& input) {
     m_impl->lastError.clear();
-    std::shared_ptr<Task> task;
-    {
-        std::lock_guard lock(m_impl->mutex);
-        if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) {
-            m_impl->lastError = "Invalid task index " + std::to_string(taskIndex) + ".";
-            return -1;
-        }
-        task = m_impl->tasks[taskIndex];
-        if (task->state != TaskState::Queued || task->hasOutput) {
-            m_impl->lastError = "Cannot add an input to a task whose output is set.";
-            return -1;
-        }
-    }
+    auto task = m_impl->queuedTask(taskIndex, "Cannot add an input to a task whose output is set.",
+                                   /*refuseWithOutput=*/true);
+    if (!task) return -1;
     auto plan = ParseInputOptions(input.options);
     if (!plan) {
         m_impl->lastError = plan.error().full();
@@ -286,19 +292,9 @@ int Transcoder::AddInput(int taskIndex, const std::string& fileName, const Input
 
 int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const OutputOptions& output) {
     m_impl->lastError.clear();
-    std::shared_ptr<Task> task;
-    {
-        std::lock_guard lock(m_impl->mutex);
-        if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) {
-            m_impl->lastError = "Invalid task index " + std::to_string(taskIndex) + ".";
-            return -1;
-        }
-        task = m_impl->tasks[taskIndex];
-        if (task->state != TaskState::Queued) {
-            m_impl->lastError = "Cannot change the output of a task that has run.";
-            return -1;
-        }
-    }
+    auto task = m_impl->queuedTask(taskIndex, "Cannot change the output of a task that has run.",
+                                   /*refuseWithOutput=*/false);
+    if (!task) return -1;
     auto fail = [&](const std::string& message) {
         m_impl->lastError = message;
         return -1;

@@ -46,24 +46,7 @@ std::string randomBytes(size_t n, unsigned seed) {
 }
 
 // Every clip of the format table, in one folder for the suite.
-class ProberFormats : public ::testing::TestWithParam<ClipFormat> {
-public:
-    static void SetUpTestSuite() { dir = new test::TempDir; }
-    // Each clip is made when a test first needs it (ctest runs every test in a process of its own).
-    void SetUp() override {
-        const ClipFormat& f = GetParam();
-        if (!std::filesystem::exists(dir->file(f.fileName))) {
-            ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::string path(const ClipFormat& f) { return dir->file(f.fileName); }
-    static test::TempDir* dir;
-};
-test::TempDir* ProberFormats::dir = nullptr;
+class ProberFormats : public test::FormatClipSuite<ProberFormats> {};
 
 TEST_P(ProberFormats, DescribesTheFileAsFfprobeDoes) {
     const ClipFormat& f = GetParam();

@@ -68,23 +68,7 @@ int64_t expectedVideoBitRate(const FfprobeFacts& facts) {
     return overall > 0 ? overall / 1000 * 1000 : 1000000;
 }
 
-class FileImportFormats : public ::testing::TestWithParam<ClipFormat> {
-public:
-    static void SetUpTestSuite() { dir = new test::TempDir; }
-    // Each clip is made when a test first needs it (ctest runs every test in a process of its own).
-    void SetUp() override {
-        const ClipFormat& f = GetParam();
-        if (!std::filesystem::exists(dir->file(f.fileName))) {
-            ASSERT_TRUE(test::MakeFormatClip(f, dir->file(f.fileName))) << f.name;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static test::TempDir* dir;
-};
-test::TempDir* FileImportFormats::dir = nullptr;
+class FileImportFormats : public test::FormatClipSuite<FileImportFormats> {};
 
 TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     const ClipFormat& f = GetParam();

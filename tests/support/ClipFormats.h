@@ -3,6 +3,9 @@
 // by the prober's and the import's tests.
 #include "tests/support/TestMedia.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,5 +54,25 @@ inline void PrintTo(const ClipFormat& f, std::ostream* os) {
 inline bool MakeFormatClip(const ClipFormat& f, const std::string& path, double seconds = 2.0) {
     return MakeClip(path, seconds, f.width, f.height, f.fps, f.audio, f.args);
 }
+
+// A parameterised suite over the table whose clips live in one folder for the whole suite. Each
+// clip is made when a test first needs it (ctest runs every test in a process of its own).
+// Suite is the deriving class, so that every suite has a folder of its own.
+template <typename Suite> class FormatClipSuite : public ::testing::TestWithParam<ClipFormat> {
+public:
+    static void SetUpTestSuite() { dir = new TempDir; }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override {
+        const ClipFormat& f = GetParam();
+        if (!std::filesystem::exists(dir->file(f.fileName))) {
+            ASSERT_TRUE(MakeFormatClip(f, dir->file(f.fileName))) << f.name;
+        }
+    }
+    static std::string path(const ClipFormat& f) { return dir->file(f.fileName); }
+    static inline TempDir* dir = nullptr;
+};
 
 } // namespace clipmoth::test
