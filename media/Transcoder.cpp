@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -84,6 +85,26 @@ struct Transcoder::Impl {
         // Raising above normal needs a privilege the user may not have: stay at normal then.
         if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0 && nice < baseNice)
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), baseNice);
+    }
+
+    // Parses an input's options and opens it; nothing, with lastError set, when either fails.
+    std::optional<TaskInput> openInput(const std::string& fileName, const InputOptions& input) {
+        auto plan = ParseInputOptions(input.options);
+        if (!plan) {
+            lastError = plan.error().full();
+            return std::nullopt;
+        }
+        auto opened = InputFile::open(fileName, *plan, nullptr);
+        if (!opened) {
+            lastError = opened.error().full();
+            return std::nullopt;
+        }
+        TaskInput in;
+        in.fileName = fileName;
+        in.options = input;
+        in.plan = *plan;
+        in.opened = std::move(*opened);
+        return in;
     }
 
     // The task at index while it is still queued (and, with refuseWithOutput, has no output yet);
@@ -243,23 +264,10 @@ bool Transcoder::ClearTasks() {
 
 int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) {
     m_impl->lastError.clear();
-    auto plan = ParseInputOptions(input.options);
-    if (!plan) {
-        m_impl->lastError = plan.error().full();
-        return -1;
-    }
-    auto opened = InputFile::open(fileName, *plan, nullptr);
-    if (!opened) {
-        m_impl->lastError = opened.error().full();
-        return -1;
-    }
+    auto in = m_impl->openInput(fileName, input);
+    if (!in) return -1;
     auto task = std::make_shared<Task>();
-    TaskInput in;
-    in.fileName = fileName;
-    in.options = input;
-    in.plan = *plan;
-    in.opened = std::move(*opened);
-    task->inputs.push_back(std::move(in));
+    task->inputs.push_back(std::move(*in));
     std::lock_guard lock(m_impl->mutex);
     m_impl->tasks.push_back(std::move(task));
     return static_cast<int>(m_impl->tasks.size()) - 1;
@@ -270,23 +278,10 @@ int Transcoder::AddInput(int taskIndex, const std::string& fileName, const Input
     auto task = m_impl->queuedTask(taskIndex, "Cannot add an input to a task whose output is set.",
                                    /*refuseWithOutput=*/true);
     if (!task) return -1;
-    auto plan = ParseInputOptions(input.options);
-    if (!plan) {
-        m_impl->lastError = plan.error().full();
-        return -1;
-    }
-    auto opened = InputFile::open(fileName, *plan, nullptr);
-    if (!opened) {
-        m_impl->lastError = opened.error().full();
-        return -1;
-    }
-    TaskInput in;
-    in.fileName = fileName;
-    in.options = input;
-    in.plan = *plan;
-    in.opened = std::move(*opened);
+    auto in = m_impl->openInput(fileName, input);
+    if (!in) return -1;
     std::lock_guard lock(m_impl->mutex);
-    task->inputs.push_back(std::move(in));
+    task->inputs.push_back(std::move(*in));
     return static_cast<int>(task->inputs.size()) - 1;
 }
 

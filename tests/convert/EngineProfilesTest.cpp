@@ -47,10 +47,7 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
     for (int p = 0; p < catalogue->count(); ++p) {
         const std::string name = catalogue->at(p).Name;
         SCOPED_TRACE("profile " + std::to_string(p) + " \"" + name + "\"");
-        const std::filesystem::path outDir = dir.path() / ("p" + std::to_string(p));
-        std::filesystem::create_directory(outDir);
-
-        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, outDir.string());
+        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, dir.path());
         ASSERT_TRUE(job);
         const auto& input = job->input;
         const auto* output = &job->output;

@@ -52,10 +52,7 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
     for (int p = 0; p < catalogue->count(); ++p) {
         const std::string name = catalogue->at(p).Name;
         SCOPED_TRACE("profile " + std::to_string(p) + " \"" + name + "\"");
-        const std::filesystem::path outDir = dir.path() / ("p" + std::to_string(p));
-        std::filesystem::create_directory(outDir);
-
-        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, outDir.string());
+        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, dir.path());
         ASSERT_TRUE(job);
         const auto& input = job->input;
         const auto* output = &job->output;
@@ -73,7 +70,7 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
         const bool written = std::filesystem::is_regular_file(output->fileName, ec) &&
                              std::filesystem::file_size(output->fileName, ec) > 0;
         EXPECT_TRUE(written) << "no output file " << output->fileName;
-        std::filesystem::remove_all(outDir, ec);
+        std::filesystem::remove_all(std::filesystem::path(output->fileName).parent_path(), ec);
     }
 }
 
