@@ -28,7 +28,9 @@ struct Image {
 
     bool empty() const { return width <= 0 || height <= 0; }
     uint8_t* row(int y) { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(stride); }
-    const uint8_t* row(int y) const { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(stride); }
+    const uint8_t* row(int y) const {
+        return data.data() + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    }
 };
 
 } // namespace clipmoth

@@ -44,7 +44,8 @@ int64_t RemainingUs(int64_t positionUs, int64_t totalUs, int64_t elapsedUs) {
     const int64_t left = totalUs - positionUs;
     if (left <= 0) return left;
     if (positionUs <= 0 || elapsedUs <= 0) return -1; // no speed yet
-    return std::llround(static_cast<double>(left) * static_cast<double>(elapsedUs) / static_cast<double>(positionUs));
+    return std::llround(static_cast<double>(left) * static_cast<double>(elapsedUs) /
+                        static_cast<double>(positionUs));
 }
 
 std::string RemainingText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs) {
@@ -54,8 +55,8 @@ std::string RemainingText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs
 }
 
 std::string StatusText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs) {
-    return "Elapsed time: " + TimeText(elapsedUs) + "   Remaining time: " +
-           RemainingText(positionUs, totalUs, elapsedUs);
+    return "Elapsed time: " + TimeText(elapsedUs) +
+           "   Remaining time: " + RemainingText(positionUs, totalUs, elapsedUs);
 }
 
 int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
@@ -68,7 +69,8 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
         }
     }
     bool anyLeft = false;
-    for (const auto& j : jobs) anyLeft = anyLeft || !j.ended;
+    for (const auto& j : jobs)
+        anyLeft = anyLeft || !j.ended;
     if (!anyLeft) return 0;
     if (doneUs <= 0 || runUs <= 0) return -1;
     const double meanSpeed = doneUs / runUs;
@@ -83,7 +85,8 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
                                  : meanSpeed;
         slots.push_back(static_cast<double>(std::max<int64_t>(j.lengthUs - j.positionUs, 0)) / speed);
     }
-    while (static_cast<int>(slots.size()) < std::max(parallel, 1)) slots.push_back(0);
+    while (static_cast<int>(slots.size()) < std::max(parallel, 1))
+        slots.push_back(0);
     for (const auto& j : jobs) {
         if (j.ended || j.runningUs >= 0) continue;
         auto first = std::min_element(slots.begin(), slots.end());
@@ -94,18 +97,26 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
 
 // ---- the runner ----
 
-BatchRunner::BatchRunner(media::Transcoder& transcoder, sources::SourceList& list, const profiles::Catalogue& catalogue,
-                         RunnerView& view, RunnerEnvironment environment)
-    : m_transcoder(transcoder), m_list(list), m_catalogue(catalogue), m_view(view), m_env(std::move(environment)) {
+BatchRunner::BatchRunner(media::Transcoder& transcoder, sources::SourceList& list,
+                         const profiles::Catalogue& catalogue, RunnerView& view,
+                         RunnerEnvironment environment)
+    : m_transcoder(transcoder), m_list(list), m_catalogue(catalogue), m_view(view),
+      m_env(std::move(environment)) {
     if (m_env.processorCount <= 0) m_env.processorCount = std::max(1u, std::thread::hardware_concurrency());
 }
 
 void BatchRunner::connect(media::TranscoderEvents& events) {
-    events.onProgress = [this](int task, int64_t position, int64_t total) { onProgress(task, position, total); };
-    events.onTerminate = [this](int task, bool finished, bool failed) { onTerminate(task, finished, failed); };
+    events.onProgress = [this](int task, int64_t position, int64_t total) {
+        onProgress(task, position, total);
+    };
+    events.onTerminate = [this](int task, bool finished, bool failed) {
+        onTerminate(task, finished, failed);
+    };
 }
 
-int64_t BatchRunner::now() const { return m_env.nowUs ? m_env.nowUs() : SteadyNowUs(); }
+int64_t BatchRunner::now() const {
+    return m_env.nowUs ? m_env.nowUs() : SteadyNowUs();
+}
 
 void BatchRunner::run(const RunSettings& settings) {
     if (m_running || m_transcoder.working()) return;

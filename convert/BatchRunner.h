@@ -22,7 +22,7 @@ namespace clipmoth::convert {
 
 // What the convert button reads from the windows at the moment it is pressed.
 struct RunSettings {
-    PanelChoices panel;     // the builder's choices; panel.join is "Merge into one file"
+    PanelChoices panel;      // the builder's choices; panel.join is "Merge into one file"
     int batchCountIndex = 0; // ComboBox2: 0 "Auto" (10 at once), 1 .. 10
     int priorityIndex = 3;   // grpPriority: 0 "Idle" .. 5 "Highest"
 };
@@ -38,19 +38,19 @@ struct DvdTitleHook {
 
 // What the runner takes from the machine; tests replace both.
 struct RunnerEnvironment {
-    int processorCount = 0;              // 0: ask the system
-    std::function<int64_t()> nowUs;      // monotonic clock in µs; empty: the steady clock
-    DvdTitleHook dvd;                    // empty: DVD items keep their sourceName
+    int processorCount = 0;         // 0: ask the system
+    std::function<int64_t()> nowUs; // monotonic clock in µs; empty: the steady clock
+    DvdTitleHook dvd;               // empty: DVD items keep their sourceName
 };
 
 // One job of the current batch as the runner follows it.
 struct RunnerTask {
-    std::vector<int> items;      // list positions of its inputs (one, or all merged items)
-    int64_t expectedUs = 0;      // media time it will convert, from the items' trims (µs)
-    int64_t positionUs = 0;      // last reported position (µs)
-    int64_t totalUs = 0;         // last reported total, 0 before the first report (µs)
-    int64_t startedAtUs = -1;    // clock time of its first progress report
-    int64_t endedAtUs = -1;      // clock time of its termination
+    std::vector<int> items;   // list positions of its inputs (one, or all merged items)
+    int64_t expectedUs = 0;   // media time it will convert, from the items' trims (µs)
+    int64_t positionUs = 0;   // last reported position (µs)
+    int64_t totalUs = 0;      // last reported total, 0 before the first report (µs)
+    int64_t startedAtUs = -1; // clock time of its first progress report
+    int64_t endedAtUs = -1;   // clock time of its termination
     bool started = false;
     bool ended = false;
     bool finished = false;
@@ -91,8 +91,8 @@ std::string StatusText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs);
 
 class BatchRunner {
 public:
-    BatchRunner(media::Transcoder& transcoder, sources::SourceList& list, const profiles::Catalogue& catalogue,
-                RunnerView& view, RunnerEnvironment environment = {});
+    BatchRunner(media::Transcoder& transcoder, sources::SourceList& list,
+                const profiles::Catalogue& catalogue, RunnerView& view, RunnerEnvironment environment = {});
     BatchRunner(const BatchRunner&) = delete;
     BatchRunner& operator=(const BatchRunner&) = delete;
 

@@ -16,9 +16,9 @@ namespace clipmoth::convert {
 
 // What the builder reads of the main window at build time.
 struct PanelChoices {
-    bool vbrChecked = false;   // VBR_CHECK
-    int vbrIndex = -1;         // Vbr_value: 0 Highest, 1 Medium, 2 Lowest, -1 none
-    int normIndex = 0;         // Norm: 0 Auto, 1 PAL, 2 NTSC
+    bool vbrChecked = false; // VBR_CHECK
+    int vbrIndex = -1;       // Vbr_value: 0 Highest, 1 Medium, 2 Lowest, -1 none
+    int normIndex = 0;       // Norm: 0 Auto, 1 PAL, 2 NTSC
     std::string normText = "Auto";
     int audioEncoderIndex = 0; // Audio_Encoder's item index
     std::string outputFolder;  // EDIT1
@@ -33,8 +33,8 @@ PanelChoices PanelChoicesOf(const profiles::PanelModel& panel, const std::string
 // State shared by the builds of one batch.
 struct BatchContext {
     int processorCount = 1;
-    int encoderLoad = 0;                // raised by jobs with multi-threaded encoders; reset per batch
-    std::set<std::string> takenPaths;   // output paths already given to a job of this batch
+    int encoderLoad = 0;              // raised by jobs with multi-threaded encoders; reset per batch
+    std::set<std::string> takenPaths; // output paths already given to a job of this batch
 };
 
 struct Job {
@@ -51,7 +51,8 @@ media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item);
 // never given another item's options. The output path counts batch.takenPaths as existing and
 // is added to it, so two jobs of one batch never write one file. With panel.join the options
 // have no "-t" (see BuildMergedInputOptions).
-std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue& catalogue,
+std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item,
+                                                       const profiles::Catalogue& catalogue,
                                                        const PanelChoices& panel, BatchContext& batch);
 
 // The encoder FFmpeg picks by default for the output format of this file name's extension

@@ -27,7 +27,8 @@ public:
             std::lock_guard lock(m_mutex);
             calls.swap(m_calls);
         }
-        for (auto& c : calls) c();
+        for (auto& c : calls)
+            c();
         return static_cast<int>(calls.size());
     }
 

@@ -12,13 +12,17 @@ extern "C" {
 
 namespace clipmoth::media {
 
-bool HasEncoder(const std::string& name) { return avcodec_find_encoder_by_name(name.c_str()) != nullptr; }
+bool HasEncoder(const std::string& name) {
+    return avcodec_find_encoder_by_name(name.c_str()) != nullptr;
+}
 
 bool HasMuxer(const std::string& shortName) {
     return av_guess_format(shortName.c_str(), nullptr, nullptr) != nullptr;
 }
 
-bool HasFilter(const std::string& name) { return avfilter_get_by_name(name.c_str()) != nullptr; }
+bool HasFilter(const std::string& name) {
+    return avfilter_get_by_name(name.c_str()) != nullptr;
+}
 
 void InitLibraries() {
     static std::once_flag once;

@@ -13,11 +13,11 @@
 namespace clipmoth::media {
 
 struct VideoStreamInfo {
-    int index = -1;            // stream index in the file
-    int64_t durationUs = 0;    // 0 when unknown
-    std::string codecName;     // short name, lower case ("h264")
-    int64_t bitRate = 0;       // bit/s, 0 when unknown
-    int frameRateNum = 0;      // average (else real) frame rate
+    int index = -1;         // stream index in the file
+    int64_t durationUs = 0; // 0 when unknown
+    std::string codecName;  // short name, lower case ("h264")
+    int64_t bitRate = 0;    // bit/s, 0 when unknown
+    int frameRateNum = 0;   // average (else real) frame rate
     int frameRateDen = 1;
     int width = 0;
     int height = 0;
@@ -51,9 +51,9 @@ public:
     // The duration is always a time ("00:00:00.000" when unknown); the rate reads "N/A" when unknown.
     std::string fileInfoText() const;
 
-    int64_t durationUs() const;      // the container's, else the longest stream's; 0 when unknown
-    int64_t fileSize() const;        // bytes
-    int64_t overallBitRate() const;  // bit/s, 0 when unknown
+    int64_t durationUs() const;     // the container's, else the longest stream's; 0 when unknown
+    int64_t fileSize() const;       // bytes
+    int64_t overallBitRate() const; // bit/s, 0 when unknown
     // In stream order. A cover picture (attached picture) of a music file is no video stream.
     const std::vector<VideoStreamInfo>& videoStreams() const;
     const std::vector<AudioStreamInfo>& audioStreams() const;

@@ -424,8 +424,7 @@ Result<InputPlan> ParseInputOptions(const std::string& text) {
             if (i + 1 >= a.size()) return makeError("Missing argument for option '" + arg + "'.");
             const std::string& v = a[++i];
             auto t = ParseTimeUs(v);
-            if (!t || *t < 0)
-                return makeError("Invalid duration for " + arg.substr(1) + ": '" + v + "'.");
+            if (!t || *t < 0) return makeError("Invalid duration for " + arg.substr(1) + ": '" + v + "'.");
             (arg == "-ss" ? plan.startUs : plan.durationUs) = *t;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return makeError("Unrecognized option '" + arg + "'.");

@@ -12,7 +12,9 @@ void SourceList::removeAt(int i) {
     m_items.erase(m_items.begin() + i);
 }
 
-void SourceList::clear() { m_items.clear(); }
+void SourceList::clear() {
+    m_items.clear();
+}
 
 TDVDItem* SourceList::current() {
     if (m_current < 0 || m_current >= count()) return nullptr;
@@ -27,11 +29,13 @@ bool SourceList::removeCurrent() {
 }
 
 void SourceList::markAll(bool checked) {
-    for (auto& it : m_items) it->checked = checked;
+    for (auto& it : m_items)
+        it->checked = checked;
 }
 
 void SourceList::toggleChecked(int i) {
-    if (i >= 0 && i < count()) m_items[static_cast<size_t>(i)]->checked = !m_items[static_cast<size_t>(i)]->checked;
+    if (i >= 0 && i < count())
+        m_items[static_cast<size_t>(i)]->checked = !m_items[static_cast<size_t>(i)]->checked;
 }
 
 bool SourceList::containsSource(const std::string& path) const {

@@ -137,7 +137,7 @@ struct TDVDItem {
     std::string sourceKind;
     int64_t sourceVideoBitRate = 0; // bit/s
     double sourceFrameRate = 0;
-    int64_t sourceSampleRate = 0; // Hz
+    int64_t sourceSampleRate = 0;   // Hz
     int64_t sourceAudioBitRate = 0; // bit/s
     int32_t sourceChannels = 0;
     std::string sourceAspectText;
@@ -176,8 +176,8 @@ struct TDVDItem {
     int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0; // right and bottom exclusive
 
     bool anyEffect() const {
-        return brightness || mosaic || contrast || saturation || blur || sharpen || emboss || noise || oldFilm ||
-               red || green || blue;
+        return brightness || mosaic || contrast || saturation || blur || sharpen || emboss || noise ||
+               oldFilm || red || green || blue;
     }
 };
 

@@ -28,7 +28,9 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void onInterrupt(int) { g_interrupted.store(true); }
+extern "C" void onInterrupt(int) {
+    g_interrupted.store(true);
+}
 
 // Ctrl-C asks the loop to cancel; the handler is put back when the command ends.
 class InterruptGuard {
@@ -48,7 +50,9 @@ private:
     struct sigaction m_old = {};
 };
 
-std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
 
 // The window of the command line: messages on stderr, progress on stdout. On a terminal the
 // progress is a block of live lines redrawn in place; otherwise plain lines are written when a
@@ -63,7 +67,9 @@ public:
     void showMessage(const std::string& text) override { message(text); }
     void showWarning(const std::string& text) override { message(text); }
 
-    void jobAccepted(int task, const sources::TDVDItem& item) override { m_effects.setTaskEffects(task, item); }
+    void jobAccepted(int task, const sources::TDVDItem& item) override {
+        m_effects.setTaskEffects(task, item);
+    }
 
     void jobFinished(int task, int, const std::string& outputFile) override {
         line("job " + std::to_string(task + 1) + " finished: " + outputFile);
@@ -74,15 +80,19 @@ public:
     // Called by the loop a few times a second.
     void draw() {
         if (!m_runner || m_runner->tasks().empty()) return;
-        if (m_live) drawLive();
-        else drawPlain();
+        if (m_live)
+            drawLive();
+        else
+            drawPlain();
     }
 
     // The last picture of the batch, left on the screen; in plain lines, the batch's end.
     void finish() {
         if (!m_runner || m_runner->tasks().empty()) return;
-        if (m_live) drawLive();
-        else std::printf("%s\n", batchLine().c_str());
+        if (m_live)
+            drawLive();
+        else
+            std::printf("%s\n", batchLine().c_str());
         std::fflush(stdout);
         m_drawn = 0;
     }
@@ -132,15 +142,16 @@ private:
         const auto p = m_runner->batchProgress();
         char head[48];
         std::snprintf(head, sizeof head, "batch   %3d%%  ", p.percent);
-        return head + std::string("Elapsed time: ") + TimeText(p.elapsedUs) +
-               "   Remaining time: " + (p.remainingUs < 0 ? std::string("??:??:??") : TimeText(p.remainingUs));
+        return head + std::string("Elapsed time: ") + TimeText(p.elapsedUs) + "   Remaining time: " +
+               (p.remainingUs < 0 ? std::string("??:??:??") : TimeText(p.remainingUs));
     }
 
     void drawLive() {
         std::string out;
         if (m_drawn > 0) out += "\x1b[" + std::to_string(m_drawn) + "A";
         const auto rs = rows();
-        for (const auto& r : rs) out += "\r\x1b[2K" + r.text + "\n";
+        for (const auto& r : rs)
+            out += "\r\x1b[2K" + r.text + "\n";
         out += "\r\x1b[2K" + batchLine() + "\n";
         m_drawn = static_cast<int>(rs.size()) + 1;
         std::fputs(out.c_str(), stdout);
@@ -208,11 +219,12 @@ const char* const kConvertUsage =
 
 int runConvert(const Args& args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf("usage: clipmoth-cli convert [flags] FILE...\n%s%s"
-                    "Converts every checked file; a progress line per job and one for the batch.\n"
-                    "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
-                    "Exit code 0 when every job finished, 1 otherwise, 2 on a usage error, 130 when cancelled.\n",
-                    kJobFlagsUsage, kConvertUsage);
+        std::printf(
+            "usage: clipmoth-cli convert [flags] FILE...\n%s%s"
+            "Converts every checked file; a progress line per job and one for the batch.\n"
+            "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
+            "Exit code 0 when every job finished, 1 otherwise, 2 on a usage error, 130 when cancelled.\n",
+            kJobFlagsUsage, kConvertUsage);
         return 0;
     }
     // --jobs and --priority are ours; everything else is the plan's.
@@ -244,7 +256,8 @@ int runConvert(const Args& args) {
             return 2;
         }
         if (isPriority && !parseRange(value, 0, 5, settings.priorityIndex)) {
-            std::fprintf(stderr, "clipmoth-cli convert: --priority takes 0 (Idle) to 5 (Highest), not \"%s\"\n",
+            std::fprintf(stderr,
+                         "clipmoth-cli convert: --priority takes 0 (Idle) to 5 (Highest), not \"%s\"\n",
                          value.c_str());
             return 2;
         }
@@ -256,9 +269,10 @@ int runConvert(const Args& args) {
                      flags.error().full().c_str(), kJobFlagsUsage, kConvertUsage);
         return 2;
     }
-    auto preparedResult = PrepareBatch(*flags, platform::ProgramFolder(), [](const sources::ImportSkip& skip) {
-        std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
-    });
+    auto preparedResult =
+        PrepareBatch(*flags, platform::ProgramFolder(), [](const sources::ImportSkip& skip) {
+            std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
+        });
     if (!preparedResult) {
         std::fprintf(stderr, "clipmoth-cli convert: %s\n", preparedResult.error().full().c_str());
         return 1;

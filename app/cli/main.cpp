@@ -15,7 +15,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"profiles", clipmoth::cli::runProfiles, "profiles                      list the profile catalogue"},
-    {"probe", clipmoth::cli::runProbe, "probe FILE...                 describe files as the import fills them"},
+    {"probe", clipmoth::cli::runProbe,
+     "probe FILE...                 describe files as the import fills them"},
     {"plan", clipmoth::cli::runPlan, "plan [flags] FILE...          print the jobs a batch would run"},
     {"convert", clipmoth::cli::runConvert, "convert [flags] FILE...       convert files"},
     {"snapshot", clipmoth::cli::runSnapshot, "snapshot FILE --at S -o OUT   save one frame with effects"},
@@ -23,7 +24,8 @@ const Command kCommands[] = {
 
 void usage(FILE* to) {
     std::fprintf(to, "usage: clipmoth-cli COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
+    for (const auto& c : kCommands)
+        std::fprintf(to, "  %s\n", c.usage);
 }
 
 } // namespace

@@ -34,46 +34,112 @@ bool Settings::writeInt(const std::string& section, const std::string& key, int6
     return write(section, key, std::to_string(value));
 }
 
-std::string Settings::outputDir() const { return file().readString(kSetup, "OutputDIR", videoOutputFolderDefault()); }
-bool Settings::setOutputDir(const std::string& v) { return write(kSetup, "OutputDIR", v); }
-std::string Settings::snapDir() const { return file().readString(kSetup, "SnapDIR", pictureOutputFolderDefault()); }
-bool Settings::setSnapDir(const std::string& v) { return write(kSetup, "SnapDIR", v); }
-std::string Settings::snap() const { return file().readString(kSetup, "Snap", "JPEG"); }
-bool Settings::snapIsJpeg() const { return snap() == "JPEG"; }
-bool Settings::setSnap(const std::string& v) { return write(kSetup, "Snap", v); }
-std::string Settings::mergeTip() const { return file().readString(kSetup, "Merge_Tip", "0"); }
-bool Settings::setMergeTip(const std::string& v) { return write(kSetup, "Merge_Tip", v); }
-bool Settings::loadDvdMode() const { return file().readBool(kSetup, "LoadDVDMode", true); }
-bool Settings::setLoadDvdMode(bool v) { return writeInt(kSetup, "LoadDVDMode", v ? 1 : 0); }
-bool Settings::loadDvdTip() const { return file().readBool(kSetup, "LoadDVDTip", false); }
-bool Settings::setLoadDvdTip(bool v) { return writeInt(kSetup, "LoadDVDTip", v ? 1 : 0); }
-int Settings::threadMode() const { return static_cast<int>(file().readInteger(kSetup, "ThreadMode", 3)); }
-bool Settings::setThreadMode(int v) { return writeInt(kSetup, "ThreadMode", v); }
-int Settings::batchCount() const { return static_cast<int>(file().readInteger(kSetup, "BatchCount", 0)); }
-bool Settings::setBatchCount(int v) { return writeInt(kSetup, "BatchCount", v); }
-bool Settings::sound() const { return file().readBool(kSetup, "Sound", true); }
-bool Settings::setSound(bool v) { return writeInt(kSetup, "Sound", v ? 1 : 0); }
+std::string Settings::outputDir() const {
+    return file().readString(kSetup, "OutputDIR", videoOutputFolderDefault());
+}
+bool Settings::setOutputDir(const std::string& v) {
+    return write(kSetup, "OutputDIR", v);
+}
+std::string Settings::snapDir() const {
+    return file().readString(kSetup, "SnapDIR", pictureOutputFolderDefault());
+}
+bool Settings::setSnapDir(const std::string& v) {
+    return write(kSetup, "SnapDIR", v);
+}
+std::string Settings::snap() const {
+    return file().readString(kSetup, "Snap", "JPEG");
+}
+bool Settings::snapIsJpeg() const {
+    return snap() == "JPEG";
+}
+bool Settings::setSnap(const std::string& v) {
+    return write(kSetup, "Snap", v);
+}
+std::string Settings::mergeTip() const {
+    return file().readString(kSetup, "Merge_Tip", "0");
+}
+bool Settings::setMergeTip(const std::string& v) {
+    return write(kSetup, "Merge_Tip", v);
+}
+bool Settings::loadDvdMode() const {
+    return file().readBool(kSetup, "LoadDVDMode", true);
+}
+bool Settings::setLoadDvdMode(bool v) {
+    return writeInt(kSetup, "LoadDVDMode", v ? 1 : 0);
+}
+bool Settings::loadDvdTip() const {
+    return file().readBool(kSetup, "LoadDVDTip", false);
+}
+bool Settings::setLoadDvdTip(bool v) {
+    return writeInt(kSetup, "LoadDVDTip", v ? 1 : 0);
+}
+int Settings::threadMode() const {
+    return static_cast<int>(file().readInteger(kSetup, "ThreadMode", 3));
+}
+bool Settings::setThreadMode(int v) {
+    return writeInt(kSetup, "ThreadMode", v);
+}
+int Settings::batchCount() const {
+    return static_cast<int>(file().readInteger(kSetup, "BatchCount", 0));
+}
+bool Settings::setBatchCount(int v) {
+    return writeInt(kSetup, "BatchCount", v);
+}
+bool Settings::sound() const {
+    return file().readBool(kSetup, "Sound", true);
+}
+bool Settings::setSound(bool v) {
+    return writeInt(kSetup, "Sound", v ? 1 : 0);
+}
 std::string Settings::soundFile() const {
     return file().readString(kSetup, "SoundFile", m_programFolder + "Complete.wav");
 }
-bool Settings::setSoundFile(const std::string& v) { return write(kSetup, "SoundFile", v); }
-bool Settings::updata() const { return file().readBool(kSetup, "Updata", true); }
-bool Settings::setUpdata(bool v) { return writeInt(kSetup, "Updata", v ? 1 : 0); }
-int Settings::autoUpdata() const { return static_cast<int>(file().readInteger(kSetup, "Autoupdata", 1)); }
-bool Settings::setAutoUpdata(int v) { return writeInt(kSetup, "Autoupdata", v); }
-std::string Settings::date() const { return file().readString(kSetup, "Date", "2010-02-02"); }
-bool Settings::setDate(const std::string& v) { return write(kSetup, "Date", v); }
-int Settings::dateCount() const { return static_cast<int>(file().readInteger(kSetup, "Date_count", 0)); }
-bool Settings::setDateCount(int v) { return writeInt(kSetup, "Date_count", v); }
+bool Settings::setSoundFile(const std::string& v) {
+    return write(kSetup, "SoundFile", v);
+}
+bool Settings::updata() const {
+    return file().readBool(kSetup, "Updata", true);
+}
+bool Settings::setUpdata(bool v) {
+    return writeInt(kSetup, "Updata", v ? 1 : 0);
+}
+int Settings::autoUpdata() const {
+    return static_cast<int>(file().readInteger(kSetup, "Autoupdata", 1));
+}
+bool Settings::setAutoUpdata(int v) {
+    return writeInt(kSetup, "Autoupdata", v);
+}
+std::string Settings::date() const {
+    return file().readString(kSetup, "Date", "2010-02-02");
+}
+bool Settings::setDate(const std::string& v) {
+    return write(kSetup, "Date", v);
+}
+int Settings::dateCount() const {
+    return static_cast<int>(file().readInteger(kSetup, "Date_count", 0));
+}
+bool Settings::setDateCount(int v) {
+    return writeInt(kSetup, "Date_count", v);
+}
 
-int Settings::defaultProfile() const { return static_cast<int>(file().readInteger(kProfiles, "Default", 0)); }
-bool Settings::setDefaultProfile(int v) { return writeInt(kProfiles, "Default", v); }
+int Settings::defaultProfile() const {
+    return static_cast<int>(file().readInteger(kProfiles, "Default", 0));
+}
+bool Settings::setDefaultProfile(int v) {
+    return writeInt(kProfiles, "Default", v);
+}
 int Settings::recent(int slot) const {
     return static_cast<int>(file().readInteger(kProfiles, "Recent_" + std::to_string(slot), -1));
 }
-bool Settings::setRecent(int slot, int v) { return writeInt(kProfiles, "Recent_" + std::to_string(slot), v); }
+bool Settings::setRecent(int slot, int v) {
+    return writeInt(kProfiles, "Recent_" + std::to_string(slot), v);
+}
 
-bool Settings::setLastClickRoot(const std::string& v) { return write(kLastClick, "Root", v); }
-bool Settings::setLastClickSubitem(int v) { return writeInt(kLastClick, "Subitem", v); }
+bool Settings::setLastClickRoot(const std::string& v) {
+    return write(kLastClick, "Root", v);
+}
+bool Settings::setLastClickSubitem(int v) {
+    return writeInt(kLastClick, "Subitem", v);
+}
 
 } // namespace clipmoth::app

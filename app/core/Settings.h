@@ -27,8 +27,8 @@ public:
     bool setOutputDir(const std::string& v);
     std::string snapDir() const;
     bool setSnapDir(const std::string& v);
-    std::string snap() const;             // "JPEG" or anything else (BMP)
-    bool snapIsJpeg() const;              // only exactly "JPEG"
+    std::string snap() const; // "JPEG" or anything else (BMP)
+    bool snapIsJpeg() const;  // only exactly "JPEG"
     bool setSnap(const std::string& v);
     std::string mergeTip() const;
     bool setMergeTip(const std::string& v);

@@ -28,7 +28,8 @@ TEST(Settings, FreshInstallReadsEveryDefault) {
     EXPECT_EQ(s.date(), "2010-02-02");
     EXPECT_EQ(s.dateCount(), 0);
     EXPECT_EQ(s.defaultProfile(), 0);
-    for (int slot = 1; slot <= Settings::kRecentSlots; ++slot) EXPECT_EQ(s.recent(slot), -1);
+    for (int slot = 1; slot <= Settings::kRecentSlots; ++slot)
+        EXPECT_EQ(s.recent(slot), -1);
     EXPECT_FALSE(std::filesystem::exists(s.filePath())); // reading never creates the file
 }
 

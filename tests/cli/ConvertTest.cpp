@@ -17,11 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string cli() { return ProgramDir() + "clipmoth-cli"; }
+std::string cli() {
+    return ProgramDir() + "clipmoth-cli";
+}
 
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -43,7 +46,8 @@ TEST_F(ConvertCommand, TwoFilesToALumiaProfile) {
     ASSERT_TRUE(MakeClip(a, 2, 320, 240));
     ASSERT_TRUE(MakeClip(b, 3, 640, 360, 30, true, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}));
 
-    const auto r = test::Run({cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b});
+    const auto r = test::Run(
+        {cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b});
     ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
     const auto files = filesIn(out);
     ASSERT_EQ(files.size(), 2u) << r.output;
@@ -71,7 +75,7 @@ TEST_F(ConvertCommand, MessagesAndExitCodes) {
     ASSERT_TRUE(MakeClip(a, 1, 160, 120));
 
     auto r = test::Run({cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--set",
-                  "videoEncoder=NoSuchEncoder", a});
+                        "videoEncoder=NoSuchEncoder", a});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("Cannot do convert, Error: "), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("Please select the files you want to rip!"), std::string::npos) << r.errors;
@@ -99,8 +103,8 @@ TEST_F(ConvertCommand, InterruptCancelsTheBatch) {
 
     int outPipe[2];
     ASSERT_EQ(::pipe(outPipe), 0);
-    const std::vector<std::string> argv = {cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out,
-                                           "--jobs", "2", a, b};
+    const std::vector<std::string> argv = {
+        cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b};
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -108,7 +112,8 @@ TEST_F(ConvertCommand, InterruptCancelsTheBatch) {
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         std::vector<char*> args;
-        for (const auto& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+        for (const auto& s : argv)
+            args.push_back(const_cast<char*>(s.c_str()));
         args.push_back(nullptr);
         ::execv(args[0], args.data());
         ::_exit(127);
@@ -122,7 +127,8 @@ TEST_F(ConvertCommand, InterruptCancelsTheBatch) {
         const ssize_t n = ::read(outPipe[0], buf, sizeof buf);
         if (n <= 0) break;
         output.append(buf, static_cast<size_t>(n));
-        if (!sent && output.find("job 1/2") != std::string::npos && output.find("job 2/2") != std::string::npos) {
+        if (!sent && output.find("job 1/2") != std::string::npos &&
+            output.find("job 2/2") != std::string::npos) {
             sent = true;
             ::kill(pid, SIGINT);
         }

@@ -10,22 +10,18 @@ TEST(ParallelJobCount, AutoCountsAsTenAndTheLoadLimitsToTwo) {
     struct Case {
         int index, load, processors, tasks, expected;
     } cases[] = {
-        {0, 0, 4, 12, 10},  // "Auto" is ten at once
-        {0, 0, 4, 3, 3},    // never more than there are tasks
-        {0, 24, 4, 3, 2},   // three H.264 .mkv jobs on four processors: 3 x (4 + 4) > 8
-        {0, 16, 4, 2, 2},   // two of them: both run
-        {0, 8, 4, 5, 5},    // a load of exactly twice the processors does not limit
-        {0, 9, 4, 5, 2},
-        {1, 100, 4, 5, 1},  // a count of 1 or 2 is never raised or cut
-        {2, 100, 4, 5, 2},
-        {5, 9, 4, 10, 2},
-        {5, 0, 4, 10, 5},
-        {10, 0, 1, 10, 10},
-        {3, 0, 4, 0, 0},
+        {0, 0, 4, 12, 10},                    // "Auto" is ten at once
+        {0, 0, 4, 3, 3},                      // never more than there are tasks
+        {0, 24, 4, 3, 2},                     // three H.264 .mkv jobs on four processors: 3 x (4 + 4) > 8
+        {0, 16, 4, 2, 2},                     // two of them: both run
+        {0, 8, 4, 5, 5},                      // a load of exactly twice the processors does not limit
+        {0, 9, 4, 5, 2},   {1, 100, 4, 5, 1}, // a count of 1 or 2 is never raised or cut
+        {2, 100, 4, 5, 2}, {5, 9, 4, 10, 2},  {5, 0, 4, 10, 5}, {10, 0, 1, 10, 10}, {3, 0, 4, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParallelJobCount(c.index, c.load, c.processors, c.tasks), c.expected)
-            << "index " << c.index << " load " << c.load << " processors " << c.processors << " tasks " << c.tasks;
+            << "index " << c.index << " load " << c.load << " processors " << c.processors << " tasks "
+            << c.tasks;
     }
 }
 
@@ -35,14 +31,14 @@ TEST(RemainingText, UnknownBeforeTheFirstPositionAndBeyondADay) {
         int64_t position, total, elapsed;
         const char* expected;
     } cases[] = {
-        {0, 10 * s, 1 * s, "??:??:??"},           // no position yet: no speed
-        {5 * s, 10 * s, 2 * s, "00:00:02"},       // half done in 2 s: 2 s to go
-        {1 * s, 3601 * s, 1 * s, "01:00:00"},     // hours are written out
-        {1, 86400LL * s + 2, 1 * s, "??:??:??"},  // above 24 hours
-        {1 * s, 86401LL * s, 1 * s, "24:00:00"},  // exactly 24 hours still shows
-        {10 * s, 10 * s, 4 * s, "00:00:00"},      // at the end
-        {11 * s, 10 * s, 4 * s, "??:??:??"},      // a position past the total
-        {3 * s, 10 * s, 7 * s, "00:00:16"},       // 7 s x 7 / 3 = 16.33 s, truncated in the text
+        {0, 10 * s, 1 * s, "??:??:??"},          // no position yet: no speed
+        {5 * s, 10 * s, 2 * s, "00:00:02"},      // half done in 2 s: 2 s to go
+        {1 * s, 3601 * s, 1 * s, "01:00:00"},    // hours are written out
+        {1, 86400LL * s + 2, 1 * s, "??:??:??"}, // above 24 hours
+        {1 * s, 86401LL * s, 1 * s, "24:00:00"}, // exactly 24 hours still shows
+        {10 * s, 10 * s, 4 * s, "00:00:00"},     // at the end
+        {11 * s, 10 * s, 4 * s, "??:??:??"},     // a position past the total
+        {3 * s, 10 * s, 7 * s, "00:00:16"},      // 7 s x 7 / 3 = 16.33 s, truncated in the text
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RemainingText(c.position, c.total, c.elapsed), c.expected)
@@ -81,7 +77,8 @@ TEST(EstimateRemaining, EachJobAtItsOwnSpeedOnTheSlotsItWillGet) {
         // A finished job's speed counts for the queued ones: 10 s of media in 5 s.
         {"finished job measures the queue", {{10 * s, 10 * s, 5 * s, true}, {6 * s, 0, -1, false}}, 1, 3 * s},
     };
-    for (const auto& c : cases) EXPECT_EQ(EstimateRemainingUs(c.jobs, c.parallel), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(EstimateRemainingUs(c.jobs, c.parallel), c.expected) << c.what;
 }
 
 } // namespace

@@ -35,7 +35,9 @@ public:
     int repaints = 0;
 
     void setRunButton(bool visible, bool enabled) override { runVisible = visible, runEnabled = enabled; }
-    void setCancelButton(bool visible, bool enabled) override { cancelVisible = visible, cancelEnabled = enabled; }
+    void setCancelButton(bool visible, bool enabled) override {
+        cancelVisible = visible, cancelEnabled = enabled;
+    }
     void disableControls() override { controlsDisabled = true; }
     void restoreControls() override { controlsDisabled = false; }
     void setProgressTimer(bool on) override { timerOn = on; }
@@ -43,15 +45,17 @@ public:
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void showWarning(const std::string& text) override { warnings.push_back(text); }
     void jobAccepted(int task, const sources::TDVDItem&) override { acceptedTasks.push_back(task); }
-    void jobFinished(int, int, const std::string& outputFile) override { finishedFiles.push_back(outputFile); }
+    void jobFinished(int, int, const std::string& outputFile) override {
+        finishedFiles.push_back(outputFile);
+    }
     void completionAction(int finishedCount) override { completions.push_back(finishedCount); }
 };
 
 // What the transcoder reported, in order, as seen by the owner's thread.
 struct EventLog {
-    std::vector<int> firstProgress; // tasks in the order of their first report
-    std::vector<int> ends;          // tasks in the order of their termination
-    std::set<int> running;          // reported and not yet ended
+    std::vector<int> firstProgress;    // tasks in the order of their first report
+    std::vector<int> ends;             // tasks in the order of their termination
+    std::set<int> running;             // reported and not yet ended
     std::map<int, size_t> endsAtStart; // per task: how many tasks had ended at its first report
     size_t maxRunning = 0;
 };
@@ -80,12 +84,13 @@ protected:
         auto progress = events.onProgress;
         auto terminate = events.onTerminate;
         events.onProgress = [this, progress](int t, int64_t position, int64_t total) {
-            if (t >= 0 && std::find(log.firstProgress.begin(), log.firstProgress.end(), t) == log.firstProgress.end())
-            {
+            if (t >= 0 &&
+                std::find(log.firstProgress.begin(), log.firstProgress.end(), t) == log.firstProgress.end()) {
                 log.firstProgress.push_back(t);
                 log.endsAtStart[t] = log.ends.size();
             }
-            if (t >= 0 && std::find(log.ends.begin(), log.ends.end(), t) == log.ends.end()) log.running.insert(t);
+            if (t >= 0 && std::find(log.ends.begin(), log.ends.end(), t) == log.ends.end())
+                log.running.insert(t);
             log.maxRunning = std::max(log.maxRunning, log.running.size());
             progress(t, position, total);
         };
@@ -104,8 +109,8 @@ protected:
         std::vector<std::string> paths;
         for (size_t i = 0; i < seconds.size(); ++i) {
             const std::string path = dir.file("clip" + std::to_string(list.count() + i) + ".mp4");
-            ASSERT_TRUE(test::MakeClip(path, seconds[i], width, height, 25, true, {"-c:v", "libx264", "-preset",
-                                                                                   "ultrafast", "-c:a", "aac"}));
+            ASSERT_TRUE(test::MakeClip(path, seconds[i], width, height, 25, true,
+                                       {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}));
             paths.push_back(path);
         }
         const auto result = sources::ImportFiles(paths, list, catalogue.at(profile), profile);
@@ -141,7 +146,8 @@ protected:
 
     std::vector<std::string> outputs() const {
         std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(outDir)) files.push_back(e.path().string());
+        for (const auto& e : fs::directory_iterator(outDir))
+            files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -174,7 +180,8 @@ TEST_F(BatchRunnerTest, AnItemThatCannotBeSubmittedIsReportedAndTheOthersRun) {
         list.clear();
         view = RecordingView{};
         log = EventLog{};
-        for (const auto& f : outputs()) fs::remove(f);
+        for (const auto& f : outputs())
+            fs::remove(f);
         addClips({3, 1, 3}, kMp4);
         c.spoil(list.at(1));
         makeRunner();
@@ -182,7 +189,8 @@ TEST_F(BatchRunnerTest, AnItemThatCannotBeSubmittedIsReportedAndTheOthersRun) {
         runner->run(settings());
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].rfind(c.messagePrefix, 0), 0u) << view.messages[0];
-        EXPECT_GT(view.messages[0].size(), std::string(c.messagePrefix).size()) << "the component's reason follows";
+        EXPECT_GT(view.messages[0].size(), std::string(c.messagePrefix).size())
+            << "the component's reason follows";
         EXPECT_EQ(runner->jobOrder(), (std::vector<int>{0, 2}));
         EXPECT_EQ(transcoder.taskCount(), 2);
         EXPECT_EQ(view.acceptedTasks, (std::vector<int>{0, 1}));
@@ -209,7 +217,8 @@ TEST_F(BatchRunnerTest, AnItemThatCannotBeSubmittedIsReportedAndTheOthersRun) {
         EXPECT_EQ(view.finishedFiles.size(), 2u);
         EXPECT_EQ(runner->lastOutputFile(), view.finishedFiles.back());
         EXPECT_EQ(outputs().size(), 2u);
-        for (const auto& f : outputs()) EXPECT_NEAR(test::FfprobeDuration(f), 3.0, 0.1) << f;
+        for (const auto& f : outputs())
+            EXPECT_NEAR(test::FfprobeDuration(f), 3.0, 0.1) << f;
         EXPECT_TRUE(view.runVisible && view.runEnabled);
         EXPECT_FALSE(view.cancelVisible);
         EXPECT_FALSE(view.controlsDisabled);
@@ -229,9 +238,11 @@ TEST_F(BatchRunnerTest, BatchCountOneRunsJobsOneAfterAnother) {
     EXPECT_EQ(log.ends, (std::vector<int>{0, 1, 2}));
     EXPECT_LE(log.maxRunning, 1u);
     // A job reports only after the one before it ended.
-    for (size_t k = 1; k < log.firstProgress.size(); ++k) EXPECT_LT(log.firstProgress[k - 1], log.firstProgress[k]);
+    for (size_t k = 1; k < log.firstProgress.size(); ++k)
+        EXPECT_LT(log.firstProgress[k - 1], log.firstProgress[k]);
     EXPECT_EQ(view.completions, (std::vector<int>{3}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.at(i).progressPercent, 100);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.at(i).progressPercent, 100);
 }
 
 // Three H.264 jobs into Matroska on four processors: the encoder load is 3 x (4 + 4) = 24, above
@@ -253,7 +264,8 @@ TEST_F(BatchRunnerTest, HeavyEncodersRunTwoAtATime) {
     EXPECT_GE(log.endsAtStart[2], 1u);
     EXPECT_LE(log.maxRunning, 2u);
     EXPECT_EQ(view.completions, (std::vector<int>{3}));
-    for (const auto& f : outputs()) EXPECT_EQ(test::Ffprobe(f, "stream=codec_name", "v:0"), "h264") << f;
+    for (const auto& f : outputs())
+        EXPECT_EQ(test::Ffprobe(f, "stream=codec_name", "v:0"), "h264") << f;
 }
 
 TEST_F(BatchRunnerTest, TwoHeavyJobsRunAtOnce) {
@@ -276,7 +288,8 @@ TEST_F(BatchRunnerTest, CancelStopsRunningJobsAndResetsTheirItems) {
     pump([&] {
         if (cancelled) return;
         // Both running and past their first percent.
-        if (runner->startedJobs().size() == 2 && list.at(0).progressPercent > 0 && list.at(1).progressPercent > 0) {
+        if (runner->startedJobs().size() == 2 && list.at(0).progressPercent > 0 &&
+            list.at(1).progressPercent > 0) {
             runner->tick();
             EXPECT_TRUE(view.cancelVisible && view.cancelEnabled);
             EXPECT_FALSE(view.runVisible);
@@ -368,7 +381,8 @@ TEST_F(BatchRunnerTest, UncheckedItemsAreResetButNotConverted) {
 
     EXPECT_EQ(skipped.progressPercent, 0);
     EXPECT_EQ(outputs().size(), 2u);
-    for (const auto& f : outputs()) EXPECT_EQ(f.find(skipped.outputName), std::string::npos) << f;
+    for (const auto& f : outputs())
+        EXPECT_EQ(f.find(skipped.outputName), std::string::npos) << f;
     EXPECT_EQ(view.completions, (std::vector<int>{2}));
 
     // Nothing checked: the message, the window back to idle, no completion action.
@@ -394,8 +408,8 @@ TEST_F(BatchRunnerTest, AJobFailingWhileRunningIsWarnedAndTheBatchGoesOn) {
     { std::ofstream(blocked) << "the user's own file"; }
     pump();
 
-    EXPECT_EQ(view.warnings,
-              (std::vector<std::string>{"Title " + blocked + " can not be convert, click 'Ok' button continue."}));
+    EXPECT_EQ(view.warnings, (std::vector<std::string>{"Title " + blocked +
+                                                       " can not be convert, click 'Ok' button continue."}));
     EXPECT_EQ(list.at(0).progressPercent, 100);
     EXPECT_LT(list.at(1).progressPercent, 100);
     EXPECT_EQ(view.completions, (std::vector<int>{1}));
@@ -416,7 +430,8 @@ TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     RunnerEnvironment env;
     env.processorCount = 2;
     env.dvd.locator = [](const sources::TDVDItem& it, int from) {
-        return "opendvd:/nowhere/|Title=" + std::to_string(it.titleNumber) + ",FromChapter=" + std::to_string(from);
+        return "opendvd:/nowhere/|Title=" + std::to_string(it.titleNumber) +
+               ",FromChapter=" + std::to_string(from);
     };
     env.dvd.decodesFrame = [&](const std::string& locator) {
         tried.push_back(locator.back() - '0');

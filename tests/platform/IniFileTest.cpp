@@ -29,23 +29,24 @@ TEST(IniFile, ReadsFollowThePrivateProfileRules) {
                     "Snap=BMP\r\n"
                     "[ProFiles]\r\n"
                     "Default = 12 \r\n"
-                    "Long=" + std::string(3000, 'x') + "\r\n");
+                    "Long=" +
+                        std::string(3000, 'x') + "\r\n");
     IniFile ini(path);
     struct Case {
         const char* section;
         const char* key;
-        std::string asText;   // with default "def"
-        int64_t asInteger;    // with default 77
+        std::string asText; // with default "def"
+        int64_t asInteger;  // with default 77
     } cases[] = {
-        {"Setup", "OutputDIR", "/videos/", 77},   // first match wins
-        {"SETUP", "outputdir", "/videos/", 77},   // names compare without case
+        {"Setup", "OutputDIR", "/videos/", 77}, // first match wins
+        {"SETUP", "outputdir", "/videos/", 77}, // names compare without case
         {"Setup", "Sound", "2", 2},
         {"Setup", "Updata", "0x1", 1},
-        {"Setup", "LoadDVDMode", "yes", 77},      // not a number: the default
+        {"Setup", "LoadDVDMode", "yes", 77}, // not a number: the default
         {"Setup", "ThreadMode", "0x0A", 10},
         {"Setup", "BatchCount", "-3", -3},
         {"Setup", "Quoted", "a b", 77},
-        {"Setup", "Snap", "def", 77},             // only the first [Setup] section is read
+        {"Setup", "Snap", "def", 77}, // only the first [Setup] section is read
         {"ProFiles", "Default", "12", 12},
         {"ProFiles", "Missing", "def", 77},
         {"Nowhere", "Default", "def", 77},

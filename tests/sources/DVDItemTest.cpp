@@ -69,7 +69,8 @@ TEST(TitleBlock, LanguageTextIsNulPaddedAndBounded) {
 
 TEST(TDVDItem, NewItemIsZeroFilled) {
     auto item = SourceList::createItem();
-    for (size_t i = 0; i < TitleBlock::kSize; ++i) ASSERT_EQ(item->titleBlock.data()[i], 0) << i;
+    for (size_t i = 0; i < TitleBlock::kSize; ++i)
+        ASSERT_EQ(item->titleBlock.data()[i], 0) << i;
     EXPECT_TRUE(item->sourceName.empty());
     EXPECT_EQ(item->progressPercent, 0);
     EXPECT_FALSE(item->checked);
@@ -93,15 +94,16 @@ TEST(SourceList, RemovalRules) {
         int countAfter;
         int currentAfter;
     } cases[] = {
-        {3, 2, true, 2, 1},   // deleting the last of three makes position 1 current
-        {3, 0, true, 2, 0},   // the next item moves up under the index
-        {1, 0, true, 0, -1},  // deleting the only item leaves -1
+        {3, 2, true, 2, 1},    // deleting the last of three makes position 1 current
+        {3, 0, true, 2, 0},    // the next item moves up under the index
+        {1, 0, true, 0, -1},   // deleting the only item leaves -1
         {3, -1, false, 3, -1}, // nothing current: list unchanged
-        {2, 5, false, 2, 5},  // stale index: unchanged
+        {2, 5, false, 2, 5},   // stale index: unchanged
     };
     for (const auto& c : cases) {
         SourceList list;
-        for (int i = 0; i < c.count; ++i) list.append(named("f" + std::to_string(i)));
+        for (int i = 0; i < c.count; ++i)
+            list.append(named("f" + std::to_string(i)));
         list.setCurrentIndex(c.current);
         EXPECT_EQ(list.removeCurrent(), c.removed);
         EXPECT_EQ(list.count(), c.countAfter);

@@ -62,7 +62,8 @@ CommandResult Run(const std::vector<std::string>& argv) {
         int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2(devnull, 0);
         std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
@@ -92,7 +93,8 @@ bool MakeClip(const std::string& out, double seconds, int width, int height, int
               const std::vector<std::string>& extraArgs) {
     std::vector<std::string> args = {"-f", "lavfi", "-i",
                                      "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                                         ":rate=" + std::to_string(fps) + ":duration=" + std::to_string(seconds)};
+                                         ":rate=" + std::to_string(fps) +
+                                         ":duration=" + std::to_string(seconds)};
     if (audio) {
         args.insert(args.end(), {"-f", "lavfi", "-i",
                                  "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds)});
@@ -111,7 +113,8 @@ std::string Ffprobe(const std::string& file, const std::string& entry, const std
     // First line only.
     auto nl = s.find('\n');
     if (nl != std::string::npos) s.resize(nl);
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
     return s;
 }
 
@@ -121,7 +124,11 @@ double FfprobeDuration(const std::string& file) {
     return std::atof(s.c_str());
 }
 
-std::string ProgramDir() { return std::string(CLIPMOTH_PROGRAM_DIR) + "/"; }
-std::string SourceDir() { return std::string(CLIPMOTH_SOURCE_DIR) + "/"; }
+std::string ProgramDir() {
+    return std::string(CLIPMOTH_PROGRAM_DIR) + "/";
+}
+std::string SourceDir() {
+    return std::string(CLIPMOTH_SOURCE_DIR) + "/";
+}
 
 } // namespace clipmoth::test
