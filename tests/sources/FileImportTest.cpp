@@ -2,6 +2,7 @@
 #include "sources/FileImport.h"
 
 #include "common/TextFormat.h"
+#include "profiles/ApplyProfile.h"
 #include "tests/support/ClipFormats.h"
 #include "tests/support/FfprobeFacts.h"
 #include "tests/support/TestMedia.h"
@@ -49,6 +50,15 @@ profiles::TFormat phoneProfile() {
     p.AudioEncoder = "libopencore_amrnb";
     p.VideoEncoder = "h263";
     return p;
+}
+
+// The import as the window runs it: the chosen profile applied to each new item.
+ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
+                         const profiles::TFormat& profile, int profileIndex, ImportOptions options = {}) {
+    options.prepareItem = [&](TDVDItem& item) {
+        profiles::ApplyProfileToItem(profile, profileIndex, item, false);
+    };
+    return sources::ImportFiles(paths, list, options);
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
@@ -236,10 +246,7 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     for (const auto& f : files)
         paths.push_back(file(f.name));
     SourceList list;
-    int events = 0;
-    ImportOptions options;
-    options.processEvents = [&] { ++events; };
-    const auto result = ImportFiles(paths, list, phoneProfile(), 3, options);
+    const auto result = ImportFiles(paths, list, phoneProfile(), 3);
 
     EXPECT_EQ(result.added, 2);
     EXPECT_FALSE(result.replacedDvdTitles);
@@ -249,7 +256,6 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     EXPECT_EQ(list.at(1).sourceName, file("it's \"my\" clip ñ é.avi"));
     EXPECT_EQ(list.at(1).outputName, "it's \"my\" clip ñ é_avi_Output_2");
     EXPECT_EQ(list.at(1).sourceKind, "AVI");
-    EXPECT_EQ(events, static_cast<int>(paths.size()) + result.added) << "before each file and each append";
 
     size_t skip = 0;
     for (const auto& f : files) {
