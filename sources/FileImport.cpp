@@ -207,9 +207,11 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath) {
     bool decoded = prober.decodeNextVideoFrame();
     if (!decoded && !prober.videoStreams().empty()) {
         // A stream whose only key frame is its first picture (a short clip, a broadcast or camera
-        // recording cut anywhere) has nothing to start from after the seek: read it from the start.
-        prober.seek(0);
-        decoded = prober.decodeNextVideoFrame();
+        // recording cut anywhere) has nothing to start from after the seek: read it again from its
+        // first byte. (A seek back to 0 is no help: a transport stream has no index, and the
+        // demuxer's search for time 0 lands past that key frame too.)
+        prober.close();
+        if (prober.open(fullPath)) decoded = prober.decodeNextVideoFrame();
     }
     if (!decoded)
         return makeError(prober.videoStreams().empty() ? "no video stream" : "no decodable video frame");

@@ -394,5 +394,29 @@ TEST_F(FileImport, UnreadableFileIsSkipped) {
     EXPECT_EQ(result.skipped[0].reason, "cannot open: Permission denied");
 }
 
+// An H.264 transport stream whose only key frame is its first picture, as a short clip or a
+// recording cut anywhere often is: nothing decodes after the 0.1 s seek, so the import decodes
+// from the start rather than skipping the file.
+TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
+    const std::string ts = file("one-key.ts");
+    ASSERT_TRUE(test::MakeClip(
+        ts, 2, 320, 240, 25, false,
+        {"-c:v", "libx264", "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", "-f", "mpegts"}));
+    const std::string flags = test::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "packet=flags", "-of", "csv=p=0", ts})
+                                  .output;
+    ASSERT_TRUE(flags.starts_with("K") && flags.find("\nK") == std::string::npos)
+        << "the fixture must hold one key frame, at its start";
+    SourceList list;
+    const auto result = ImportFiles({ts}, list, sourceProfile(), 0);
+    ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
+    const TDVDItem& it = list.at(0);
+    EXPECT_EQ(it.sourceVideoCodec, "h264");
+    EXPECT_EQ(it.sourceKind, "TS");
+    EXPECT_EQ(it.sourceWidth, 320);
+    EXPECT_EQ(it.sourceHeight, 240);
+    EXPECT_FALSE(it.thumbnail.empty());
+}
+
 } // namespace
 } // namespace clipmoth::sources
