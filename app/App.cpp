@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/ui/AboutBox.h"
+#include "app/ui/ConvertControls.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtMessages.h"
 
@@ -34,6 +35,8 @@ bool App::start() {
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     m_window->outputFolder();
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
+    m_convert = new ui::ConvertControls(ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run,
+                                                           m_panel, *m_messages});
     m_about = std::make_unique<ui::AboutBox>(m_window.get());
     m_window->setAboutBox(m_about.get());
     return true;

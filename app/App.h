@@ -22,6 +22,7 @@ namespace ui {
 class MainWindow;
 class AboutBox;
 class QtMessages;
+class ConvertControls;
 } // namespace ui
 
 struct AppOptions {
@@ -45,6 +46,7 @@ public:
     void handOver(const QStringList& files);
 
     ui::MainWindow* mainWindow() const { return m_window.get(); }
+    ui::ConvertControls* convertControls() const { return m_convert; }
     sources::SourceList& list() { return m_list; }
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }
@@ -61,6 +63,7 @@ private:
     PanelBinding m_panel{m_list};
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::AboutBox> m_about;
+    ui::ConvertControls* m_convert = nullptr; // owned by the main window
 };
 
 // Relative names of the command line made absolute against the current folder.

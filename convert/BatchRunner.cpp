@@ -516,8 +516,15 @@ BatchProgress BatchRunner::batchProgress() const {
     for (const auto& task : m_tasks) {
         if (task.items.empty()) continue; // an index the transcoder never gave out
         JobTiming j;
-        j.lengthUs = task.totalUs > 0 ? task.totalUs : task.expectedUs;
-        j.positionUs = std::min(task.positionUs, j.lengthUs);
+        // Each job weighs what the batch expected of it from the start, so a job's first report
+        // of its own total cannot move the whole batch back; its position is read as a share.
+        j.lengthUs = task.expectedUs > 0 ? task.expectedUs : task.totalUs;
+        if (task.totalUs > 0 && task.expectedUs > 0)
+            j.positionUs = static_cast<int64_t>(static_cast<double>(std::min(task.positionUs, task.totalUs)) *
+                                                static_cast<double>(task.expectedUs) /
+                                                static_cast<double>(task.totalUs));
+        else
+            j.positionUs = std::min(task.positionUs, j.lengthUs);
         j.ended = task.ended || (!m_running && m_batchEndUs >= 0);
         if (task.started) j.runningUs = (task.ended ? task.endedAtUs : t) - task.startedAtUs;
         if (task.finished) j.positionUs = j.lengthUs;
