@@ -69,7 +69,7 @@ ConvertControls::~ConvertControls() {
 }
 
 void ConvertControls::buildControls() {
-    QWidget& w = m_ctx.window;
+    MainWindow& w = m_ctx.window;
     const qreal dpr = w.devicePixelRatioF();
     auto imageButton = [&](const char* name, const QString& accessible, const QString& tip, QPoint at) {
         auto* b = new controls::TZebButton(&w);
@@ -166,6 +166,7 @@ void ConvertControls::run() {
     m_tracker.reset();
     m_bar->setValue(0);
     m_status->clear();
+    m_batchActive = true;
     m_session->run(s);
 }
 
@@ -195,6 +196,7 @@ void ConvertControls::setBusy(bool busy) {
 void ConvertControls::setRunButton(bool visible, bool enabled) {
     m_runButton->setVisible(visible);
     m_runButton->setEnabled(enabled);
+    if (visible && enabled) checkBatchEnded(); // a batch gives the button back when it ends
 }
 
 void ConvertControls::setCancelButton(bool visible, bool enabled) {
@@ -221,11 +223,17 @@ void ConvertControls::restoreControls() {
         if (w) w->setEnabled(enabled);
     m_disabled.clear();
     m_ctx.window.setConverting(false);
-    if (!m_session->running()) {
+}
+
+void ConvertControls::checkBatchEnded() {
+    // Queued: the runner finishes its final event (and the completion action) first.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_batchActive || m_session->running()) return;
+        m_batchActive = false;
         showBatchProgress();
         notifyIfAway();
         emit batchEnded();
-    }
+    });
 }
 
 void ConvertControls::setProgressTimer(bool on) {

@@ -100,6 +100,7 @@ private:
     void mergeClicked(bool checked); // Join_checkClick
     void showBatchProgress();
     void notifyIfAway();
+    void checkBatchEnded();
     void openDestination();
 
     ConvertContext m_ctx;
@@ -120,6 +121,7 @@ private:
     QTimer m_closeTimer; // Timer_close
     std::vector<std::pair<QPointer<QWidget>, bool>> m_disabled;
     bool m_busyEntered = false;
+    bool m_batchActive = false; // from run() until batchEnded
 };
 
 } // namespace clipmoth::app::ui
