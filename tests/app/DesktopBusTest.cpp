@@ -12,12 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -29,19 +25,10 @@ using clipmoth::app::DesktopBus;
 class PrivateBus {
 public:
     PrivateBus() {
-        // Our own configuration: no service files, so nothing is started on demand and only the
-        // fakes below answer.
-        m_config =
-            std::filesystem::temp_directory_path() / ("desktop-bus-" + std::to_string(::getpid()) + ".conf");
-        std::ofstream(m_config)
-            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-               "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
-               "</policy></busconfig>\n";
-        const std::string command =
-            "dbus-daemon --config-file=" + m_config.string() + " --fork --print-address=1 --print-pid=1";
-        FILE* p = popen(command.c_str(), "r");
+        // No service folders: nothing is started on demand, only the fakes below answer.
+        FILE* p = popen("env XDG_DATA_DIRS=/nonexistent XDG_DATA_HOME=/nonexistent "
+                        "dbus-daemon --session --fork --print-address=1 --print-pid=1",
+                        "r");
         if (!p) return;
         char line[512];
         if (fgets(line, sizeof line, p)) m_address = trim(line);
@@ -50,7 +37,6 @@ public:
     }
     ~PrivateBus() {
         if (m_pid > 0) kill(m_pid, SIGTERM);
-        std::filesystem::remove(m_config);
     }
     const std::string& address() const { return m_address; }
 
@@ -60,7 +46,6 @@ private:
             s.pop_back();
         return s;
     }
-    std::filesystem::path m_config;
     std::string m_address;
     int m_pid = -1;
 };
@@ -152,6 +137,8 @@ protected:
                               return true;
                           });
     }
+
+    void TearDown() override { QDBusConnection::disconnectFromBus("client"); }
 
     PrivateBus m_bus;
 };
