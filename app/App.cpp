@@ -23,7 +23,7 @@ App::~App() {
 
 bool App::start() {
     const StartupChecks checks =
-        m_options.checks ? *m_options.checks : SystemStartupChecks(m_options.programFolder);
+        m_options.checks ? *m_options.checks : SystemStartupChecks(m_options.programFolder, m_dvdPlugin);
     m_startup = RunStartup(m_settings, checks);
     if (!m_startup.ok()) {
         m_messages->show(kAppTitle, StartupFailureMessage(m_startup.failure), Messages::Kind::Error);

@@ -9,6 +9,7 @@
 #include "app/core/Settings.h"
 #include "app/core/Startup.h"
 #include "sources/DVDItem.h"
+#include "sources/DVDPlugIn.h"
 
 #include <QStringList>
 
@@ -49,12 +50,14 @@ public:
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }
     const StartupState& startup() const { return m_startup; }
+    sources::DVDPlugIn& dvdPlugin() { return m_dvdPlugin; }
 
 private:
     AppOptions m_options;
     Settings m_settings;
     std::unique_ptr<ui::QtMessages> m_ownMessages;
     Messages* m_messages;
+    sources::DVDPlugIn m_dvdPlugin; // loaded at start-up, kept for the run
     StartupState m_startup;
     RunState m_run;
     sources::SourceList m_list;

@@ -54,8 +54,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return true;
 }
 
-// A program folder with the shipped catalogue and a "Data" folder; the DVD plugin's own load is
-// checked by the start-up tests, so here it is taken as present.
+// A program folder with the shipped catalogue and the DVD plugin.
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -76,8 +75,7 @@ protected:
         AppOptions o;
         o.programFolder = folder;
         o.messages = &messages;
-        o.checks = SystemStartupChecks(folder);
-        o.checks->dvdPlugin = [] { return true; };
+        fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
         o.splash = false;
         app = std::make_unique<App>(o);
         ASSERT_TRUE(app->start());
