@@ -213,9 +213,10 @@ void MainWindow::centreOnScreen() {
 
 void MainWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // Every show the program makes (not a restore from the task bar) centres the window.
+    if (!e->spontaneous()) centreOnScreen();
     if (!m_ctx.run.firstShow) return;
     m_ctx.run.firstShow = false;
-    centreOnScreen();
     if (windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::repaintPictures,
                 Qt::UniqueConnection);
