@@ -25,7 +25,10 @@ namespace clipmoth::app::ui {
 namespace look = controls::look;
 
 MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(context), m_busy(this) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(context), m_busy(this),
+      m_import([this](std::function<void()> call) {
+          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setAccessibleName(QString::fromLatin1(kAppTitle));

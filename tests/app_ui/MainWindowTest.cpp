@@ -162,7 +162,11 @@ TEST_F(WindowTest, DroppedFilesAndFoldersAreImported) {
 TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
     window->show();
     ASSERT_TRUE(window->importPaths({clip("a.mp4"), clip("b.mkv"), clip("folder/c.avi")}));
+    EXPECT_FALSE(child("ADD_video")->isEnabled()); // busy while the files are probed
+    ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
     ASSERT_EQ(app->list().count(), 3);
+    EXPECT_TRUE(child("ADD_video")->isEnabled());
+    EXPECT_EQ(app->list().at(2).outputBaseName, "c_avi_Output_3");
 
     // A click on the second row's check box makes it current and unmarks it.
     QWidget* paintBox = window->listView();
@@ -198,7 +202,7 @@ TEST_F(WindowTest, DuringAConversionNothingIsAddedUntilItEnds) {
     EXPECT_FALSE(window->addFiles({clip("a.mp4")}));
     EXPECT_TRUE(app->list().empty());
     window->setConverting(false); // the waiting files come in now
-    EXPECT_EQ(app->list().count(), 1);
+    EXPECT_TRUE(WaitFor([&] { return app->list().count() == 1 && !window->importing(); }));
 }
 
 } // namespace
