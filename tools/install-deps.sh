@@ -17,7 +17,7 @@ PACKAGES=(
   # sound, discs, network, signatures
   libsdl2-dev libdvdread-dev libcurl4-openssl-dev libsodium-dev
   # making test discs, seeing windows
-  dvdauthor genisoimage xvfb x11-apps imagemagick
+  dvdauthor genisoimage xvfb x11-apps imagemagick xdotool
   # private D-Bus buses for the desktop-service tests
   dbus-daemon
 )

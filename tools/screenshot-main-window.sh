@@ -22,8 +22,15 @@ clip "Holiday at the lake.mp4" 1280x720 14
 clip "Birthday party.mkv" 640x480 9
 clip "Concert clip.mov" 960x540 6
 
+# A program folder of its own, so the picture shows a user's output folder and nothing of the build
+# folder's settings is read or written.
+mkdir "$work/Clipmoth"
+cp -r "$program" "$build/bin/format.dat" "$build/bin/Data" "$work/Clipmoth/"
+for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$build/bin/$f" "$work/Clipmoth/"; done
+printf '[Setup]\r\nOutputDIR=/home/alex/Videos/Converted/\r\n' > "$work/Clipmoth/Se001.ini"
+
 export XDG_RUNTIME_DIR="$work/run"
-export WORK="$work" PROGRAM="$program"
+export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth"
 xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   set -e
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
