@@ -180,6 +180,7 @@ QImage waitFace(qreal dpr);
 // The about box's background: program name, version line, and the captions "HomePage:" and
 // "Product Info:" at the link labels' left (link labels at x 150, y 178 and 200).
 inline constexpr QPoint kAboutHomeLink{150, 178};
+inline constexpr QPoint kAboutClose{378, 2}; // sys_max, the caption close strip ("sys_max")
 inline constexpr QPoint kAboutProductLink{150, 200};
 QImage aboutFace(const QString& version, qreal dpr);
 // One frame of the wait window's animated bar (331 x 10), frame 0..frames-1 of a seamless loop.

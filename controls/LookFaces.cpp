@@ -45,7 +45,7 @@ void drawTitle(QPainter& p, const QString& title, int bandHeight, bool withTagli
 }
 
 void drawLabel(QPainter& p, const QRect& r, const QString& text) {
-    drawText(p, r, Qt::AlignVCenter | Qt::AlignRight, text, 12, QFont::DemiBold, qc(colour::kTextMuted));
+    drawText(p, r, Qt::AlignVCenter | Qt::AlignRight, text, 11, QFont::DemiBold, qc(colour::kTextMuted));
 }
 
 void drawGroove(QPainter& p, const QRectF& r) {
@@ -88,8 +88,8 @@ QImage mainFace(bool expanded, qreal dpr) {
     p.fillRect(QRectF(kListCard.left() + 1, 376, kListCard.width() - 2, 1), QColor(0xe6, 0xea, 0xef));
 
     drawCard(p, kOutputCard);
-    drawLabel(p, QRect(12, 404, 80, 21), QStringLiteral("Output Format:"));
-    drawLabel(p, QRect(12, 440, 80, 21), QStringLiteral("Output Folder:"));
+    drawLabel(p, QRect(10, 404, 82, 21), QStringLiteral("Output Format:"));
+    drawLabel(p, QRect(10, 441, 82, 21), QStringLiteral("Output Folder:"));
     drawGroove(p, QRectF(53, 464, 676, 6));
 
     if (expanded) {
@@ -254,10 +254,10 @@ QImage waitFace(qreal dpr) {
     p.setPen(Qt::NoPen);
     p.setBrush(qc(colour::kCard));
     p.drawRoundedRect(r, 4.5, 4.5);
-    drawLogo(p, QRectF(14, 14, 26, 26));
-    drawText(p, QRectF(50, 12, 280, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Please wait\u2026"), 14, QFont::DemiBold, qc(colour::kText));
-    drawText(p, QRectF(50, 29, 280, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    drawLogo(p, QRectF(12, 14, 28, 28));
+    drawText(p, QRectF(50, 14, 280, 28), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Please wait\u2026"), 16, QFont::DemiBold, qc(colour::kText));
+    drawText(p, QRectF(12, 70, 331, 15), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Clipmoth is working on your videos."), 12, QFont::Normal,
              qc(colour::kTextMuted));
     drawGroove(p, QRectF(kWaitBar).adjusted(-1, -1, 1, 1));

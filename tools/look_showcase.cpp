@@ -28,7 +28,8 @@ QImage frameOf(const QImage& strip, int k) {
 }
 
 // A row as the source list paints it, with sample texts.
-void paintRow(QPainter& p, int y, bool current, bool checked, int percent, bool marks, qreal dpr) {
+void paintRow(QPainter& p, int y, int number, bool current, bool checked, int percent, bool marks,
+              qreal dpr) {
     p.drawImage(0, y, look::listRow(current, dpr));
     p.drawImage(16, y + 38, look::checkBox(checked, current, dpr));
     const QColor text = current ? QColor(0, 0, 0) : QColor(80, 80, 80);
@@ -61,7 +62,7 @@ void paintRow(QPainter& p, int y, bool current, bool checked, int percent, bool 
     f.setPointSize(10);
     p.setFont(f);
     p.setPen(QColor(20, 95, 153));
-    p.drawText(QPoint(15, y + 19 + 12), QStringLiteral("Item %1").arg(y / 118 + 1));
+    p.drawText(QPoint(15, y + 19 + 12), QStringLiteral("Item %1").arg(number));
     f.setPointSize(8);
     p.setFont(f);
     p.setPen(text);
@@ -116,11 +117,12 @@ QImage mainWindow(bool expanded, bool withItems, qreal dpr) {
     p.drawText(QRect(104, 441, 420, 21), Qt::AlignVCenter, QStringLiteral("/home/ana/Videos/Clipmoth"));
     if (withItems) {
         p.setClipRect(315, 100, 549, 276);
-        paintRow(p, 100, true, true, 64, true, dpr);
-        paintRow(p, 218, false, true, 100, false, dpr);
-        paintRow(p, 336, false, false, 0, false, dpr);
+        p.translate(315, 100);
+        paintRow(p, 0, 1, true, true, 64, true, dpr);
+        paintRow(p, 118, 2, false, true, 100, false, dpr);
+        paintRow(p, 236, 3, false, false, 0, false, dpr);
+        p.resetTransform();
         p.setClipping(false);
-        p.translate(0, 0);
     } else {
         p.drawImage(8, 95, look::emptyList(dpr));
     }
