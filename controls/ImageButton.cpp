@@ -1,5 +1,7 @@
 #include "controls/ImageButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -16,9 +18,39 @@ QImage premultiplied(const QImage& image) {
                : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+class ZebButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ZebButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) s = button()->MYText();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) button()->click();
+    }
+
+private:
+    TZebButton* button() const { return static_cast<TZebButton*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() &&
+        className == QLatin1String(TZebButton::staticMetaObject.className()))
+        return new ZebButtonAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TZebButton::TZebButton(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     resize(kDefaultSize, kDefaultSize);
     setAttribute(Qt::WA_Hover, false);
     setFocusPolicy(Qt::NoFocus);
@@ -54,6 +86,10 @@ QImage TZebButton::frame(int k) const {
     QImage f = m_picture.copy(k * w, 0, w, m_picture.height());
     f.setDevicePixelRatio(m_picture.devicePixelRatio());
     return f;
+}
+
+void TZebButton::click() {
+    if (isEnabled() && isVisible()) emit clicked();
 }
 
 void TZebButton::setMYText(const QString& text) {

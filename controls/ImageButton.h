@@ -7,6 +7,8 @@
 // Strips come from controls/Look.h (look::buttonStrip and friends) drawn at the screen's device
 // pixel ratio: the strip's devicePixelRatio() says how many pixels make one logical pixel, and the
 // button's size is one frame in logical pixels.
+// Screen readers see it as a push button named by its accessible name (or its caption) whose
+// press action clicks it.
 // Thread: the interface thread.
 #include "controls/ButtonFade.h"
 
@@ -41,6 +43,10 @@ public:
     bool Ani() const { return m_ani; }
 
     const ButtonFade& fade() const { return m_fade; }
+
+    // A click from the keyboard or a screen reader: emits clicked() when the button is enabled and
+    // visible, without changing its look.
+    void click();
 
     QSize sizeHint() const override;
 
