@@ -201,7 +201,7 @@ const QHash<QString, NamedButton>& mainButtons() {
         {QStringLiteral("ZebButton1"), {{30, 25}, {}, Icon::Folder, ButtonStyle::Flat}},
         {QStringLiteral("ZebButton2"), {{30, 25}, {}, Icon::OpenFolder, ButtonStyle::Flat}},
         {QStringLiteral("ZebButton3"),
-         {{73, 25}, QStringLiteral("On finish"), Icon::Power, ButtonStyle::Flat}},
+         {{73, 25}, QStringLiteral("When done"), Icon::None, ButtonStyle::Flat}},
         {QStringLiteral("RUN_Button"),
          {{104, 104}, QStringLiteral("Convert"), Icon::Convert, ButtonStyle::Round}},
         {QStringLiteral("cancel_Button"),
