@@ -60,6 +60,16 @@ TZebButton::TZebButton(QWidget* parent) : QWidget(parent) {
 }
 
 void TZebButton::setPicture(const QImage& strip) {
+    m_source = nullptr;
+    takePicture(strip);
+}
+
+void TZebButton::setPictureSource(std::function<QImage(qreal)> source) {
+    m_source = std::move(source);
+    takePicture(m_source ? m_source(devicePixelRatioF()) : QImage());
+}
+
+void TZebButton::takePicture(const QImage& strip) {
     m_picture = premultiplied(strip);
     m_fade.reset();
     syncTimer();
@@ -107,6 +117,15 @@ QSize TZebButton::sizeHint() const {
 }
 
 void TZebButton::paintEvent(QPaintEvent*) {
+    if (m_source && !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatioF())) {
+        // Moved to a screen of another ratio: the same frames, drawn for it.
+        const bool ani = m_ani;
+        const ButtonFade fade = m_fade;
+        takePicture(m_source(devicePixelRatioF()));
+        m_ani = ani;
+        m_fade = fade;
+        syncTimer();
+    }
     if (m_picture.isNull()) return;
     QPainter p(this);
     if (!isEnabled()) {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace clipmoth::controls {
 
@@ -31,6 +32,9 @@ public:
     // setAni(false) afterwards to turn it off). An empty picture paints nothing and keeps the size.
     void setPicture(const QImage& strip);
     const QImage& picture() const { return m_picture; }
+    // A strip drawn for the ratio of the screen the button is on, drawn again when the button
+    // finds itself on a screen of another ratio (for example look::mainButtonStrip by name).
+    void setPictureSource(std::function<QImage(qreal dpr)> source);
     QSize frameSize() const; // logical size of one frame, 0 x 0 without a picture
 
     // Optional caption drawn over every frame (bold, centred 20 pixels left of the middle, 9 down).
@@ -69,7 +73,10 @@ private:
     void onTick();
     QImage frame(int k) const; // frame k of the strip, at the strip's pixel ratio
 
+    void takePicture(const QImage& strip);
+
     QImage m_picture;
+    std::function<QImage(qreal)> m_source;
     QString m_text;
     QColor m_textColour = Qt::black;
     bool m_ani = false;

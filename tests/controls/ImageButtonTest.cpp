@@ -46,6 +46,27 @@ TEST_F(ImageButtonTest, PictureSetsTheSizeOfOneFrameAndSwitchesTheFadeOn) {
     EXPECT_TRUE(b.Ani());
 }
 
+TEST_F(ImageButtonTest, PictureSourceDrawsAgainForTheScreenRatio) {
+    TZebButton b;
+    std::vector<qreal> asked;
+    // The first strip is drawn for another screen's ratio, as after a move between screens.
+    b.setPictureSource([&](qreal dpr) {
+        asked.push_back(dpr);
+        return strip(asked.size() == 1 ? 2.0 : dpr);
+    });
+    b.setAni(false);
+    EXPECT_EQ(b.size(), QSize(20, 10));
+    b.show();
+    EXPECT_EQ(shown(b), QColor(Qt::red));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], b.devicePixelRatioF());
+    EXPECT_EQ(b.picture().devicePixelRatio(), b.devicePixelRatioF());
+    EXPECT_EQ(b.size(), QSize(20, 10));
+    EXPECT_FALSE(b.Ani()); // the button's settings survive the new strip
+    b.grab();
+    EXPECT_EQ(asked.size(), 2u); // drawn again only when the ratio differs
+}
+
 TEST_F(ImageButtonTest, PaintsTheFrameOfItsState) {
     TZebButton b;
     b.setPicture(strip(1.0));
