@@ -74,8 +74,11 @@ QPoint WaitWindow::centredOver(const QRect& owner, QSize size) {
 }
 
 void WaitWindow::paintEvent(QPaintEvent*) {
+    // The bar repaints many times a second over this face: draw the face once per ratio.
+    if (m_face.isNull() || !qFuzzyCompare(m_face.devicePixelRatio(), devicePixelRatioF()))
+        m_face = look::waitFace(devicePixelRatioF());
     QPainter p(this);
-    p.drawImage(0, 0, look::waitFace(devicePixelRatioF()));
+    p.drawImage(0, 0, m_face);
 }
 
 void WaitWindow::showEvent(QShowEvent* event) {

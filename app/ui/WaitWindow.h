@@ -4,6 +4,7 @@
 // the file is missing or unreadable it says so through onLoadError and shows its bar still.
 // Shown centred over the main window, or over the edit dialog when that is showing.
 // Thread: the interface thread.
+#include <QImage>
 #include <QMovie>
 #include <QWidget>
 #include <functional>
@@ -38,6 +39,7 @@ protected:
 
 private:
     std::unique_ptr<QMovie> m_movie;
+    QImage m_face;
     QWidget* m_bar = nullptr; // image_gif
     QWidget* m_main = nullptr;
     QWidget* m_edit = nullptr;
