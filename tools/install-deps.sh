@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # interface
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the fonts the look draws its text with
+  fonts-liberation fonts-dejavu-core
   # media engine and the reference programs ffmpeg/ffprobe
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   ffmpeg
