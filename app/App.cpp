@@ -3,6 +3,8 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtMessages.h"
+#include "app/ui/SplashWindow.h"
+#include "app/ui/WaitWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@ App::App(AppOptions options)
 
 App::~App() {
     // The windows go before the list and the state they show.
+    m_wait.reset();
     m_about.reset();
     m_window.reset();
 }
@@ -32,14 +35,25 @@ bool App::start() {
     m_run.profileIndex = m_startup.profileIndex;
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
-    m_window->outputFolder();
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
     m_about = std::make_unique<ui::AboutBox>(m_window.get());
     m_window->setAboutBox(m_about.get());
+    // The wait window of the busy state; a missing "Load.gif" is reported and tolerated.
+    m_wait = std::make_unique<WaitWindow>(
+        QString::fromStdString(m_options.programFolder), [this](const QString& message) {
+            m_messages->show(kAppTitle, message.toStdString(), Messages::Kind::Error);
+        });
+    m_wait->setOwners(m_window.get(), nullptr);
+    m_window->busy().showWait = [w = m_wait.get()] { w->show(); };
+    m_window->busy().hideWait = [w = m_wait.get()] { w->close(); };
     return true;
 }
 
 void App::show(const QStringList& files) {
+    if (m_options.splash) {
+        SplashWindow splash; // centred on the screen, modal, gone when it has faded out
+        splash.exec();
+    }
     m_window->show();
     if (!files.isEmpty())
         QTimer::singleShot(0, m_window.get(), [w = m_window.get(), files] { w->addFiles(files); });

@@ -19,6 +19,8 @@
 
 namespace clipmoth::app {
 
+class WaitWindow;
+
 namespace ui {
 class MainWindow;
 class AboutBox;
@@ -46,6 +48,7 @@ public:
     void handOver(const QStringList& files);
 
     ui::MainWindow* mainWindow() const { return m_window.get(); }
+    WaitWindow* waitWindow() const { return m_wait.get(); }
     sources::SourceList& list() { return m_list; }
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }
@@ -64,6 +67,7 @@ private:
     PanelBinding m_panel{m_list};
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::AboutBox> m_about;
+    std::unique_ptr<WaitWindow> m_wait;
 };
 
 // Relative names of the command line made absolute against the current folder.

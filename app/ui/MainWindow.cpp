@@ -6,7 +6,6 @@
 #include "app/ui/OutputFolderBox.h"
 #include "app/ui/ParameterPanel.h"
 #include "app/ui/SourceListView.h"
-#include "app/ui/Style.h"
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
@@ -36,7 +35,6 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     setAcceptDrops(true);
     setFixedSize(layout::kCollapsed);
     setMask(look::roundedShape(size()));
-    setStyleSheet(ControlStyleSheet(WriteArrowPicture(m_pictures.path(), devicePixelRatioF())));
 
     buildFaces();
     buildButtons();

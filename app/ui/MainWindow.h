@@ -17,7 +17,6 @@
 #include "sources/DVDItem.h"
 
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -114,7 +113,6 @@ private:
     void setListButtonsEnabled(bool on);
 
     MainWindowContext m_ctx;
-    QTemporaryDir m_pictures;              // pictures the style sheet names by file
     controls::TZebImage* m_duan = nullptr; // MAIN_DUAN, the collapsed face
     controls::TZebImage* m_back = nullptr; // MAIN_BACK, the expanded face
     controls::TZebImage* m_logo = nullptr; // LOGO_panel

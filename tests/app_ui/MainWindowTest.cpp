@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/ui/ParameterPanel.h"
 #include "app/ui/SourceListView.h"
+#include "app/ui/WaitWindow.h"
 #include "controls/ImageButton.h"
 #include "tests/support/TestMedia.h"
 
@@ -22,12 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
+// One application for every suite of this program, whichever runs first.
+void Application() {
     static int argc = 1;
     static char name[] = "test_app_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 // Records every box and gives a fixed answer.
@@ -76,6 +77,7 @@ protected:
         o.programFolder = folder;
         o.messages = &messages;
         fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
+        fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
         o.splash = false;
         app = std::make_unique<App>(o);
         ASSERT_TRUE(app->start());
@@ -163,9 +165,11 @@ TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
     window->show();
     ASSERT_TRUE(window->importPaths({clip("a.mp4"), clip("b.mkv"), clip("folder/c.avi")}));
     EXPECT_FALSE(child("ADD_video")->isEnabled()); // busy while the files are probed
+    EXPECT_TRUE(app->waitWindow()->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
     ASSERT_EQ(app->list().count(), 3);
     EXPECT_TRUE(child("ADD_video")->isEnabled());
+    EXPECT_FALSE(app->waitWindow()->isVisible());
     EXPECT_EQ(app->list().at(2).outputBaseName, "c_avi_Output_3");
 
     // A click on the second row's check box makes it current and unmarks it.
