@@ -35,8 +35,12 @@ xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   set -e
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
   pid=$!
-  for i in $(seq 1 50); do
-    wid=$(xdotool search --name "^Clipmoth$" 2>/dev/null | head -1 || true)
+  # The splash comes first; then the main window (the one 877 pixels wide).
+  wid=""
+  for i in $(seq 1 100); do
+    for w in $(xdotool search --onlyvisible --name "^Clipmoth$" 2>/dev/null || true); do
+      [ "$(xdotool getwindowgeometry "$w" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")" = 877 ] && wid=$w
+    done
     [ -n "$wid" ] && break
     sleep 0.2
   done
