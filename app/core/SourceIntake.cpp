@@ -1,4 +1,5 @@
 #include "app/core/SourceIntake.h"
+
 #include "profiles/ApplyProfile.h"
 
 #include <algorithm>
