@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QUrl>
 
@@ -148,8 +149,11 @@ void MainWindow::showEmptyLook() {
 
 void MainWindow::setListButtonsEnabled(bool on) {
     button(QStringLiteral("Clear_button"))->setEnabled(on);
-    button(QStringLiteral("Edit_button"))->setEnabled(on);
     m_listView->setMenuEnabled(on);
+    // Editing is offered once an edit dialog listens.
+    const bool canEdit = on && isSignalConnected(QMetaMethod::fromSignal(&MainWindow::editRequested));
+    button(QStringLiteral("Edit_button"))->setEnabled(canEdit);
+    m_listView->action("Edit2")->setEnabled(canEdit);
 }
 
 void MainWindow::chooseCurrent() {
