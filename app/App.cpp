@@ -4,6 +4,8 @@
 #include "app/ui/ConvertControls.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtMessages.h"
+#include "app/ui/SplashWindow.h"
+#include "app/ui/WaitWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,13 +20,14 @@ App::App(AppOptions options)
 
 App::~App() {
     // The windows go before the list and the state they show.
+    m_wait.reset();
     m_about.reset();
     m_window.reset();
 }
 
 bool App::start() {
     const StartupChecks checks =
-        m_options.checks ? *m_options.checks : SystemStartupChecks(m_options.programFolder);
+        m_options.checks ? *m_options.checks : SystemStartupChecks(m_options.programFolder, m_dvdPlugin);
     m_startup = RunStartup(m_settings, checks);
     if (!m_startup.ok()) {
         m_messages->show(kAppTitle, StartupFailureMessage(m_startup.failure), Messages::Kind::Error);
@@ -33,16 +36,27 @@ bool App::start() {
     m_run.profileIndex = m_startup.profileIndex;
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
-    m_window->outputFolder();
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
     m_convert = new ui::ConvertControls(ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run,
                                                            m_panel, *m_messages});
     m_about = std::make_unique<ui::AboutBox>(m_window.get());
     m_window->setAboutBox(m_about.get());
+    // The wait window of the busy state; a missing "Load.gif" is reported and tolerated.
+    m_wait = std::make_unique<WaitWindow>(
+        QString::fromStdString(m_options.programFolder), [this](const QString& message) {
+            m_messages->show(kAppTitle, message.toStdString(), Messages::Kind::Error);
+        });
+    m_wait->setOwners(m_window.get(), nullptr);
+    m_window->busy().showWait = [w = m_wait.get()] { w->show(); };
+    m_window->busy().hideWait = [w = m_wait.get()] { w->close(); };
     return true;
 }
 
 void App::show(const QStringList& files) {
+    if (m_options.splash) {
+        SplashWindow splash; // centred on the screen, modal, gone when it has faded out
+        splash.exec();
+    }
     m_window->show();
     if (!files.isEmpty())
         QTimer::singleShot(0, m_window.get(), [w = m_window.get(), files] { w->addFiles(files); });

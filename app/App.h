@@ -9,6 +9,7 @@
 #include "app/core/Settings.h"
 #include "app/core/Startup.h"
 #include "sources/DVDItem.h"
+#include "sources/DVDPlugIn.h"
 
 #include <QStringList>
 
@@ -17,6 +18,8 @@
 #include <string>
 
 namespace clipmoth::app {
+
+class WaitWindow;
 
 namespace ui {
 class MainWindow;
@@ -47,16 +50,19 @@ public:
 
     ui::MainWindow* mainWindow() const { return m_window.get(); }
     ui::ConvertControls* convertControls() const { return m_convert; }
+    WaitWindow* waitWindow() const { return m_wait.get(); }
     sources::SourceList& list() { return m_list; }
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }
     const StartupState& startup() const { return m_startup; }
+    sources::DVDPlugIn& dvdPlugin() { return m_dvdPlugin; }
 
 private:
     AppOptions m_options;
     Settings m_settings;
     std::unique_ptr<ui::QtMessages> m_ownMessages;
     Messages* m_messages;
+    sources::DVDPlugIn m_dvdPlugin; // loaded at start-up, kept for the run
     StartupState m_startup;
     RunState m_run;
     sources::SourceList m_list;
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::AboutBox> m_about;
     ui::ConvertControls* m_convert = nullptr; // owned by the main window
+    std::unique_ptr<WaitWindow> m_wait;
 };
 
 // Relative names of the command line made absolute against the current folder.

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    clipmoth::controls::look::installFontSubstitutions();
+    clipmoth::controls::look::applyToApplication(qapp);
     clipmoth::app::AppOptions options;
     options.programFolder = clipmoth::platform::ProgramFolder();
     clipmoth::app::App app(options);

@@ -1,5 +1,7 @@
 #include "controls/ImageButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -16,9 +18,39 @@ QImage premultiplied(const QImage& image) {
                : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+class ZebButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ZebButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) s = button()->MYText();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) button()->click();
+    }
+
+private:
+    TZebButton* button() const { return static_cast<TZebButton*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() &&
+        className == QLatin1String(TZebButton::staticMetaObject.className()))
+        return new ZebButtonAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TZebButton::TZebButton(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     resize(kDefaultSize, kDefaultSize);
     setAttribute(Qt::WA_Hover, false);
     setFocusPolicy(Qt::NoFocus);
@@ -28,6 +60,16 @@ TZebButton::TZebButton(QWidget* parent) : QWidget(parent) {
 }
 
 void TZebButton::setPicture(const QImage& strip) {
+    m_source = nullptr;
+    takePicture(strip);
+}
+
+void TZebButton::setPictureSource(std::function<QImage(qreal)> source) {
+    m_source = std::move(source);
+    takePicture(m_source ? m_source(devicePixelRatioF()) : QImage());
+}
+
+void TZebButton::takePicture(const QImage& strip) {
     m_picture = premultiplied(strip);
     m_fade.reset();
     syncTimer();
@@ -56,6 +98,10 @@ QImage TZebButton::frame(int k) const {
     return f;
 }
 
+void TZebButton::click() {
+    if (isEnabled() && isVisible()) emit clicked();
+}
+
 void TZebButton::setMYText(const QString& text) {
     m_text = text;
     update();
@@ -71,6 +117,15 @@ QSize TZebButton::sizeHint() const {
 }
 
 void TZebButton::paintEvent(QPaintEvent*) {
+    if (m_source && !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatioF())) {
+        // Moved to a screen of another ratio: the same frames, drawn for it.
+        const bool ani = m_ani;
+        const ButtonFade fade = m_fade;
+        takePicture(m_source(devicePixelRatioF()));
+        m_ani = ani;
+        m_fade = fade;
+        syncTimer();
+    }
     if (m_picture.isNull()) return;
     QPainter p(this);
     if (!isEnabled()) {

@@ -7,6 +7,8 @@
 // Strips come from controls/Look.h (look::buttonStrip and friends) drawn at the screen's device
 // pixel ratio: the strip's devicePixelRatio() says how many pixels make one logical pixel, and the
 // button's size is one frame in logical pixels.
+// Screen readers see it as a push button named by its accessible name (or its caption) whose
+// press action clicks it.
 // Thread: the interface thread.
 #include "controls/ButtonFade.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace clipmoth::controls {
 
@@ -29,6 +32,9 @@ public:
     // setAni(false) afterwards to turn it off). An empty picture paints nothing and keeps the size.
     void setPicture(const QImage& strip);
     const QImage& picture() const { return m_picture; }
+    // A strip drawn for the ratio of the screen the button is on, drawn again when the button
+    // finds itself on a screen of another ratio (for example look::mainButtonStrip by name).
+    void setPictureSource(std::function<QImage(qreal dpr)> source);
     QSize frameSize() const; // logical size of one frame, 0 x 0 without a picture
 
     // Optional caption drawn over every frame (bold, centred 20 pixels left of the middle, 9 down).
@@ -41,6 +47,10 @@ public:
     bool Ani() const { return m_ani; }
 
     const ButtonFade& fade() const { return m_fade; }
+
+    // A click from the keyboard or a screen reader: emits clicked() when the button is enabled and
+    // visible, without changing its look.
+    void click();
 
     QSize sizeHint() const override;
 
@@ -63,7 +73,10 @@ private:
     void onTick();
     QImage frame(int k) const; // frame k of the strip, at the strip's pixel ratio
 
+    void takePicture(const QImage& strip);
+
     QImage m_picture;
+    std::function<QImage(qreal)> m_source;
     QString m_text;
     QColor m_textColour = Qt::black;
     bool m_ani = false;

@@ -11,7 +11,14 @@ TZebImage::TZebImage(QWidget* parent) : QWidget(parent) {
 }
 
 void TZebImage::setPicture(const QImage& picture) {
+    m_source = nullptr;
     m_picture = picture;
+    update();
+}
+
+void TZebImage::setPictureSource(std::function<QImage(qreal)> source) {
+    m_source = std::move(source);
+    m_picture = m_source ? m_source(devicePixelRatioF()) : QImage();
     update();
 }
 
@@ -26,6 +33,8 @@ QSize TZebImage::sizeHint() const {
 }
 
 void TZebImage::paintEvent(QPaintEvent*) {
+    if (m_source && !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatioF()))
+        m_picture = m_source(devicePixelRatioF());
     if (m_picture.isNull()) return;
     QPainter p(this);
     if (m_stretch) {

@@ -6,6 +6,7 @@
 // Thread: the interface thread.
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace clipmoth::controls {
 
@@ -16,6 +17,9 @@ public:
 
     void setPicture(const QImage& picture);
     const QImage& picture() const { return m_picture; }
+    // A picture drawn for the ratio of the screen the control is on, drawn again when the control
+    // finds itself on a screen of another ratio.
+    void setPictureSource(std::function<QImage(qreal dpr)> source);
     void setStretch(bool on);
     bool stretch() const { return m_stretch; }
 
@@ -39,6 +43,7 @@ protected:
 
 private:
     QImage m_picture;
+    std::function<QImage(qreal)> m_source;
     bool m_stretch = false;
     bool m_down = false;
 };

@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QString>
 
+class QApplication;
 class QPainter;
 
 namespace clipmoth::controls::look {
@@ -54,6 +55,15 @@ inline QColor qc(QRgb rgb) {
 void installFontSubstitutions();
 // The interface font at a pixel size (crisp at every ratio) and weight.
 QFont uiFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// ---- standard widgets ---------------------------------------------------------------------------
+// Gives the standard widgets (combo boxes, edits, check boxes, push buttons, menus, scroll bars,
+// progress bars, sliders, tool tips) the look's palette, font and shapes: the Fusion style, the
+// palette below and styleSheet(). Installs the font substitutions too. Call once after the
+// QApplication exists, before the windows are made.
+void applyToApplication(QApplication& app);
+QPalette palette();
+QString styleSheet();
 
 // ---- shapes -------------------------------------------------------------------------------------
 // The rounded-rectangle shape of the borderless windows: the full size with 9 x 9 corner ellipses.
@@ -180,6 +190,7 @@ QImage waitFace(qreal dpr);
 // The about box's background: program name, version line, and the captions "HomePage:" and
 // "Product Info:" at the link labels' left (link labels at x 150, y 178 and 200).
 inline constexpr QPoint kAboutHomeLink{150, 178};
+inline constexpr QPoint kAboutClose{378, 2}; // sys_max, the caption close strip ("sys_max")
 inline constexpr QPoint kAboutProductLink{150, 200};
 QImage aboutFace(const QString& version, qreal dpr);
 // One frame of the wait window's animated bar (331 x 10), frame 0..frames-1 of a seamless loop.

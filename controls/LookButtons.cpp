@@ -15,11 +15,15 @@ enum State { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
 // Icon and caption side by side, centred in box; icon only or caption only when the other is
 // missing.
 void drawContent(QPainter& p, const QRectF& box, Icon icon, qreal iconSize, const QString& caption,
-                 const QFont& font, const QColor& iconColour, const QColor& textColour) {
-    const QFontMetricsF fm(font);
-    const qreal textW = caption.isEmpty() ? 0 : fm.horizontalAdvance(caption);
+                 QFont font, const QColor& iconColour, const QColor& textColour) {
     const qreal gap = (icon != Icon::None && !caption.isEmpty()) ? std::round(iconSize * 0.35) : 0;
     const qreal iconW = icon == Icon::None ? 0 : iconSize;
+    qreal textW = caption.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(caption);
+    // A caption too long for its button gets a smaller font rather than being cut.
+    while (!caption.isEmpty() && iconW + gap + textW > box.width() - 6 && font.pixelSize() > 8) {
+        font.setPixelSize(font.pixelSize() - 1);
+        textW = QFontMetricsF(font).horizontalAdvance(caption);
+    }
     const qreal total = iconW + gap + textW;
     qreal x = std::round(box.center().x() - total / 2);
     if (icon != Icon::None) {
@@ -196,7 +200,8 @@ const QHash<QString, NamedButton>& mainButtons() {
         {QStringLiteral("ZebButton4"), {{38, 62}, {}, Icon::Info, ButtonStyle::Toolbar}},
         {QStringLiteral("ZebButton1"), {{30, 25}, {}, Icon::Folder, ButtonStyle::Flat}},
         {QStringLiteral("ZebButton2"), {{30, 25}, {}, Icon::OpenFolder, ButtonStyle::Flat}},
-        {QStringLiteral("ZebButton3"), {{73, 25}, QStringLiteral("Finish"), Icon::Power, ButtonStyle::Flat}},
+        {QStringLiteral("ZebButton3"),
+         {{73, 25}, QStringLiteral("When done"), Icon::None, ButtonStyle::Flat}},
         {QStringLiteral("RUN_Button"),
          {{104, 104}, QStringLiteral("Convert"), Icon::Convert, ButtonStyle::Round}},
         {QStringLiteral("cancel_Button"),

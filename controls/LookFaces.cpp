@@ -1,6 +1,9 @@
 // The look's window faces and the pictures of the source list and the small windows.
 #include "controls/LookPaint.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace clipmoth::controls::look {
 
 using namespace detail;
@@ -8,6 +11,20 @@ using namespace detail;
 namespace {
 
 constexpr int kTitleBand = 25; // height of the title band of every borderless window
+
+// The list's small pictures are asked for on every paint of every row: each is drawn once per
+// kind and ratio and then shared (QImage copies share their pixels).
+template <typename Draw> QImage cached(int kind, int variant, qreal dpr, Draw draw) {
+    static QMutex mutex;
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1/%2/%3").arg(kind).arg(variant).arg(dpr);
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    QImage im = draw();
+    cache.insert(key, im);
+    return im;
+}
 
 // Window body with the rounded outline, a dark title band of the given height and a hairline frame.
 void drawWindowBase(QPainter& p, QSize size, int bandHeight) {
@@ -45,7 +62,7 @@ void drawTitle(QPainter& p, const QString& title, int bandHeight, bool withTagli
 }
 
 void drawLabel(QPainter& p, const QRect& r, const QString& text) {
-    drawText(p, r, Qt::AlignVCenter | Qt::AlignRight, text, 12, QFont::DemiBold, qc(colour::kTextMuted));
+    drawText(p, r, Qt::AlignVCenter | Qt::AlignRight, text, 11, QFont::DemiBold, qc(colour::kTextMuted));
 }
 
 void drawGroove(QPainter& p, const QRectF& r) {
@@ -88,8 +105,8 @@ QImage mainFace(bool expanded, qreal dpr) {
     p.fillRect(QRectF(kListCard.left() + 1, 376, kListCard.width() - 2, 1), QColor(0xe6, 0xea, 0xef));
 
     drawCard(p, kOutputCard);
-    drawLabel(p, QRect(12, 404, 80, 21), QStringLiteral("Output Format:"));
-    drawLabel(p, QRect(12, 440, 80, 21), QStringLiteral("Output Folder:"));
+    drawLabel(p, QRect(10, 404, 82, 21), QStringLiteral("Output Format:"));
+    drawLabel(p, QRect(10, 441, 82, 21), QStringLiteral("Output Folder:"));
     drawGroove(p, QRectF(53, 464, 676, 6));
 
     if (expanded) {
@@ -113,7 +130,8 @@ QImage dialogFace(QSize size, const QString& title, qreal dpr) {
     return im;
 }
 
-QImage listRow(bool current, qreal dpr) {
+namespace {
+QImage drawListRow(bool current, qreal dpr) {
     QImage im = canvas(kListRow, dpr);
     QPainter p(&im);
     const QColor bg = current ? qc(colour::kAccentSoft) : qc(colour::kCard);
@@ -130,8 +148,14 @@ QImage listRow(bool current, qreal dpr) {
     p.fillRect(QRect(0, 117, kListRow.width(), 1), qc(colour::kSurface));
     return im;
 }
+} // namespace
 
-QImage checkBox(bool checked, bool current, qreal dpr) {
+QImage listRow(bool current, qreal dpr) {
+    return cached(1, current, dpr, [&] { return drawListRow(current, dpr); });
+}
+
+namespace {
+QImage drawCheckBox(bool checked, bool current, qreal dpr) {
     QImage im = canvas(kCheckBox, dpr);
     QPainter p(&im);
     smooth(p);
@@ -148,8 +172,15 @@ QImage checkBox(bool checked, bool current, qreal dpr) {
     }
     return im;
 }
+} // namespace
 
-QImage progressBar(bool finished, qreal dpr) {
+QImage checkBox(bool checked, bool current, qreal dpr) {
+    return cached(2, (checked ? 2 : 0) + (current ? 1 : 0), dpr,
+                  [&] { return drawCheckBox(checked, current, dpr); });
+}
+
+namespace {
+QImage drawProgressBar(bool finished, qreal dpr) {
     // Square ends and a vertical-only gradient: the bar is stretched to the item's progress.
     QImage im = canvas(kProgressBar, dpr);
     QPainter p(&im);
@@ -162,8 +193,14 @@ QImage progressBar(bool finished, qreal dpr) {
     p.fillRect(QRectF(0, 0, kProgressBar.width(), 1), QColor(255, 255, 255, 60));
     return im;
 }
+} // namespace
 
-QImage listMark(int index, qreal dpr) {
+QImage progressBar(bool finished, qreal dpr) {
+    return cached(3, finished, dpr, [&] { return drawProgressBar(finished, dpr); });
+}
+
+namespace {
+QImage drawListMark(int index, qreal dpr) {
     QImage im = canvas(kListMark, dpr);
     if (index < 0 || index > 3) return im;
     QPainter p(&im);
@@ -177,6 +214,11 @@ QImage listMark(int index, qreal dpr) {
     drawIcon(p, icon, badge.adjusted(3.5, 3.5, -3.5, -3.5),
              current ? QColor(255, 255, 255) : qc(colour::kAccent));
     return im;
+}
+} // namespace
+
+QImage listMark(int index, qreal dpr) {
+    return cached(4, index, dpr, [&] { return drawListMark(index, dpr); });
 }
 
 QImage emptyList(qreal dpr) {
@@ -254,10 +296,10 @@ QImage waitFace(qreal dpr) {
     p.setPen(Qt::NoPen);
     p.setBrush(qc(colour::kCard));
     p.drawRoundedRect(r, 4.5, 4.5);
-    drawLogo(p, QRectF(14, 14, 26, 26));
-    drawText(p, QRectF(50, 12, 280, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Please wait\u2026"), 14, QFont::DemiBold, qc(colour::kText));
-    drawText(p, QRectF(50, 29, 280, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    drawLogo(p, QRectF(12, 14, 28, 28));
+    drawText(p, QRectF(50, 14, 280, 28), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Please wait\u2026"), 16, QFont::DemiBold, qc(colour::kText));
+    drawText(p, QRectF(12, 70, 331, 15), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Clipmoth is working on your videos."), 12, QFont::Normal,
              qc(colour::kTextMuted));
     drawGroove(p, QRectF(kWaitBar).adjusted(-1, -1, 1, 1));

@@ -11,13 +11,15 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # interface
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the fonts the look draws its text with
+  fonts-liberation fonts-dejavu-core
   # media engine and the reference programs ffmpeg/ffprobe
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   ffmpeg
   # sound, discs, network, signatures
   libsdl2-dev libdvdread-dev libcurl4-openssl-dev libsodium-dev
   # making test discs, seeing windows
-  dvdauthor genisoimage xvfb x11-apps imagemagick
+  dvdauthor genisoimage xvfb x11-apps imagemagick xdotool
   # private D-Bus buses for the desktop-service tests
   dbus-daemon
 )

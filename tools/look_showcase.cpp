@@ -3,9 +3,18 @@
 // checked by eye: look_showcase OUTPUT_FOLDER [RATIO]
 #include "controls/Look.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <cstdio>
 
 using namespace clipmoth::controls;
@@ -28,7 +37,8 @@ QImage frameOf(const QImage& strip, int k) {
 }
 
 // A row as the source list paints it, with sample texts.
-void paintRow(QPainter& p, int y, bool current, bool checked, int percent, bool marks, qreal dpr) {
+void paintRow(QPainter& p, int y, int number, bool current, bool checked, int percent, bool marks,
+              qreal dpr) {
     p.drawImage(0, y, look::listRow(current, dpr));
     p.drawImage(16, y + 38, look::checkBox(checked, current, dpr));
     const QColor text = current ? QColor(0, 0, 0) : QColor(80, 80, 80);
@@ -61,7 +71,7 @@ void paintRow(QPainter& p, int y, bool current, bool checked, int percent, bool 
     f.setPointSize(10);
     p.setFont(f);
     p.setPen(QColor(20, 95, 153));
-    p.drawText(QPoint(15, y + 19 + 12), QStringLiteral("Item %1").arg(y / 118 + 1));
+    p.drawText(QPoint(15, y + 19 + 12), QStringLiteral("Item %1").arg(number));
     f.setPointSize(8);
     p.setFont(f);
     p.setPen(text);
@@ -116,22 +126,129 @@ QImage mainWindow(bool expanded, bool withItems, qreal dpr) {
     p.drawText(QRect(104, 441, 420, 21), Qt::AlignVCenter, QStringLiteral("/home/ana/Videos/Clipmoth"));
     if (withItems) {
         p.setClipRect(315, 100, 549, 276);
-        paintRow(p, 100, true, true, 64, true, dpr);
-        paintRow(p, 218, false, true, 100, false, dpr);
-        paintRow(p, 336, false, false, 0, false, dpr);
+        p.translate(315, 100);
+        paintRow(p, 0, 1, true, true, 64, true, dpr);
+        paintRow(p, 118, 2, false, true, 100, false, dpr);
+        paintRow(p, 236, 3, false, false, 0, false, dpr);
+        p.resetTransform();
         p.setClipping(false);
-        p.translate(0, 0);
     } else {
         p.drawImage(8, 95, look::emptyList(dpr));
     }
     return im;
 }
 
+// A widget that paints a picture under its children, to see standard widgets on the faces.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(QImage picture) : m_picture(std::move(picture)) {
+        setFixedSize((QSizeF(m_picture.size()) / m_picture.devicePixelRatio()).toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
+
+// The expanded window with real combo boxes in the parameter panel and the standard widgets the
+// windows use.
+QImage expandedWithWidgets(qreal dpr) {
+    Canvas c(mainWindow(true, true, dpr));
+    auto combo = [&](int x, int y, int w, const QString& label, const QString& value, bool enabled = true) {
+        auto* l = new QLabel(label, &c);
+        l->setGeometry(x, y, w, 16);
+        l->setStyleSheet(QStringLiteral("color: #5d6b7a; font-size: 11px;"));
+        auto* cb = new QComboBox(&c);
+        cb->addItem(value);
+        cb->setGeometry(x, y + 17, w, 23);
+        cb->setEnabled(enabled);
+    };
+    const int w = 126, gap = 12;
+    const char* video[][2] = {{"Resolution:", "1280*720"}, {"Encoder:", "libx264"},
+                              {"Bit Rate:", "2000 kbps"},  {"Frame Rate:", "Smart Fit"},
+                              {"Aspect Ratio:", "Auto"},   {"Norm:", "Auto"}};
+    for (int i = 0; i < 6; ++i)
+        combo(16 + i * (w + gap), 540, w, QString::fromLatin1(video[i][0]), QString::fromLatin1(video[i][1]));
+    const char* audio[][2] = {{"Channels:", "2 Channels Stereo"},
+                              {"Encoder:", "aac"},
+                              {"Bit Rate:", "128 kbps"},
+                              {"Sample Rate:", "44100 Hz"},
+                              {"Volume:", "Keep original"}};
+    for (int i = 0; i < 5; ++i)
+        combo(16 + i * (w + gap), 614, w, QString::fromLatin1(audio[i][0]), QString::fromLatin1(audio[i][1]),
+              i != 4);
+    auto* merge = new QCheckBox(QStringLiteral("Merge into one file"), &c);
+    merge->setGeometry(16 + 5 * (w + gap), 631, 150, 22);
+    merge->setChecked(true);
+    auto* bar = new QProgressBar(&c);
+    bar->setGeometry(53, 464, 676, 6);
+    bar->setTextVisible(false);
+    bar->setValue(40);
+    auto* status = new QLabel(QStringLiteral("Converting 2 of 3 \u2014 about 1 minute left"), &c);
+    status->setGeometry(52, 472, 400, 14);
+    status->setStyleSheet(QStringLiteral("color: #5d6b7a; font-size: 11px;"));
+    auto* scroll = new QScrollBar(Qt::Vertical, &c);
+    scroll->setGeometry(847, 101, 17, 275);
+    scroll->setRange(0, 78);
+    scroll->setPageStep(276);
+    auto* position = new QSlider(Qt::Horizontal, &c);
+    position->setGeometry(14, 276, 288, 16);
+    position->setValue(35);
+    QImage im(c.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    im.setDevicePixelRatio(dpr);
+    im.fill(Qt::transparent);
+    c.render(&im);
+    return im;
+}
+
+QImage menuAndDialogWidgets(qreal dpr) {
+    Canvas c(look::dialogFace({420, 220}, QStringLiteral("Option"), dpr));
+    auto* edit = new QLineEdit(QStringLiteral("/home/ana/Videos"), &c);
+    edit->setGeometry(20, 44, 260, 24);
+    auto* off = new QLineEdit(QStringLiteral("disabled"), &c);
+    off->setGeometry(20, 76, 260, 24);
+    off->setEnabled(false);
+    auto* check = new QCheckBox(QStringLiteral("Play a sound when done"), &c);
+    check->setGeometry(20, 110, 260, 22);
+    check->setChecked(true);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &c);
+    ok->setDefault(true);
+    ok->setGeometry(230, 176, 84, 28);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &c);
+    cancel->setGeometry(322, 176, 84, 28);
+    auto* menu = new QMenu(&c);
+    menu->addAction(QStringLiteral("Edit"));
+    menu->addAction(QStringLiteral("Delete"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select All"));
+    menu->addAction(QStringLiteral("Deselect All"))->setEnabled(false);
+    menu->addAction(QStringLiteral("Clear"));
+    menu->setActiveAction(menu->actions().at(1));
+    menu->ensurePolished();
+    menu->adjustSize();
+    QImage im(c.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    im.setDevicePixelRatio(dpr);
+    im.fill(Qt::transparent);
+    c.render(&im);
+    QPainter p(&im);
+    QImage m(menu->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    m.setDevicePixelRatio(dpr);
+    m.fill(Qt::transparent);
+    menu->render(&m);
+    p.drawImage(300, 30, m);
+    return im;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    look::installFontSubstitutions();
+    QApplication app(argc, argv);
+    look::applyToApplication(app);
     if (argc < 2) {
         std::fprintf(stderr, "usage: look_showcase OUTPUT_FOLDER [RATIO]\n");
         return 2;
@@ -143,6 +260,8 @@ int main(int argc, char** argv) {
     save(mainWindow(false, false, dpr), QStringLiteral("main-empty"));
     save(mainWindow(false, true, dpr), QStringLiteral("main-items"));
     save(mainWindow(true, true, dpr), QStringLiteral("main-expanded"));
+    save(expandedWithWidgets(dpr), QStringLiteral("main-widgets"));
+    save(menuAndDialogWidgets(dpr), QStringLiteral("dialog-widgets"));
     save(look::mainFace(false, dpr), QStringLiteral("face-collapsed"));
     save(look::mainFace(true, dpr), QStringLiteral("face-expanded"));
     for (const char* name :

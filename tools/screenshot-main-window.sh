@@ -22,14 +22,25 @@ clip "Holiday at the lake.mp4" 1280x720 14
 clip "Birthday party.mkv" 640x480 9
 clip "Concert clip.mov" 960x540 6
 
+# A program folder of its own, so the picture shows a user's output folder and nothing of the build
+# folder's settings is read or written.
+mkdir "$work/Clipmoth"
+cp -r "$program" "$build/bin/format.dat" "$build/bin/Data" "$work/Clipmoth/"
+for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$build/bin/$f" "$work/Clipmoth/"; done
+printf '[Setup]\r\nOutputDIR=/home/alex/Videos/Converted/\r\n' > "$work/Clipmoth/Se001.ini"
+
 export XDG_RUNTIME_DIR="$work/run"
-export WORK="$work" PROGRAM="$program"
+export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth"
 xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   set -e
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
   pid=$!
-  for i in $(seq 1 50); do
-    wid=$(xdotool search --name "^Clipmoth$" 2>/dev/null | head -1 || true)
+  # The splash comes first; then the main window (the one 877 pixels wide).
+  wid=""
+  for i in $(seq 1 100); do
+    for w in $(xdotool search --onlyvisible --name "^Clipmoth$" 2>/dev/null || true); do
+      [ "$(xdotool getwindowgeometry "$w" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")" = 877 ] && wid=$w
+    done
     [ -n "$wid" ] && break
     sleep 0.2
   done

@@ -29,18 +29,17 @@ std::vector<std::string> ExpandSourcePaths(const std::vector<std::string>& paths
     return out;
 }
 
-IntakeResult ImportSources(const std::vector<std::string>& files, sources::SourceList& list,
-                           const profiles::TFormat& profile, int profileIndex,
-                           const std::function<void()>& processEvents) {
-    (void)processEvents; // probing runs on worker threads now
-    IntakeResult r;
-    sources::ImportOptions options;
-    options.prepareItem = [&profile, profileIndex](sources::TDVDItem& item) {
+sources::ImportEvents IntakeEvents(const profiles::TFormat& profile, int profileIndex,
+                                   sources::SourceList& list, std::function<void(bool ready)> finished) {
+    sources::ImportEvents events;
+    events.prepareItem = [profile, profileIndex](sources::TDVDItem& item) {
         profiles::ApplyProfileToItem(profile, profileIndex, item, false);
     };
-    r.import = sources::ImportFiles(files, list, options);
-    r.ready = sources::MakeListReady(list);
-    return r;
+    events.onFinished = [&list, finished = std::move(finished)](const sources::ImportResult&) {
+        const bool ready = sources::MakeListReady(list);
+        if (finished) finished(ready);
+    };
+    return events;
 }
 
 } // namespace clipmoth::app

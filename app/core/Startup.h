@@ -7,6 +7,7 @@
 // Thread: the interface thread, once, while the main window is created.
 #include "app/core/Settings.h"
 #include "profiles/Format.h"
+#include "sources/DVDPlugIn.h"
 
 #include <functional>
 #include <optional>
@@ -47,7 +48,8 @@ struct StartupState {
 // The settings file is only read, never written.
 StartupState RunStartup(const Settings& settings, const StartupChecks& checks);
 
-// The real checks of this machine, for the program folder (ending in "/").
-StartupChecks SystemStartupChecks(const std::string& programFolder);
+// The real checks of this machine, for the program folder (ending in "/"); the DVD plugin is
+// loaded into dvdPlugin, which the program keeps for the run.
+StartupChecks SystemStartupChecks(const std::string& programFolder, sources::DVDPlugIn& dvdPlugin);
 
 } // namespace clipmoth::app

@@ -2,9 +2,9 @@
 #include "app/core/Startup.h"
 #include "media/Libraries.h"
 #include "platform/ProgramFolder.h"
+#include "sources/DVDPlugIn.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 namespace clipmoth::app {
 
@@ -37,21 +37,15 @@ bool soundLibraryReady() {
     return SDL_WasInit(SDL_INIT_TIMER) != 0 || SDL_Init(SDL_INIT_TIMER) == 0;
 }
 
-// The DVD plugin loads and offers its entry points. The handle is kept for the run.
-bool dvdPluginReady(const std::string& programFolder) {
-    const std::string path = programFolder + "Data/libdvddec.so";
-    if (!platform::FileExists(path)) return false;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    return handle != nullptr;
-}
-
 } // namespace
 
-StartupChecks SystemStartupChecks(const std::string& programFolder) {
+StartupChecks SystemStartupChecks(const std::string& programFolder, sources::DVDPlugIn& dvdPlugin) {
     StartupChecks c;
     c.mediaLibraries = [programFolder] { return mediaLibrariesReady(programFolder); };
     c.soundLibrary = [] { return soundLibraryReady(); };
-    c.dvdPlugin = [programFolder] { return dvdPluginReady(programFolder); };
+    c.dvdPlugin = [programFolder, &dvdPlugin] {
+        return sources::StartDVDPlugIn(dvdPlugin, programFolder).ok();
+    };
     c.loadCatalogue = [](const std::string& path) { return profiles::Catalogue::load(path); };
     return c;
 }

@@ -6,7 +6,6 @@
 #include "app/ui/OutputFolderBox.h"
 #include "app/ui/ParameterPanel.h"
 #include "app/ui/SourceListView.h"
-#include "app/ui/Style.h"
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
@@ -25,7 +24,10 @@ namespace clipmoth::app::ui {
 namespace look = controls::look;
 
 MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(context), m_busy(this) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(context), m_busy(this),
+      m_import([this](std::function<void()> call) {
+          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setAccessibleName(QString::fromLatin1(kAppTitle));
@@ -33,7 +35,6 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     setAcceptDrops(true);
     setFixedSize(layout::kCollapsed);
     setMask(look::roundedShape(size()));
-    setStyleSheet(ControlStyleSheet(WriteArrowPicture(m_pictures.path(), devicePixelRatioF())));
 
     buildFaces();
     buildButtons();
@@ -213,9 +214,10 @@ void MainWindow::centreOnScreen() {
 
 void MainWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // Every show the program makes (not a restore from the task bar) centres the window.
+    if (!e->spontaneous()) centreOnScreen();
     if (!m_ctx.run.firstShow) return;
     m_ctx.run.firstShow = false;
-    centreOnScreen();
     if (windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::repaintPictures,
                 Qt::UniqueConnection);

@@ -13,10 +13,10 @@
 #include "app/core/Settings.h"
 #include "app/ui/BusyState.h"
 #include "profiles/Format.h"
+#include "sources/AsyncImport.h"
 #include "sources/DVDItem.h"
 
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -68,8 +68,10 @@ public:
     // Files given by path (a drop, the command line, a second copy): asks before DVD titles are
     // replaced, then imports. While busy or converting they wait until the window is free.
     bool addFiles(const QStringList& paths);
-    // The import proper (folders give their files); true when items were added.
+    // The import proper (folders give their files), probing off the interface thread under the
+    // busy state; importFinished follows. True when it started.
     bool importPaths(const QStringList& paths);
+    bool importing() const { return m_import.running(); }
     void deleteCurrent(); // Delete1Click
     void clearList();     // Clear_buttonClick, Clear1Click
     void bringToFront();  // a second copy asked for the window
@@ -85,6 +87,7 @@ signals:
     void closePreview();      // before items are removed
     void editRequested();     // Edit_button or the list menu's "Edit"
     void firstShown();        // the first show: the automatic update trigger
+    void importFinished();    // an import has appended its last file
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -110,7 +113,6 @@ private:
     void setListButtonsEnabled(bool on);
 
     MainWindowContext m_ctx;
-    QTemporaryDir m_pictures;              // pictures the style sheet names by file
     controls::TZebImage* m_duan = nullptr; // MAIN_DUAN, the collapsed face
     controls::TZebImage* m_back = nullptr; // MAIN_BACK, the expanded face
     controls::TZebImage* m_logo = nullptr; // LOGO_panel
@@ -122,6 +124,7 @@ private:
     BusyState m_busy;
     bool m_converting = false;
     QStringList m_pending; // files handed over while busy
+    sources::AsyncImport m_import;
 };
 
 } // namespace clipmoth::app::ui

@@ -8,10 +8,10 @@
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QUrl>
 
@@ -91,7 +91,7 @@ bool MainWindow::addFiles(const QStringList& paths) {
 
 bool MainWindow::importPaths(const QStringList& paths) {
     if (paths.isEmpty()) return false;
-    if (m_busy.active() || m_converting) {
+    if (m_busy.active() || m_converting || m_import.running()) {
         m_pending << paths;
         return false;
     }
@@ -101,27 +101,27 @@ bool MainWindow::importPaths(const QStringList& paths) {
     chosen = ExpandSourcePaths(chosen);
     if (chosen.empty()) return false;
 
-    IntakeResult result;
-    {
-        BusyState::Scope busy(m_busy);
-        m_ctx.run.profileIndex = m_ctx.catalogue.resolveIndex(m_ctx.run.profileIndex);
-        result = ImportSources(chosen, m_ctx.list, m_ctx.catalogue.at(m_ctx.run.profileIndex),
-                               m_ctx.run.profileIndex,
-                               [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // The probing runs on workers; the window keeps painting and the busy state keeps it from
+    // being used until the last file is in.
+    m_busy.enter();
+    const int profile = m_ctx.run.profileIndex = m_ctx.catalogue.resolveIndex(m_ctx.run.profileIndex);
+    auto events = IntakeEvents(m_ctx.catalogue.at(profile), profile, m_ctx.list, [this](bool ready) {
+        m_busy.leave();
+        if (ready)
+            makeListReady();
+        else if (m_ctx.list.empty())
+            showEmptyLook();
+        m_listView->refresh();
+        emit importFinished();
+        // Files handed over while this import ran come next.
+        if (!m_pending.isEmpty()) importPaths(std::exchange(m_pending, {}));
+    });
+    events.onProgress = [this](int, int) { m_listView->refresh(); };
+    if (!m_import.start(std::move(chosen), m_ctx.list, std::move(events))) {
+        m_busy.leave();
+        return false;
     }
-    if (result.ready)
-        makeListReady();
-    else if (m_ctx.list.empty())
-        showEmptyLook();
-    m_listView->refresh();
-
-    // Files handed over while this import ran come next.
-    if (!m_pending.isEmpty()) {
-        const QStringList next = std::exchange(m_pending, {});
-        QMetaObject::invokeMethod(
-            this, [this, next] { importPaths(next); }, Qt::QueuedConnection);
-    }
-    return result.import.added > 0;
+    return true;
 }
 
 void MainWindow::makeListReady() {
@@ -149,8 +149,11 @@ void MainWindow::showEmptyLook() {
 
 void MainWindow::setListButtonsEnabled(bool on) {
     button(QStringLiteral("Clear_button"))->setEnabled(on);
-    button(QStringLiteral("Edit_button"))->setEnabled(on);
     m_listView->setMenuEnabled(on);
+    // Editing is offered once an edit dialog listens.
+    const bool canEdit = on && isSignalConnected(QMetaMethod::fromSignal(&MainWindow::editRequested));
+    button(QStringLiteral("Edit_button"))->setEnabled(canEdit);
+    m_listView->action("Edit2")->setEnabled(canEdit);
 }
 
 void MainWindow::chooseCurrent() {

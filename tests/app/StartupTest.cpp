@@ -88,22 +88,23 @@ TEST(StartupOnThisMachine, MissingDataThenMissingPluginThenMissingCatalogue) {
     test::TempDir dir;
     const std::string folder = dir.path().string() + "/";
     Settings settings(folder);
+    sources::DVDPlugIn plugin;
 
-    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder)).failure, StartupFailure::Media);
+    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder, plugin)).failure, StartupFailure::Media);
 
     fs::create_directory(folder + "Data");
-    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder)).failure, StartupFailure::DvdPlugin);
+    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder, plugin)).failure, StartupFailure::DvdPlugin);
 
     // Not a loadable library: still the plugin's failure.
     std::ofstream(folder + "Data/libdvddec.so") << "not a library";
-    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder)).failure, StartupFailure::DvdPlugin);
+    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder, plugin)).failure, StartupFailure::DvdPlugin);
 
     const std::string built = test::ProgramDir() + "Data/libdvddec.so";
-    if (!fs::exists(built)) GTEST_SKIP() << "the DVD plugin is not built";
+    ASSERT_TRUE(fs::exists(built)) << "the DVD plugin is built with the program";
     fs::copy_file(built, folder + "Data/libdvddec.so", fs::copy_options::overwrite_existing);
-    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder)).failure, StartupFailure::Catalogue);
+    EXPECT_EQ(RunStartup(settings, SystemStartupChecks(folder, plugin)).failure, StartupFailure::Catalogue);
     fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-    const auto s = RunStartup(settings, SystemStartupChecks(folder));
+    const auto s = RunStartup(settings, SystemStartupChecks(folder, plugin));
     EXPECT_TRUE(s.ok());
     EXPECT_EQ(s.outputDir, folder);
     EXPECT_FALSE(fs::exists(folder + "Se001.ini"));

@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/ui/ParameterPanel.h"
 #include "app/ui/SourceListView.h"
+#include "app/ui/WaitWindow.h"
 #include "controls/ImageButton.h"
 #include "tests/support/TestMedia.h"
 
@@ -22,12 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
+// One application for every suite of this program, whichever runs first.
+void Application() {
     static int argc = 1;
     static char name[] = "test_app_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 // Records every box and gives a fixed answer.
@@ -54,8 +55,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return true;
 }
 
-// A program folder with the shipped catalogue and a "Data" folder; the DVD plugin's own load is
-// checked by the start-up tests, so here it is taken as present.
+// A program folder with the shipped catalogue and the DVD plugin.
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -76,8 +76,8 @@ protected:
         AppOptions o;
         o.programFolder = folder;
         o.messages = &messages;
-        o.checks = SystemStartupChecks(folder);
-        o.checks->dvdPlugin = [] { return true; };
+        fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
+        fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
         o.splash = false;
         app = std::make_unique<App>(o);
         ASSERT_TRUE(app->start());
@@ -164,7 +164,13 @@ TEST_F(WindowTest, DroppedFilesAndFoldersAreImported) {
 TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
     window->show();
     ASSERT_TRUE(window->importPaths({clip("a.mp4"), clip("b.mkv"), clip("folder/c.avi")}));
+    EXPECT_FALSE(child("ADD_video")->isEnabled()); // busy while the files are probed
+    EXPECT_TRUE(app->waitWindow()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
     ASSERT_EQ(app->list().count(), 3);
+    EXPECT_TRUE(child("ADD_video")->isEnabled());
+    EXPECT_FALSE(app->waitWindow()->isVisible());
+    EXPECT_EQ(app->list().at(2).outputBaseName, "c_avi_Output_3");
 
     // A click on the second row's check box makes it current and unmarks it.
     QWidget* paintBox = window->listView();
@@ -200,7 +206,7 @@ TEST_F(WindowTest, DuringAConversionNothingIsAddedUntilItEnds) {
     EXPECT_FALSE(window->addFiles({clip("a.mp4")}));
     EXPECT_TRUE(app->list().empty());
     window->setConverting(false); // the waiting files come in now
-    EXPECT_EQ(app->list().count(), 1);
+    EXPECT_TRUE(WaitFor([&] { return app->list().count() == 1 && !window->importing(); }));
 }
 
 } // namespace
