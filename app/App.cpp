@@ -1,8 +1,11 @@
 #include "app/App.h"
 
+#include "app/core/Links.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtMessages.h"
+#include "app/ui/SourceListView.h"
+#include "options/ui/OptionsPart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +20,7 @@ App::App(AppOptions options)
 
 App::~App() {
     // The windows go before the list and the state they show.
+    m_optionsPart.reset();
     m_about.reset();
     m_window.reset();
 }
@@ -36,6 +40,11 @@ bool App::start() {
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
     m_about = std::make_unique<ui::AboutBox>(m_window.get());
     m_window->setAboutBox(m_about.get());
+    ui::MainWindow* w = m_window.get();
+    m_optionsPart = std::make_unique<options::OptionsPart>(
+        m_settings, links::kVersion, w, w->button(QStringLiteral("Option_button")),
+        [w] { w->listView()->takeFocus(); }, [w] { w->close(); });
+    QObject::connect(w, &ui::MainWindow::firstShown, w, [this] { m_optionsPart->automaticTrigger(); });
     return true;
 }
 

@@ -16,6 +16,10 @@
 #include <optional>
 #include <string>
 
+namespace clipmoth::options {
+class OptionsPart;
+}
+
 namespace clipmoth::app {
 
 namespace ui {
@@ -61,6 +65,7 @@ private:
     PanelBinding m_panel{m_list};
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::AboutBox> m_about;
+    std::unique_ptr<options::OptionsPart> m_optionsPart;
 };
 
 // Relative names of the command line made absolute against the current folder.
