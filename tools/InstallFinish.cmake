@@ -1,7 +1,8 @@
 # Runs at the end of `cmake --install`: writes the desktop entry (the program's entry in the
 # desktop menu, with the uninstaller as an action) and Uninstall.txt, the manifest the uninstaller
-# reads: the header line, every file this install wrote, then the folders, deepest first, the
-# program folder last as "<SDIR>" (the uninstaller climbs no higher than it).
+# reads: the header line, every file this install wrote (and the settings file the program writes
+# beside itself), then the folders, deepest first, the program folder last as "<SDIR>" (the
+# uninstaller climbs no higher than it).
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "/+$" "" prefix "${prefix}")
 set(destdir "$ENV{DESTDIR}")
@@ -30,11 +31,14 @@ Type=Application
 Name=Clipmoth
 GenericName=Video Converter
 Comment=Convert videos and DVD titles for phones
-Exec=${exec_program}
+Exec=${exec_program} %F
 Path=${prefix}
 Icon=${prefix}/clipmoth.svg
 Terminal=false
 Categories=AudioVideo;Video;AudioVideoEditing;
+MimeType=video/mp4;video/x-matroska;video/x-msvideo;video/quicktime;video/mpeg;video/x-ms-wmv;video/x-flv;video/webm;video/3gpp;video/mp2t;video/ogg;video/x-ms-asf;application/vnd.rn-realmedia;
+Keywords=convert;video;phone;mobile;dvd;mp4;
+StartupWMClass=clipmoth
 Actions=Uninstall;
 
 [Desktop Action Uninstall]
@@ -63,6 +67,8 @@ foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   endwhile()
 endforeach()
 list(APPEND files "${prefix}/Uninstall.txt")
+# The settings file is the program's, written beside it on first use; it goes with the program.
+list(APPEND files "${prefix}/Se001.ini")
 list(REMOVE_DUPLICATES files)
 list(SORT files)
 list(REMOVE_DUPLICATES folders)

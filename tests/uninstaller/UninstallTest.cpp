@@ -71,7 +71,7 @@ TEST_F(UninstallTest, InstallTwiceThenUninstallLeavesWhatWasThere) {
          {"clipmoth-cli", "Upgrade", "format.dat", "Data/oldfilm.dat", "clipmoth.svg", "Uninstall.txt"})
         EXPECT_TRUE(fs::exists(prefix / name)) << name;
     const std::string desktop = ReadFile(home / ".local/share/applications/clipmoth.desktop");
-    EXPECT_NE(desktop.find("Exec=\"" + folder + "clipmoth\""), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("Exec=\"" + folder + "clipmoth\" %F"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("Icon=" + folder + "clipmoth.svg"), std::string::npos) << desktop;
 
     // Every file of the program folder and the desktop entry is listed, files before folders.
@@ -83,6 +83,7 @@ TEST_F(UninstallTest, InstallTwiceThenUninstallLeavesWhatWasThere) {
         const Entry e = ClassifyEntry(lines.value()[static_cast<size_t>(i)]);
         if (e.kind == Entry::Kind::File) {
             EXPECT_FALSE(folderSeen) << e.path;
+            if (e.path == folder + "Se001.ini") continue; // the program's own, not written yet
             EXPECT_TRUE(fs::is_regular_file(e.path)) << e.path;
             listedFiles++;
         } else {
@@ -98,6 +99,8 @@ TEST_F(UninstallTest, InstallTwiceThenUninstallLeavesWhatWasThere) {
     r = install();
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(Tree(dir.path()), installed);
+    // The program's settings, written while it was used, go too.
+    WriteFile(prefix / "Se001.ini", "[Setup]\nSound=0\n");
 
     Removal removal(folder, lines.value(), DesktopEntryPath());
     RemoveAll(removal);
