@@ -44,12 +44,19 @@ void UpdateUi::setChecking(bool checking) {
     emit checkingChanged(checking);
 }
 
+QWidget* UpdateUi::boxParent() const {
+    // Over the options dialog while "Check Now" runs, else over the main window.
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : m_parent;
+}
+
 void UpdateUi::showTip(const std::string& text) {
-    QMessageBox::information(m_parent, QStringLiteral("Tips"), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox::information(boxParent(), QStringLiteral("Tips"), QString::fromStdString(text),
+                             QMessageBox::Ok);
 }
 
 bool UpdateUi::askOkCancel(const std::string& text) {
-    return QMessageBox::question(m_parent, QStringLiteral("Tips"), QString::fromStdString(text),
+    return QMessageBox::question(boxParent(), QStringLiteral("Tips"), QString::fromStdString(text),
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
 }
 
@@ -62,7 +69,7 @@ void UpdateUi::showDownload(const std::vector<ManifestFile>& files) {
     setup.programFolder = m_settings.programFolder();
     setup.programName = QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1).toStdString();
     setup.publicKey = UpdatePublicKey(m_settings).value_or(std::string());
-    UpdateWindow window(*this, m_settings, setup, files, m_parent);
+    UpdateWindow window(*this, m_settings, setup, files, boxParent());
     if (window.exec() == QDialog::Accepted) m_endProgram();
 }
 

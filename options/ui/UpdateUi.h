@@ -41,6 +41,7 @@ signals:
 
 private:
     void start(CheckForm form);
+    QWidget* boxParent() const;
 
     app::Settings& m_settings;
     std::string m_version;

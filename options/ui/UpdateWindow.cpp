@@ -87,7 +87,7 @@ void UpdateWindow::showEvent(QShowEvent* event) {
 }
 
 void UpdateWindow::DownloadNowClick() {
-    if (m_download) return;
+    if (m_download || m_cancelled || !isVisible()) return;
     m_cancelled = false;
     m_downloadNow->setEnabled(false);
     m_download = std::make_unique<UpdateDownload>(m_setup, m_files, *this);
