@@ -44,6 +44,7 @@ OptionsDialog::OptionsDialog(app::Settings& settings, UpdateUi* update, QWidget*
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_model(settings), m_update(update) {
     setObjectName(QStringLiteral("TForm_option"));
     setWindowTitle(QStringLiteral("Option"));
+    setAccessibleName(QStringLiteral("Options"));
     setFixedSize(434, 399);
     build();
     showValues(m_model.values());

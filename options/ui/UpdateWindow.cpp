@@ -19,6 +19,7 @@ UpdateWindow::UpdateWindow(UpdateView& messages, app::Settings& settings, Downlo
       m_settings(settings), m_setup(std::move(setup)), m_files(std::move(files)) {
     setObjectName(QStringLiteral("Tform_updata"));
     setWindowTitle(QStringLiteral("Update"));
+    setAccessibleName(QStringLiteral("Update download"));
     setFixedSize(420, 150);
     setAutoFillBackground(true);
     QPalette pal = palette();
