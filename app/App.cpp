@@ -1,11 +1,14 @@
 #include "app/App.h"
 
+#include "app/core/Links.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/ConvertControls.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtMessages.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
+#include "app/ui/SourceListView.h"
+#include "options/ui/OptionsPart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +24,7 @@ App::App(AppOptions options)
 App::~App() {
     // The windows go before the list and the state they show.
     m_wait.reset();
+    m_optionsPart.reset();
     m_about.reset();
     m_window.reset();
 }
@@ -49,6 +53,11 @@ bool App::start() {
     m_wait->setOwners(m_window.get(), nullptr);
     m_window->busy().showWait = [w = m_wait.get()] { w->show(); };
     m_window->busy().hideWait = [w = m_wait.get()] { w->close(); };
+    ui::MainWindow* w = m_window.get();
+    m_optionsPart = std::make_unique<options::OptionsPart>(
+        m_settings, links::kVersion, w, w->button(QStringLiteral("Option_button")),
+        [w] { w->listView()->takeFocus(); }, [w] { w->close(); });
+    QObject::connect(w, &ui::MainWindow::firstShown, w, [this] { m_optionsPart->automaticTrigger(); });
     return true;
 }
 

@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 
+namespace clipmoth::options {
+class OptionsPart;
+}
+
 namespace clipmoth::app {
 
 class WaitWindow;
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<ui::AboutBox> m_about;
     ui::ConvertControls* m_convert = nullptr; // owned by the main window
     std::unique_ptr<WaitWindow> m_wait;
+    std::unique_ptr<options::OptionsPart> m_optionsPart;
 };
 
 // Relative names of the command line made absolute against the current folder.

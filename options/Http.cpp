@@ -24,7 +24,7 @@ struct Transfer {
     bool cancelled = false;
     bool overrun = false;
 
-    // Reads the announced length once the first body bytes (or the end) arrive.
+    // Reads the announced length once the headers are in (or the first body bytes, or the end).
     bool announce() {
         if (lengthKnown) return true;
         lengthKnown = true;
@@ -55,6 +55,17 @@ size_t OnWrite(char* data, size_t, size_t size, void* user) {
         return 0;
     }
     return t->overrun ? 0 : size;
+}
+
+// The empty line after a final answer's headers: its length is known before any body byte.
+size_t OnHeader(char* data, size_t, size_t size, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (size <= 2 && size > 0 && (data[0] == '\r' || data[0] == '\n')) {
+        long code = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 200 && code < 300 && !t->announce()) return 0;
+    }
+    return size;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -95,6 +106,8 @@ HttpOutcome HttpGet(const std::string& url, const std::string& agent, const Http
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);

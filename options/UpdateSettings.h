@@ -10,7 +10,7 @@
 
 namespace clipmoth::options {
 
-inline constexpr const char* kDefaultManifestUrl = "https://www.clipmoth.com/update/clippro/up.txt";
+inline constexpr const char* kDefaultManifestUrl = "https://clipmoth.org/update/clippro/up.txt";
 
 std::string ManifestUrl(const app::Settings& settings);
 bool SetManifestUrl(app::Settings& settings, const std::string& url);

@@ -226,6 +226,7 @@ TEST_F(UpdateDownloadTest, CancelBeforeAndDuringAFile) {
     run({{server.url("/stall/clipmoth"), ""}}, [&](UpdateDownload& d) {
         for (int i = 0; i < 100 && rec.filesStarted() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(rec.filesStarted(), 1u); // the length is known from the headers alone
         EXPECT_FALSE(d.currentFileStarted());
         d.cancel();
     });
