@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
 
 namespace clipmoth::profiles {
 
@@ -49,6 +51,23 @@ std::string CodecDisplayName(const std::string& encoder) {
     for (const auto& [from, to] : names)
         if (key == from) return to;
     return encoder;
+}
+
+std::string ShortProfileName(const std::string& name) {
+    std::string s = name;
+    if (s.rfind("Nokia ", 0) == 0) s.erase(0, 6);
+    if (const size_t comma = s.find(", "); comma != std::string::npos) s.erase(0, comma + 2);
+    for (const char* word : {" Video", " Audio"}) {
+        const size_t len = std::strlen(word);
+        for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at)) {
+            const size_t end = at + len;
+            if (end == s.size() || s[end] == ' ')
+                s.erase(at, len);
+            else
+                at = end;
+        }
+    }
+    return s;
 }
 
 std::string ProfileCaption(const TFormat& p) {
@@ -100,13 +119,19 @@ ProfileChooser::ProfileChooser(Catalogue& catalogue, app::Settings& settings, so
 void ProfileChooser::buildPage(int pageIndex, const std::vector<int>& profiles) {
     TSpriteEngine& engine = page(pageIndex).Engine;
     engine.clear();
+    // An icon that stands for several profiles of the page shows each profile's short name.
+    std::map<std::string, int> uses;
+    for (int p : profiles)
+        ++uses[m_catalogue.at(p).Icon];
     for (size_t n = 0; n < profiles.size(); ++n) {
         const int p = profiles[n];
         const TFormat& f = m_catalogue.at(p);
         const PicturePlace at = PicturePosition(static_cast<int>(n));
         const bool pictured = m_hasIcon(f.Icon);
-        engine.add(std::make_unique<TPlayer>(f.Icon, at.x, at.y, pictured ? kPictureWidth : 0,
-                                             pictured ? kPictureHeight : 0, p, f.Name));
+        auto player = std::make_unique<TPlayer>(f.Icon, at.x, at.y, pictured ? kPictureWidth : 0,
+                                                pictured ? kPictureHeight : 0, p, f.Name);
+        if (uses[f.Icon] > 1) player->label = ShortProfileName(f.Name);
+        engine.add(std::move(player));
     }
 }
 

@@ -27,6 +27,10 @@ RecentSlots ShiftRecent(const RecentSlots& slots, int p);
 // What a person reads under the pictures: "Nokia Lumia 920 - 1280x768, H.264 + AAC". Audio-only
 // profiles give only the audio codec; a size of -1 reads "source size".
 std::string ProfileCaption(const TFormat& p);
+// The short name written under a picture whose icon stands for several profiles of a page
+// ("Nokia Lumia 920 (720p)" gives "Lumia 920 (720p)", "MP4 Video (H.264/AAC)" gives
+// "MP4 (H.264/AAC)", "Other phones, 3GP (352x288)" gives "3GP (352x288)").
+std::string ShortProfileName(const std::string& name);
 // The display name of an encoder of the catalogue ("H264" gives "H.264", "aac" gives "AAC").
 std::string CodecDisplayName(const std::string& encoder);
 
@@ -88,6 +92,10 @@ public:
     // never hovered and so cannot be chosen. Null: the names the program pictures.
     ProfileChooser(Catalogue& catalogue, app::Settings& settings, sources::SourceList& list,
                    PanelModel& panel, Host host, std::function<bool(const std::string&)> hasIcon = {});
+
+    // The owner's callbacks, for an owner that creates its widgets after the chooser.
+    Host& host() { return m_host; }
+    const Catalogue& catalogue() const { return m_catalogue; }
 
     // The profile bar.
     int currentProfile() const { return m_current; }

@@ -80,6 +80,33 @@ TEST(ProfileCaption, ShowsSizeAndCodecs) {
     EXPECT_EQ(ProfileCaption(source), "As the source - source size, MPEG-4 + MP3");
 }
 
+TEST(ShortProfileName, TellsApartTheProfilesThatShareAPicture) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Nokia Lumia 920 (720p)", "Lumia 920 (720p)"},
+        {"MP4 Video (H.264/AAC)", "MP4 (H.264/AAC)"},
+        {"Other phones, 3GP (352x288)", "3GP (352x288)"},
+        {"OGG Vorbis Audio", "OGG Vorbis"},
+        {"VCD (PAL)", "VCD (PAL)"},
+        {"Videos Audiophile", "Videos Audiophile"}, // only whole words go
+    };
+    for (const auto& [name, shortName] : cases)
+        EXPECT_EQ(ShortProfileName(name), shortName) << name;
+
+    // On a page, only pictures whose icon repeats carry a label of their own.
+    auto shipped = Catalogue::load(std::string(CLIPMOTH_SOURCE_DIR) + "/data/format.dat");
+    ASSERT_TRUE(shipped.ok());
+    test::TempDir dir;
+    app::Settings settings(dir.path().string());
+    SourceList list;
+    PanelModel panel;
+    ProfileChooser ch(shipped.value(), settings, list, panel, {});
+    const TSpriteEngine& lumia = ch.page(1).Engine;
+    for (int i = 0; i < lumia.count(); ++i) {
+        const bool shared = lumia.at(i).icon() == "LUMIA920";
+        EXPECT_EQ(lumia.at(i).label.empty(), !shared) << lumia.at(i).caption;
+    }
+}
+
 // A catalogue with `perPage` profiles on each listed page and one profile on each other page.
 Catalogue MakeCatalogue(std::map<int, int> perPage) {
     Catalogue c;
