@@ -29,8 +29,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), art::qc(art::colour::kSurface));
-        p.fillRect(QRect(0, 0, width(), 44), QColor(0xff1c2733));
-        p.setPen(QColor(0xffe9eef4));
+        p.fillRect(QRect(0, 0, width(), 44), art::qc(art::colour::kHeader));
+        p.setPen(art::qc(art::colour::kTextOnDark));
         p.setFont(art::artFont(15, QFont::Bold));
         p.drawText(QRect(16, 0, width(), 44), Qt::AlignVCenter, QStringLiteral("Clipmoth"));
     }
@@ -40,6 +40,7 @@ protected:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    controls::look::installFontSubstitutions();
     QString shot;
     int page = ProfileChooser::kStartPage, hover = -1, scroll = 0;
     const QStringList args = app.arguments();

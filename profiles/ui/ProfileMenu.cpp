@@ -8,11 +8,12 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <cstring>
+#include <algorithm>
 
 namespace clipmoth::profiles::ui {
 
@@ -219,6 +220,19 @@ void MenuCanvas::paintEvent(QPaintEvent*) {
     CanvasPainter sprites(*this, p);
     m_chooser.current().Engine.Draw(sprites);
     p.restore();
+
+    // On a long page, the pictures fade out at an edge where more of them lie beyond it.
+    auto fade = [&](int y, int towards) {
+        QLinearGradient g(0, y, 0, y + 14 * towards);
+        g.setColorAt(0, qc(colour::kSurface));
+        QColor clear = qc(colour::kSurface);
+        clear.setAlpha(0);
+        g.setColorAt(1, clear);
+        const QRectF band(1, std::min(y, y + 14 * towards), G::kBarHitLeft - 1, 14);
+        p.fillRect(band, g);
+    };
+    if (m_chooser.scrollOffset() > 0) fade(G::kViewTop, 1);
+    if (m_chooser.scrollOffset() < m_chooser.maxScroll()) fade(G::kViewBottom - 1, -1);
 
     if (m_chooser.current().Engine.count() == 0) {
         p.setFont(artFont(13));
