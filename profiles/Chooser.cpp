@@ -352,6 +352,12 @@ bool ProfileChooser::moveHover(ChooserKey k) {
         case ChooserKey::Up:
             if (from >= row) to = from - row;
             break;
+        case ChooserKey::Home:
+            to = 0;
+            break;
+        case ChooserKey::End:
+            to = n - 1;
+            break;
         case ChooserKey::Down:
             // Down from a row above a short last row lands on that row's last picture.
             if (from / row < (n - 1) / row) to = std::min(n - 1, from + row);
@@ -361,7 +367,7 @@ bool ProfileChooser::moveHover(ChooserKey k) {
         }
     }
     // Pictures without an icon cannot be chosen: pass over them, or stay.
-    const int step = (k == ChooserKey::Left || k == ChooserKey::Up) ? -1 : 1;
+    const int step = (k == ChooserKey::Left || k == ChooserKey::Up || k == ChooserKey::End) ? -1 : 1;
     while (to >= 0 && to < n && engine.at(to).w() <= 0)
         to += step;
     if (to < 0 || to >= n) {

@@ -63,7 +63,7 @@ struct ChooserGeometry {
 };
 
 enum class MouseButton { Left, Right, Middle };
-enum class ChooserKey { Left, Right, Up, Down, Enter, Escape, NextTab, PreviousTab };
+enum class ChooserKey { Left, Right, Up, Down, Home, End, Enter, Escape, NextTab, PreviousTab };
 
 // The profile bar's background looks.
 enum class BarLook { Normal = 0, Hover = 1, Startup = 3 };

@@ -338,6 +338,12 @@ void MenuCanvas::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Down:
         k = ChooserKey::Down;
         break;
+    case Qt::Key_Home:
+        k = ChooserKey::Home;
+        break;
+    case Qt::Key_End:
+        k = ChooserKey::End;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:

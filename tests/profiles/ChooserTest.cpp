@@ -303,6 +303,11 @@ TEST(ChooserKeyboard, ArrowsReachEveryPictureOfEveryPageAndEnterApplies) {
     EXPECT_EQ(ch.scrollOffset(), 120);
     ch.key(ChooserKey::Down);
     EXPECT_EQ(lumia.hoveredIndex(), 16);
+    ch.key(ChooserKey::Home);
+    EXPECT_EQ(lumia.hoveredIndex(), 0);
+    EXPECT_EQ(ch.scrollOffset(), 0);
+    ch.key(ChooserKey::End);
+    EXPECT_EQ(lumia.hoveredIndex(), 16);
     const int tag = lumia.at(16).tag;
     ch.key(ChooserKey::Enter);
     EXPECT_FALSE(ch.isOpen());

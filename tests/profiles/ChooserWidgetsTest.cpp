@@ -172,3 +172,51 @@ TEST(ChooserWidgets, ThePanelPaintsTabsPicturesAndCaption) {
 
 } // namespace
 } // namespace clipmoth::profiles::ui
+
+namespace clipmoth::profiles::ui {
+namespace {
+
+// Every shipped profile can be reached on its page: with the mouse (tabs clicked, the wheel
+// turned until the picture shows) and with the keyboard alone.
+TEST(ChooserWidgets, EveryShippedProfileIsReachableWithTheMouseAndTheKeyboard) {
+    Window w;
+    w.chooser->open();
+    std::set<int> byMouse, byKeyboard;
+    for (int page = 1; page < ProfileChooser::kPageCount; ++page) {
+        const TMYPages& tab = w.chooser->page(page);
+        QTest::mouseClick(w.canvas(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tab.X + tab.Width / 2, tab.Height / 2));
+        ASSERT_EQ(w.chooser->currentPage(), page);
+        for (int t = 0; t < 200; ++t)
+            w.chooser->tick();
+        const TSpriteEngine& engine = w.chooser->current().Engine;
+        for (int i = 0; i < engine.count(); ++i) {
+            for (int turns = 0; turns < 20; ++turns) {
+                const QPoint at = w.centreOf(i);
+                if (at.y() - 53 >= G::kViewTop && at.y() + 54 <= G::kViewBottom) break;
+                const int delta = at.y() < G::kViewTop + 53 ? 120 : -120;
+                QWheelEvent wheel(QPointF(400, 150), w.canvas()->mapToGlobal(QPointF(400, 150)), QPoint(),
+                                  QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w.canvas(), &wheel);
+            }
+            QTest::mouseMove(w.canvas(), w.centreOf(i));
+            if (engine.hoveredIndex() == i) byMouse.insert(engine.at(i).tag);
+        }
+    }
+    QTest::keyClick(w.canvas(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(w.chooser->currentPage(), 0);
+    for (int page = 0; page < ProfileChooser::kPageCount; ++page) {
+        QTest::keyClick(w.canvas(), Qt::Key_Tab, Qt::ControlModifier);
+        const TSpriteEngine& engine = w.chooser->current().Engine;
+        for (int i = 0; i < engine.count(); ++i) {
+            QTest::keyClick(w.canvas(), i == 0 ? Qt::Key_Home : Qt::Key_Right);
+            if (engine.hoveredIndex() == i) byKeyboard.insert(engine.at(i).tag);
+        }
+    }
+    EXPECT_EQ(static_cast<int>(byMouse.size()), w.catalogue.count());
+    EXPECT_EQ(static_cast<int>(byKeyboard.size()), w.catalogue.count());
+    EXPECT_EQ(w.catalogue.count(), 140);
+}
+
+} // namespace
+} // namespace clipmoth::profiles::ui
