@@ -91,7 +91,7 @@ std::string ProfileCaption(const TFormat& p) {
     return details.empty() ? p.Name : p.Name + " - " + details;
 }
 
-ProfileChooser::ProfileChooser(Catalogue& catalogue, app::Settings& settings, sources::SourceList& list,
+ProfileChooser::ProfileChooser(Catalogue& catalogue, ChoiceStore& settings, sources::SourceList& list,
                                PanelModel& panel, Host host, std::function<bool(const std::string&)> hasIcon)
     : m_catalogue(catalogue), m_settings(settings), m_list(list), m_panel(panel), m_host(std::move(host)),
       m_hasIcon(hasIcon ? std::move(hasIcon) : IsKnownIcon) {

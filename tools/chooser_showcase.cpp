@@ -2,6 +2,7 @@
 // settings in a temporary folder. Shows a window to try the chooser, or with --shot writes a
 // picture of the open panel:
 //   chooser_showcase [--shot OUT.png] [--page N] [--hover I] [--scroll PIXELS]
+#include "app/core/Settings.h"
 #include "platform/ProgramFolder.h"
 #include "profiles/Chooser.h"
 #include "profiles/art/ArtLook.h"
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     Backdrop window;
     window.setWindowTitle(QStringLiteral("Clipmoth - profile chooser"));
     window.setFixedSize(882, 410);
-    ProfileChooser chooser(catalogue, settings, list, panel, {});
+    SettingsChoiceStore<app::Settings> store(settings);
+    ProfileChooser chooser(catalogue, store, list, panel, {});
     auto* label = new QLabel(QStringLiteral("Output Format:"), &window);
     label->setFont(art::artFont(12, QFont::DemiBold));
     label->setGeometry(14, 62, 100, 21);

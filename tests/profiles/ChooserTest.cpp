@@ -1,4 +1,6 @@
 #include "profiles/Chooser.h"
+#include "app/core/Settings.h"
+#include "platform/IniFile.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +99,10 @@ TEST(ShortProfileName, TellsApartTheProfilesThatShareAPicture) {
     ASSERT_TRUE(shipped.ok());
     test::TempDir dir;
     app::Settings settings(dir.path().string());
+    SettingsChoiceStore<app::Settings> store(settings);
     SourceList list;
     PanelModel panel;
-    ProfileChooser ch(shipped.value(), settings, list, panel, {});
+    ProfileChooser ch(shipped.value(), store, list, panel, {});
     const TSpriteEngine& lumia = ch.page(1).Engine;
     for (int i = 0; i < lumia.count(); ++i) {
         const bool shared = lumia.at(i).icon() == "LUMIA920";
@@ -148,7 +151,8 @@ std::unique_ptr<sources::TDVDItem> Item(int64_t durationUs) {
 
 // A chooser over a settings file in a temporary folder, recording what it asks of its owner.
 struct Rig {
-    explicit Rig(Catalogue c, int items = 1) : catalogue(std::move(c)), settings(dir.path().string()) {
+    explicit Rig(Catalogue c, int items = 1)
+        : catalogue(std::move(c)), settings(dir.path().string()), store(settings) {
         for (int i = 0; i < items; ++i)
             list.append(Item(100000000));
     }
@@ -158,13 +162,14 @@ struct Rig {
         host.waitShowing = [this] { return waitShowing; };
         host.profileApplied = [this](int p) { applied.push_back(p); };
         host.panelOpenChanged = [this](bool open) { openEvents.push_back(open); };
-        chooser = std::make_unique<ProfileChooser>(catalogue, settings, list, panel, host);
+        chooser = std::make_unique<ProfileChooser>(catalogue, store, list, panel, host);
         return *chooser;
     }
 
     test::TempDir dir;
     Catalogue catalogue;
     app::Settings settings;
+    SettingsChoiceStore<app::Settings> store;
     SourceList list;
     PanelModel panel;
     bool waitShowing = false;

@@ -1,3 +1,4 @@
+#include "app/core/Settings.h"
 #include "profiles/ui/ProfileBar.h"
 #include "profiles/ui/ProfileMenu.h"
 #include "tests/support/TestMedia.h"
@@ -20,7 +21,7 @@ using G = ChooserGeometry;
 
 // The bar and the panel on a window, over the shipped catalogue and a settings folder of its own.
 struct Window {
-    explicit Window(int items = 1) : settings(dir.path().string()) {
+    explicit Window(int items = 1) : settings(dir.path().string()), store(settings) {
         auto loaded = Catalogue::load(test::ProgramDir() + "format.dat");
         EXPECT_TRUE(loaded.ok());
         catalogue = std::move(loaded.value());
@@ -33,7 +34,7 @@ struct Window {
         }
         ProfileChooser::Host host;
         host.showMessage = [this](const std::string& m) { messages.push_back(m); };
-        chooser = std::make_unique<ProfileChooser>(catalogue, settings, list, panel, host);
+        chooser = std::make_unique<ProfileChooser>(catalogue, store, list, panel, host);
         window.resize(882, 410);
         widgets = CreateChooserWidgets(*chooser, &window);
         widgets.bar->move(118, 62);
@@ -51,6 +52,7 @@ struct Window {
     test::TempDir dir;
     Catalogue catalogue;
     app::Settings settings;
+    SettingsChoiceStore<app::Settings> store;
     sources::SourceList list;
     PanelModel panel;
     std::vector<std::string> messages;
