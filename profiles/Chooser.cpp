@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
 
 namespace clipmoth::profiles {
 
@@ -51,6 +53,23 @@ std::string CodecDisplayName(const std::string& encoder) {
     return encoder;
 }
 
+std::string ShortProfileName(const std::string& name) {
+    std::string s = name;
+    if (s.rfind("Nokia ", 0) == 0) s.erase(0, 6);
+    if (const size_t comma = s.find(", "); comma != std::string::npos) s.erase(0, comma + 2);
+    for (const char* word : {" Video", " Audio"}) {
+        const size_t len = std::strlen(word);
+        for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at)) {
+            const size_t end = at + len;
+            if (end == s.size() || s[end] == ' ')
+                s.erase(at, len);
+            else
+                at = end;
+        }
+    }
+    return s;
+}
+
 std::string ProfileCaption(const TFormat& p) {
     const bool audioOnly = p.VideoEncoder.empty() && p.Width == 0;
     std::string size;
@@ -72,7 +91,7 @@ std::string ProfileCaption(const TFormat& p) {
     return details.empty() ? p.Name : p.Name + " - " + details;
 }
 
-ProfileChooser::ProfileChooser(Catalogue& catalogue, app::Settings& settings, sources::SourceList& list,
+ProfileChooser::ProfileChooser(Catalogue& catalogue, ChoiceStore& settings, sources::SourceList& list,
                                PanelModel& panel, Host host, std::function<bool(const std::string&)> hasIcon)
     : m_catalogue(catalogue), m_settings(settings), m_list(list), m_panel(panel), m_host(std::move(host)),
       m_hasIcon(hasIcon ? std::move(hasIcon) : IsKnownIcon) {
@@ -100,13 +119,19 @@ ProfileChooser::ProfileChooser(Catalogue& catalogue, app::Settings& settings, so
 void ProfileChooser::buildPage(int pageIndex, const std::vector<int>& profiles) {
     TSpriteEngine& engine = page(pageIndex).Engine;
     engine.clear();
+    // An icon that stands for several profiles of the page shows each profile's short name.
+    std::map<std::string, int> uses;
+    for (int p : profiles)
+        ++uses[m_catalogue.at(p).Icon];
     for (size_t n = 0; n < profiles.size(); ++n) {
         const int p = profiles[n];
         const TFormat& f = m_catalogue.at(p);
         const PicturePlace at = PicturePosition(static_cast<int>(n));
         const bool pictured = m_hasIcon(f.Icon);
-        engine.add(std::make_unique<TPlayer>(f.Icon, at.x, at.y, pictured ? kPictureWidth : 0,
-                                             pictured ? kPictureHeight : 0, p, f.Name));
+        auto player = std::make_unique<TPlayer>(f.Icon, at.x, at.y, pictured ? kPictureWidth : 0,
+                                                pictured ? kPictureHeight : 0, p, f.Name);
+        if (uses[f.Icon] > 1) player->label = ShortProfileName(f.Name);
+        engine.add(std::move(player));
     }
 }
 
@@ -327,6 +352,12 @@ bool ProfileChooser::moveHover(ChooserKey k) {
         case ChooserKey::Up:
             if (from >= row) to = from - row;
             break;
+        case ChooserKey::Home:
+            to = 0;
+            break;
+        case ChooserKey::End:
+            to = n - 1;
+            break;
         case ChooserKey::Down:
             // Down from a row above a short last row lands on that row's last picture.
             if (from / row < (n - 1) / row) to = std::min(n - 1, from + row);
@@ -336,7 +367,7 @@ bool ProfileChooser::moveHover(ChooserKey k) {
         }
     }
     // Pictures without an icon cannot be chosen: pass over them, or stay.
-    const int step = (k == ChooserKey::Left || k == ChooserKey::Up) ? -1 : 1;
+    const int step = (k == ChooserKey::Left || k == ChooserKey::Up || k == ChooserKey::End) ? -1 : 1;
     while (to >= 0 && to < n && engine.at(to).w() <= 0)
         to += step;
     if (to < 0 || to >= n) {

@@ -5,7 +5,6 @@
 // what this holds.
 // Thread: the interface thread (the source list, the panel and the settings are only touched
 // there).
-#include "app/core/Settings.h"
 #include "profiles/Format.h"
 #include "profiles/Panel.h"
 #include "profiles/Sprites.h"
@@ -17,8 +16,36 @@
 
 namespace clipmoth::profiles {
 
-constexpr int kRecentCount = app::Settings::kRecentSlots;
+constexpr int kRecentCount = 16;
 using RecentSlots = std::array<int, kRecentCount>; // Recent_1 first; -1 = empty
+
+// Where the chooser keeps its choices: the settings file's ProFiles (Default, Recent_1 to
+// Recent_16) and LastClick (Root, Subitem) keys, read and written at once.
+class ChoiceStore {
+public:
+    virtual ~ChoiceStore() = default;
+    virtual int defaultProfile() const = 0;
+    virtual void setDefaultProfile(int p) = 0;
+    virtual int recent(int slot) const = 0; // slot 1..16, -1 = empty
+    virtual void setRecent(int slot, int p) = 0;
+    virtual void setLastClickRoot(const std::string& caption) = 0;
+    virtual void setLastClickSubitem(int p) = 0;
+};
+
+// The store over a settings object with those accessors (the program's Settings).
+template <class S> class SettingsChoiceStore final : public ChoiceStore {
+public:
+    explicit SettingsChoiceStore(S& settings) : m_s(settings) {}
+    int defaultProfile() const override { return m_s.defaultProfile(); }
+    void setDefaultProfile(int p) override { m_s.setDefaultProfile(p); }
+    int recent(int slot) const override { return m_s.recent(slot); }
+    void setRecent(int slot, int p) override { m_s.setRecent(slot, p); }
+    void setLastClickRoot(const std::string& caption) override { m_s.setLastClickRoot(caption); }
+    void setLastClickSubitem(int p) override { m_s.setLastClickSubitem(p); }
+
+private:
+    S& m_s;
+};
 
 // The recent list after choosing profile p: every slot moves one down (the last one is
 // dropped), an old entry of p becomes an empty slot where it lands, and p goes first.
@@ -27,6 +54,10 @@ RecentSlots ShiftRecent(const RecentSlots& slots, int p);
 // What a person reads under the pictures: "Nokia Lumia 920 - 1280x768, H.264 + AAC". Audio-only
 // profiles give only the audio codec; a size of -1 reads "source size".
 std::string ProfileCaption(const TFormat& p);
+// The short name written under a picture whose icon stands for several profiles of a page
+// ("Nokia Lumia 920 (720p)" gives "Lumia 920 (720p)", "MP4 Video (H.264/AAC)" gives
+// "MP4 (H.264/AAC)", "Other phones, 3GP (352x288)" gives "3GP (352x288)").
+std::string ShortProfileName(const std::string& name);
 // The display name of an encoder of the catalogue ("H264" gives "H.264", "aac" gives "AAC").
 std::string CodecDisplayName(const std::string& encoder);
 
@@ -59,7 +90,7 @@ struct ChooserGeometry {
 };
 
 enum class MouseButton { Left, Right, Middle };
-enum class ChooserKey { Left, Right, Up, Down, Enter, Escape, NextTab, PreviousTab };
+enum class ChooserKey { Left, Right, Up, Down, Home, End, Enter, Escape, NextTab, PreviousTab };
 
 // The profile bar's background looks.
 enum class BarLook { Normal = 0, Hover = 1, Startup = 3 };
@@ -86,8 +117,12 @@ public:
     // profile from ProFiles/Default (an index outside the catalogue gives profile 0).
     // hasIcon tells which icon names have a picture; one without gets a 0 x 0 picture, which is
     // never hovered and so cannot be chosen. Null: the names the program pictures.
-    ProfileChooser(Catalogue& catalogue, app::Settings& settings, sources::SourceList& list,
-                   PanelModel& panel, Host host, std::function<bool(const std::string&)> hasIcon = {});
+    ProfileChooser(Catalogue& catalogue, ChoiceStore& settings, sources::SourceList& list, PanelModel& panel,
+                   Host host, std::function<bool(const std::string&)> hasIcon = {});
+
+    // The owner's callbacks, for an owner that creates its widgets after the chooser.
+    Host& host() { return m_host; }
+    const Catalogue& catalogue() const { return m_catalogue; }
 
     // The profile bar.
     int currentProfile() const { return m_current; }
@@ -151,7 +186,7 @@ private:
     bool applyHovered();
 
     Catalogue& m_catalogue;
-    app::Settings& m_settings;
+    ChoiceStore& m_settings;
     sources::SourceList& m_list;
     PanelModel& m_panel;
     Host m_host;

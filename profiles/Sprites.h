@@ -62,6 +62,8 @@ public:
     int tag = 0;
     bool hovered = false;
     std::string caption;
+    // Written under the picture in place of the icon's own label; empty for the icon's label.
+    std::string label;
 
 protected:
     std::string m_icon;

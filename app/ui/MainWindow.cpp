@@ -46,6 +46,7 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     m_ctx.panel.onReloaded = [this] { m_panel->reload(); };
     m_ctx.panel.onApplied = [this] { m_listView->refresh(); };
     connect(m_panel, &ParameterPanel::runEnabled, this, &MainWindow::runEnabled);
+    buildChooser();
 
     // The empty-list picture covers the preview and the list; it lies over both.
     m_logo = new controls::TZebImage(this);
@@ -68,7 +69,9 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     showEmptyLook();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    destroyChooser();
+}
 
 controls::TZebButton* MainWindow::addButton(const char* name, const QString& accessible, const QString& tip,
                                             QPoint at) {

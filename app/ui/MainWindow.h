@@ -5,13 +5,14 @@
 // add (profile chooser, convert and cancel, preview, edit dialog, options, DVD) put their
 // widgets at their places in MainLayout.h and wire themselves through the accessors and signals
 // below. Files: MainWindow.cpp (frame, buttons, menus), MainWindowSources.cpp (adding, removing
-// and the list's two looks), BusyState.cpp.
+// and the list's two looks), MainWindowChooser.cpp (the profile chooser), BusyState.cpp.
 // Thread: the interface thread.
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
 #include "app/core/Settings.h"
 #include "app/ui/BusyState.h"
+#include "profiles/Chooser.h"
 #include "profiles/Format.h"
 #include "sources/AsyncImport.h"
 #include "sources/DVDItem.h"
@@ -26,6 +27,11 @@ namespace clipmoth::controls {
 class TZebButton;
 class TZebImage;
 } // namespace clipmoth::controls
+
+namespace clipmoth::profiles::ui {
+class ProfileBar;
+class ProfileMenu;
+} // namespace clipmoth::profiles::ui
 
 namespace clipmoth::app::ui {
 
@@ -56,6 +62,12 @@ public:
     OutputFolderBox* outputFolder() const { return m_folder; }
     ParameterPanel* parameterPanel() const { return m_panel; }
     BusyState& busy() { return m_busy; }
+    // The profile chooser: its bar (profile_bar), its panel (PRO_MENU) and its core.
+    profiles::ProfileChooser& chooser() { return *m_chooser; }
+    profiles::ui::ProfileBar* profileBar() const { return m_profileBar; }
+    profiles::ui::ProfileMenu* profileMenu() const { return m_profileMenu; }
+    // Closes the chooser panel, as a starting batch does.
+    void closeProfileMenu();
     QMenu* infoMenu() const { return m_infoMenu; }
     bool expanded() const;
 
@@ -104,6 +116,8 @@ private:
     void buildButtons();
     void buildInfoMenu();
     void buildShortcuts();
+    void buildChooser(); // MainWindowChooser.cpp
+    void destroyChooser();
     void repaintPictures(); // at the screen's pixel ratio
     void centreOnScreen();
     void showFace(bool expanded);
@@ -122,6 +136,10 @@ private:
     QMenu* m_infoMenu = nullptr;
     AboutBox* m_about = nullptr;
     BusyState m_busy;
+    std::unique_ptr<profiles::SettingsChoiceStore<Settings>> m_choiceStore;
+    std::unique_ptr<profiles::ProfileChooser> m_chooser;
+    profiles::ui::ProfileBar* m_profileBar = nullptr;
+    profiles::ui::ProfileMenu* m_profileMenu = nullptr;
     bool m_converting = false;
     QStringList m_pending; // files handed over while busy
     sources::AsyncImport m_import;

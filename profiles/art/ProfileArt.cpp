@@ -630,7 +630,33 @@ void Card(QPainter& p) {
 }
 
 void Label(QPainter& p, const QString& text) {
-    FittedText(p, QRectF(3, 84, kPictureSize.width() - 6, 18), text, 12, QFont::Bold, qc(colour::kText));
+    // One line from 12 pixels down to 9; a longer label takes two lines, cut at the end if need be.
+    const QRectF box(3, 83, kPictureSize.width() - 6, 21);
+    for (int size = 12; size >= 9; --size) {
+        if (QFontMetricsF(artFont(size, QFont::Bold)).horizontalAdvance(text) <= box.width()) {
+            FittedText(p, box, text, size, QFont::Bold, qc(colour::kText));
+            return;
+        }
+    }
+    const QFont f = artFont(9, QFont::Bold);
+    const QFontMetricsF m(f);
+    QString first = text, rest;
+    for (qsizetype at = text.lastIndexOf(u' '); at > 0; at = text.lastIndexOf(u' ', at - 1)) {
+        if (m.horizontalAdvance(text.left(at)) <= box.width()) {
+            first = text.left(at);
+            rest = text.mid(at + 1);
+            break;
+        }
+    }
+    p.setFont(f);
+    p.setPen(qc(colour::kText));
+    const qreal line = m.height();
+    const qreal top = box.center().y() - (rest.isEmpty() ? line / 2 : line);
+    p.drawText(QRectF(box.left(), top, box.width(), line), Qt::AlignCenter,
+               m.elidedText(first, Qt::ElideRight, box.width()));
+    if (!rest.isEmpty())
+        p.drawText(QRectF(box.left(), top + line, box.width(), line), Qt::AlignCenter,
+                   m.elidedText(rest, Qt::ElideRight, box.width()));
 }
 
 // ---- category icons (16 x 16) ---------------------------------------------------------------------
@@ -755,7 +781,7 @@ QString ProfileLabel(const std::string& icon) {
     return {};
 }
 
-QImage ProfilePicture(const std::string& icon, qreal dpr) {
+QImage ProfilePicture(const std::string& icon, qreal dpr, const QString& label) {
     const Phone* phone = FindPhone(icon);
     const Badge* badge = phone ? nullptr : FindBadge(icon);
     if (!phone && !badge) return {};
@@ -767,7 +793,7 @@ QImage ProfilePicture(const std::string& icon, qreal dpr) {
         DrawPhone(p, *phone);
     else
         DrawBadge(p, *badge);
-    Label(p, ProfileLabel(icon));
+    Label(p, label.isEmpty() ? ProfileLabel(icon) : label);
     return im;
 }
 

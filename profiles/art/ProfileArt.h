@@ -19,8 +19,9 @@ inline constexpr QSize kCategoryIconSize{16, 16};
 
 // True for the icon names that have a picture.
 bool HasProfilePicture(const std::string& icon);
-// The picture of a profile icon name; a null image for a name without one.
-QImage ProfilePicture(const std::string& icon, qreal dpr);
+// The picture of a profile icon name, with the icon's own label or the one given; a null image
+// for a name without a picture.
+QImage ProfilePicture(const std::string& icon, qreal dpr, const QString& label = {});
 // The label written under the picture ("Lumia 920", "MP4").
 QString ProfileLabel(const std::string& icon);
 // The icon of a chooser page 0..11 (0 "Recent"); a null image outside.

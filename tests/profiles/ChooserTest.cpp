@@ -1,4 +1,6 @@
 #include "profiles/Chooser.h"
+#include "app/core/Settings.h"
+#include "platform/IniFile.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,34 @@ TEST(ProfileCaption, ShowsSizeAndCodecs) {
     EXPECT_EQ(ProfileCaption(source), "As the source - source size, MPEG-4 + MP3");
 }
 
+TEST(ShortProfileName, TellsApartTheProfilesThatShareAPicture) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Nokia Lumia 920 (720p)", "Lumia 920 (720p)"},
+        {"MP4 Video (H.264/AAC)", "MP4 (H.264/AAC)"},
+        {"Other phones, 3GP (352x288)", "3GP (352x288)"},
+        {"OGG Vorbis Audio", "OGG Vorbis"},
+        {"VCD (PAL)", "VCD (PAL)"},
+        {"Videos Audiophile", "Videos Audiophile"}, // only whole words go
+    };
+    for (const auto& [name, shortName] : cases)
+        EXPECT_EQ(ShortProfileName(name), shortName) << name;
+
+    // On a page, only pictures whose icon repeats carry a label of their own.
+    auto shipped = Catalogue::load(std::string(CLIPMOTH_SOURCE_DIR) + "/data/format.dat");
+    ASSERT_TRUE(shipped.ok());
+    test::TempDir dir;
+    app::Settings settings(dir.path().string());
+    SettingsChoiceStore<app::Settings> store(settings);
+    SourceList list;
+    PanelModel panel;
+    ProfileChooser ch(shipped.value(), store, list, panel, {});
+    const TSpriteEngine& lumia = ch.page(1).Engine;
+    for (int i = 0; i < lumia.count(); ++i) {
+        const bool shared = lumia.at(i).icon() == "LUMIA920";
+        EXPECT_EQ(lumia.at(i).label.empty(), !shared) << lumia.at(i).caption;
+    }
+}
+
 // A catalogue with `perPage` profiles on each listed page and one profile on each other page.
 Catalogue MakeCatalogue(std::map<int, int> perPage) {
     Catalogue c;
@@ -121,7 +151,8 @@ std::unique_ptr<sources::TDVDItem> Item(int64_t durationUs) {
 
 // A chooser over a settings file in a temporary folder, recording what it asks of its owner.
 struct Rig {
-    explicit Rig(Catalogue c, int items = 1) : catalogue(std::move(c)), settings(dir.path().string()) {
+    explicit Rig(Catalogue c, int items = 1)
+        : catalogue(std::move(c)), settings(dir.path().string()), store(settings) {
         for (int i = 0; i < items; ++i)
             list.append(Item(100000000));
     }
@@ -131,13 +162,14 @@ struct Rig {
         host.waitShowing = [this] { return waitShowing; };
         host.profileApplied = [this](int p) { applied.push_back(p); };
         host.panelOpenChanged = [this](bool open) { openEvents.push_back(open); };
-        chooser = std::make_unique<ProfileChooser>(catalogue, settings, list, panel, host);
+        chooser = std::make_unique<ProfileChooser>(catalogue, store, list, panel, host);
         return *chooser;
     }
 
     test::TempDir dir;
     Catalogue catalogue;
     app::Settings settings;
+    SettingsChoiceStore<app::Settings> store;
     SourceList list;
     PanelModel panel;
     bool waitShowing = false;
@@ -275,6 +307,11 @@ TEST(ChooserKeyboard, ArrowsReachEveryPictureOfEveryPageAndEnterApplies) {
     EXPECT_EQ(lumia.hoveredIndex(), 16);
     EXPECT_EQ(ch.scrollOffset(), 120);
     ch.key(ChooserKey::Down);
+    EXPECT_EQ(lumia.hoveredIndex(), 16);
+    ch.key(ChooserKey::Home);
+    EXPECT_EQ(lumia.hoveredIndex(), 0);
+    EXPECT_EQ(ch.scrollOffset(), 0);
+    ch.key(ChooserKey::End);
     EXPECT_EQ(lumia.hoveredIndex(), 16);
     const int tag = lumia.at(16).tag;
     ch.key(ChooserKey::Enter);

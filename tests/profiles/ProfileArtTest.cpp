@@ -1,6 +1,8 @@
 #include "profiles/art/ProfileArt.h"
 #include "profiles/Format.h"
 
+#include "tests/profiles/QtApp.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
@@ -10,14 +12,7 @@
 namespace clipmoth::profiles::art {
 namespace {
 
-// Text needs the font database: one application for the whole program.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_profiles";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+using test_support::App;
 
 QByteArray Digest(const QImage& im) {
     return QCryptographicHash::hash(
