@@ -54,6 +54,12 @@ void drawText(Image& im, int x, int y, const std::string& text) {
     }
 }
 
+// The size text of a duration at a total rate (bit/s): kbyte/s x seconds / 1000 megabytes.
+std::string SizeEstimate(int64_t durationUs, int64_t bitRate) {
+    const double kbytesPerSecond = static_cast<double>(bitRate) / 1000.0 / 8.0;
+    return SizeText(static_cast<double>(durationUs) / 1000000.0 * kbytesPerSecond / 1000.0);
+}
+
 } // namespace
 
 bool DvdImportAsksFirst(const SourceList& list) {
@@ -108,13 +114,6 @@ int64_t DvdSourceVideoBitRate(const std::string& infoText, int64_t streamBitRate
     return std::min(SourceVideoBitRate(infoText, streamBitRate), kMaxSourceVideoBitRate);
 }
 
-int64_t DvdEstimateVideoBitRate(const profiles::TFormat& profile, int64_t sourceVideoBitRate) {
-    if (profile.VideoBitRate != -1) return profile.VideoBitRate;
-    const std::string codec = ToUpper(profile.VideoEncoder);
-    if (codec == "H264" || codec == "AVC1") return 3000000;
-    return std::llround(0.8 * static_cast<double>(sourceVideoBitRate));
-}
-
 TitleProbe ProbeTitle(const std::string& locator) {
     TitleProbe t;
     media::Prober p;
@@ -141,7 +140,6 @@ std::string ItemLocatorText(const TDVDItem& item, const std::string& source, int
 }
 
 DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& source, SourceList& list,
-                                const profiles::TFormat& profile, int profileIndex,
                                 const DvdImportOptions& options) {
     DvdImportResult result;
     const int count = library.EnumDVDTitles(source);
@@ -206,18 +204,6 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
         it.audioChannels = b.audioCount() > 0 ? (b.audioChannels(0) < 3 ? b.audioChannels(0) : 2) : 0;
         it.deinterlace = false;
 
-        it.profileIndex = profileIndex;
-        it.profileName = profile.Name;
-        it.outputExt = profile.Ext;
-        it.outputWidth = profile.Width;
-        it.outputHeight = profile.Height;
-        it.videoBitRate = profile.VideoBitRate;
-        it.frameRate = profile.FrameRate;
-        it.sampleRate = profile.SampleRate;
-        it.audioBitRate = profile.AudioBitRate;
-        it.channels = profile.ChannelCount;
-        it.audioEncoder = profile.AudioEncoder;
-        it.videoEncoder = profile.VideoEncoder;
         it.volume = -1;
 
         // The probe: the first chapter from which the title opens and one picture decodes.
@@ -241,11 +227,8 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
         it.sourceVideoCodec = found.videoCodec;
         it.sourceAudioCodec = found.audioCodec;
         it.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
-        it.sourceSizeText = OutputSizeText(it.durationUs, it.sourceAudioBitRate, it.sourceVideoBitRate,
-                                           it.sourceAudioBitRate, it.sourceVideoBitRate);
-        it.outputSizeText = OutputSizeText(it.durationUs, profile.AudioBitRate,
-                                           DvdEstimateVideoBitRate(profile, it.sourceVideoBitRate),
-                                           it.sourceAudioBitRate, it.sourceVideoBitRate);
+        it.sourceSizeText = SizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
+        if (options.prepareItem) options.prepareItem(it);
 
         list.append(std::move(item));
         ++result.added;

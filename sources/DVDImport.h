@@ -7,7 +7,6 @@
 // Thread: the interface thread (the list is only touched there).
 #include "common/Image.h"
 #include "media/DvdSource.h"
-#include "profiles/Format.h"
 #include "sources/DVDItem.h"
 #include "sources/DVDPlugIn.h"
 
@@ -43,10 +42,6 @@ Image DrawTitleThumbnail(int titleNumber, const std::string& durationText);
 // The source video bit rate of a title (bit/s): as for files, capped at 7500000.
 int64_t DvdSourceVideoBitRate(const std::string& infoText, int64_t streamBitRate);
 
-// The output video rate the size estimate assumes: the profile's, or for -1 3000000 with an
-// H.264 profile and 0.8 x the source's otherwise.
-int64_t DvdEstimateVideoBitRate(const profiles::TFormat& profile, int64_t sourceVideoBitRate);
-
 // What the probe of one title found (the decoder's view of its locator).
 struct TitleProbe {
     bool opened = false; // one picture decoded
@@ -74,6 +69,9 @@ struct DvdImportOptions {
     // Called between titles, so the interface can process pending events.
     std::function<void()> processEvents;
     TitleProber probe; // empty: ProbeTitle
+    // Gives a new item the current profile's output settings and size estimate
+    // (profiles::ApplyProfileToItem in DVD mode), after the probe and before it is appended.
+    std::function<void(TDVDItem&)> prepareItem;
 };
 
 struct DvdImportResult {
@@ -90,7 +88,6 @@ struct DvdImportResult {
 // movie). Afterwards the first item is current. A title that cannot be read is skipped; one that
 // cannot be probed is still listed.
 DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& source, SourceList& list,
-                                const profiles::TFormat& profile, int profileIndex,
                                 const DvdImportOptions& options = {});
 
 // The locator of an item of a DVD source with its stored choice, read from fromChapter on.

@@ -3,6 +3,7 @@
 #include "sources/DVDImport.h"
 
 #include "media/DvdLocator.h"
+#include "profiles/ApplyProfile.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
@@ -30,6 +31,13 @@ profiles::TFormat phoneProfile() {
     p.AudioEncoder = "aac";
     p.VideoEncoder = "H264";
     return p;
+}
+
+// The import's options with the profile applied to every new item, as the window does.
+DvdImportOptions withProfile() {
+    DvdImportOptions o;
+    o.prepareItem = [](TDVDItem& item) { profiles::ApplyProfileToItem(phoneProfile(), 7, item, true); };
+    return o;
 }
 
 // A title block as the library would fill it.
@@ -102,7 +110,7 @@ TEST(DVDImport, MainMovieKeepsEveryTitleOfTheLongestDuration) {
     opts.progress = [&](int pos, int max, const std::string& text) {
         progress.push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + text);
     };
-    auto r = ImportDvdTitles(lib, "/tmp/some/folder/", list, phoneProfile(), 7, opts);
+    auto r = ImportDvdTitles(lib, "/tmp/some/folder/", list, opts);
     EXPECT_FALSE(r.noTitles);
     EXPECT_EQ(r.titleCount, 4);
     ASSERT_EQ(list.count(), 2);
@@ -134,11 +142,11 @@ TEST(DVDImport, AllTitlesFillsEachItem) {
     SourceList list;
     list.append(SourceList::createItem()); // DVD titles of a previous import
     list.setDvdMode(true);
-    DvdImportOptions opts;
+    DvdImportOptions opts = withProfile();
     opts.probe = probe.prober();
     std::vector<std::string> progress;
     opts.progress = [&](int, int, const std::string& text) { progress.push_back(text); };
-    auto r = ImportDvdTitles(lib, "/tmp/x.iso", list, phoneProfile(), 7, opts);
+    auto r = ImportDvdTitles(lib, "/tmp/x.iso", list, opts);
     EXPECT_EQ(progress, (std::vector<std::string>{"Add: 0 / 4", "Add: 1 / 4", "Add: 2 / 4", "Add: 3 / 4"}));
     ASSERT_EQ(list.count(), 3) << "the unreadable title is skipped, the old items are gone";
     EXPECT_EQ(r.added, 3);
@@ -196,7 +204,7 @@ TEST(DVDImport, NoTitlesLeavesTheListAsItWas) {
     file->sourceName = "/tmp/a.mp4";
     list.append(std::move(file));
     EXPECT_TRUE(DvdImportAsksFirst(list));
-    auto r = ImportDvdTitles(lib, "/dev/sr0", list, phoneProfile(), 0);
+    auto r = ImportDvdTitles(lib, "/dev/sr0", list);
     EXPECT_TRUE(r.noTitles);
     EXPECT_EQ(list.count(), 1);
     EXPECT_FALSE(list.dvdMode());
@@ -209,7 +217,7 @@ TEST(DVDImport, NoTitlesLeavesTheListAsItWas) {
     opts.probe = probe.prober();
     int asked = 0;
     opts.cancelled = [&] { return ++asked > 1; };
-    r = ImportDvdTitles(lib, "/dev/sr0", list, phoneProfile(), 0, opts);
+    r = ImportDvdTitles(lib, "/dev/sr0", list, opts);
     EXPECT_TRUE(r.cancelled);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.at(0).titleNumber, 1);
@@ -253,12 +261,6 @@ TEST(DVDImport, NamesPicturesAndEstimates) {
               2154000);
     EXPECT_EQ(DvdSourceVideoBitRate("Duration: 00:00:06.000, start: 0.5, bitrate: 2154 kb/s\r\n", 6000000),
               6000000);
-    profiles::TFormat p = phoneProfile();
-    EXPECT_EQ(DvdEstimateVideoBitRate(p, 5000000), 3000000);
-    p.VideoEncoder = "mpeg4";
-    EXPECT_EQ(DvdEstimateVideoBitRate(p, 5000001), 4000001);
-    p.VideoBitRate = 768000;
-    EXPECT_EQ(DvdEstimateVideoBitRate(p, 5000000), 768000);
 }
 
 TEST(DVDImport, ImportsAGeneratedDisc) {
@@ -273,7 +275,7 @@ TEST(DVDImport, ImportsAGeneratedDisc) {
     EXPECT_EQ(VolumeLabel("/nonexistent.iso"), "");
 
     SourceList list;
-    auto r = ImportDvdTitles(plugin, disc.iso, list, phoneProfile(), 3);
+    auto r = ImportDvdTitles(plugin, disc.iso, list, withProfile());
     ASSERT_EQ(list.count(), 3);
     EXPECT_EQ(r.label, "CLIPMOTH_PAL");
     const char* aspects[] = {"1.33333333333333", "1.33333333333333", "1.77777777777778"};
@@ -303,7 +305,7 @@ TEST(DVDImport, ImportsAGeneratedDisc) {
     // The main movie from the folder: the label is empty.
     DvdImportOptions main;
     main.allTitles = false;
-    r = ImportDvdTitles(plugin, disc.folder, list, phoneProfile(), 3, main);
+    r = ImportDvdTitles(plugin, disc.folder, list, main);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.at(0).outputBaseName, "_Title1");
 
@@ -314,7 +316,7 @@ TEST(DVDImport, ImportsAGeneratedDisc) {
     fs::copy_file(disc.iso, cut);
     fs::resize_file(cut, 40 * 2048);
     for (const std::string& source : {dir.file("empty") + "/", cut}) {
-        r = ImportDvdTitles(plugin, source, list, phoneProfile(), 3);
+        r = ImportDvdTitles(plugin, source, list);
         EXPECT_TRUE(r.noTitles) << source;
         EXPECT_EQ(list.count(), 1) << source;
     }
