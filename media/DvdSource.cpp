@@ -77,10 +77,13 @@ struct DvdSource::Impl {
     uint64_t cacheFirst = 0;
     size_t cacheCount = 0;
     uint64_t nextFill = UINT64_MAX; // sector after the last one filtered, to see a jump
-    // The range's presentation times (90 kHz) from its first navigation pack: the audio muxed
-    // beside the first and last pictures but sounding outside them is dropped. Unknown: -1.
+    // Where the range's pictures start and end (90 kHz), from the navigation packs that open its
+    // first and last cells: audio muxed beside the first and last pictures but sounding before
+    // or after them is dropped. Each is checked in its own cell only, as the clock may start
+    // again at a cell boundary. -1: unknown.
     int64_t rangeStart = -1;
     int64_t rangeEnd = -1;
+    size_t fillCell = 0; // the cell of the packs being filtered
     bool scrambled = false;
 
     av::CodecPtr subDecoder;
@@ -98,9 +101,11 @@ struct DvdSource::Impl {
     int fill(uint64_t sector);
     // Whether an audio packet (at its start code) sounds within the range.
     bool inRange(const uint8_t* pes) const {
-        if (rangeStart < 0 || !(pes[7] & 0x80)) return true;
+        if (!(pes[7] & 0x80)) return true;
         const int64_t pts = pesPts(pes + 9);
-        return pts >= rangeStart && pts < rangeEnd;
+        if (fillCell == 0 && rangeStart >= 0 && pts < rangeStart) return false;
+        if (fillCell + 1 == range.cells.size() && rangeEnd >= 0 && pts >= rangeEnd) return false;
+        return true;
     }
     void filterPack(uint8_t* p);
     void takeSpu(const uint8_t* data, size_t size, int64_t pts);
@@ -120,6 +125,7 @@ int DvdSource::Impl::fill(uint64_t sector) {
     cache.resize(kSectorsPerRead * kSector);
     const ssize_t got = DVDReadBlocks(file.get(), static_cast<int>(c.firstSector + inCell), n, cache.data());
     if (got <= 0) return AVERROR(EIO);
+    fillCell = cell;
     if (sector != nextFill) {
         spu.clear(); // a jump: a subtitle packet cut in two is dropped
     }
@@ -316,12 +322,12 @@ Result<std::unique_ptr<DvdSource>> DvdSource::open(const std::string& text, cons
         d->totalSectors += uint64_t{c.lastSector} - c.firstSector + 1;
     }
     uint8_t nav[kSector];
-    if (DVDReadBlocks(d->file.get(), static_cast<int>(d->range.cells.front().firstSector), 1, nav) == 1) {
+    if (DVDReadBlocks(d->file.get(), static_cast<int>(d->range.cells.front().firstSector), 1, nav) == 1)
+        d->rangeStart = dvd::NavStartPts(nav);
+    const dvd::Cell& last = d->range.cells.back();
+    if (DVDReadBlocks(d->file.get(), static_cast<int>(last.firstSector), 1, nav) == 1) {
         const int64_t start = dvd::NavStartPts(nav);
-        if (start >= 0 && d->range.durationUs > 0) {
-            d->rangeStart = start;
-            d->rangeEnd = start + d->range.durationUs * kPtsRate / 1000000;
-        }
+        if (start >= 0 && last.durationUs > 0) d->rangeEnd = start + last.durationUs * kPtsRate / 1000000;
     }
 
     if (loc.subtitleId) {
