@@ -107,6 +107,20 @@ bool PackScrambled(const uint8_t* pack) {
     return false;
 }
 
+int64_t NavStartPts(const uint8_t* pack) {
+    if (pack[0] != 0 || pack[1] != 0 || pack[2] != 1 || pack[3] != 0xBA) return -1;
+    size_t pos = 14 + (pack[13] & 7);
+    // The system header, then the presentation control packet: private stream 2, substream 0.
+    if (pack[pos] == 0 && pack[pos + 1] == 0 && pack[pos + 2] == 1 && pack[pos + 3] == 0xBB)
+        pos += 6 + ((size_t{pack[pos + 4]} << 8) | pack[pos + 5]);
+    if (pos + 7 + 20 > 2048 || pack[pos] != 0 || pack[pos + 1] != 0 || pack[pos + 2] != 1 ||
+        pack[pos + 3] != 0xBF || pack[pos + 6] != 0)
+        return -1;
+    const uint8_t* pci = pack + pos + 7;
+    // Its general part: block number, category, user operations, then the start time.
+    return (int64_t{pci[12]} << 24) | (int64_t{pci[13]} << 16) | (int64_t{pci[14]} << 8) | pci[15];
+}
+
 struct Disc::Impl {
     std::string lastError;
     ReaderPtr reader;

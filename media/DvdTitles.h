@@ -84,6 +84,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The start presentation time (90 kHz) of the video object unit a navigation pack begins; -1
+// when the pack is no navigation pack.
+int64_t NavStartPts(const uint8_t* pack);
+
 // True when one 2048-byte pack holds a video or audio packet marked as scrambled.
 bool PackScrambled(const uint8_t* pack);
 

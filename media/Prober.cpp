@@ -1,6 +1,7 @@
 #include "media/Prober.h"
 
 #include "media/AvHandles.h"
+#include "media/DvdSource.h"
 #include "media/Libraries.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ bool isPlainPath(const std::string& name) {
 } // namespace
 
 struct Prober::Impl {
+    std::unique_ptr<DvdSource> dvd; // an "opendvd:" title; declared first so it outlives fmt
     av::InputPtr fmt;
     av::CodecPtr decoder;
     av::FramePtr frame{av_frame_alloc()};
@@ -113,6 +115,7 @@ struct Prober::Impl {
     int64_t bitRate = 0;
     double stream0Aspect = -1;
     std::string info;
+    Error dvdError; // why an "opendvd:" name did not open
 
     bool havePicture = false;
     bool draining = false; // the decoder was sent its flush packet
@@ -130,6 +133,7 @@ struct Prober::Impl {
         sws.reset();
         decoder.reset();
         fmt.reset();
+        dvd.reset();
         fileName.clear();
         forced = nullptr;
         statSize = -1;
@@ -140,6 +144,7 @@ struct Prober::Impl {
         duration = startTime = size = bitRate = 0;
         stream0Aspect = -1;
         info.clear();
+        dvdError = {};
         havePicture = draining = eof = false;
         position = 0;
         if (frame) av_frame_unref(frame.get());
@@ -155,6 +160,17 @@ struct Prober::Impl {
 
 // Opens the container and reads its stream parameters; fmt holds it on success.
 int Prober::Impl::openInput(const std::string& fileName, const AVInputFormat* forced) {
+    if (IsDvdLocator(fileName)) {
+        fmt.reset();
+        const AVIOInterruptCB interrupt{&Impl::interrupt, this};
+        auto opened = DvdSource::open(fileName, &interrupt, fmt);
+        if (!opened) {
+            dvdError = opened.error();
+            return AVERROR_INVALIDDATA;
+        }
+        dvd = std::move(*opened);
+        return 0;
+    }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return AVERROR(ENOMEM);
     raw->interrupt_callback.callback = &Impl::interrupt;
@@ -313,6 +329,7 @@ bool Prober::Impl::receive() {
     av_frame_move_ref(frame.get(), scratch.get());
     havePicture = true;
     const AVStream* st = fmt->streams[videoIndex];
+    if (dvd) dvd->burnSubtitles(frame.get(), st->time_base);
     const int64_t ts =
         frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts != AV_NOPTS_VALUE) {
@@ -356,8 +373,10 @@ Result<void> Prober::open(const std::string& fileName) {
         ret = d.openInput(fileName, d.forced);
     }
     if (ret < 0) {
+        Error dvdError = std::move(d.dvdError);
         d.reset();
         d.deadline = {};
+        if (!dvdError.message.empty()) return dvdError;
         return makeError("Cannot open the file", errorText(ret));
     }
     d.describeStreams();

@@ -108,15 +108,18 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
 
     AVFilterContext* last = src;
     int lastPad = 0;
-    if (!plan.video.filters.empty()) {
+    std::string chain = plan.video.filters;
+    if (const DvdSource* dvd = m_inputs[m_segment]->dvd.get(); dvd && !dvd->videoFilters().empty())
+        chain = dvd->videoFilters() + (chain.empty() ? "" : "," + chain);
+    if (!chain.empty()) {
         AVFilterInOut* ins = nullptr;
         AVFilterInOut* outs = nullptr;
-        ret = avfilter_graph_parse2(graph.get(), plan.video.filters.c_str(), &ins, &outs);
+        ret = avfilter_graph_parse2(graph.get(), chain.c_str(), &ins, &outs);
         if (ret >= 0 && (!ins || ins->next || !outs || outs->next)) {
             avfilter_inout_free(&ins);
             avfilter_inout_free(&outs);
-            return makeError("Error configuring filters.", "the filter chain '" + plan.video.filters +
-                                                               "' must have one input and one output");
+            return makeError("Error configuring filters.",
+                             "the filter chain '" + chain + "' must have one input and one output");
         }
         if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
         if (ret >= 0) {

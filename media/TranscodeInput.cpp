@@ -18,19 +18,25 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
     in->fileName = fileName;
     in->plan = plan;
 
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) return makeError("Out of memory.");
-    raw->interrupt_callback.callback = &interruptCallback;
-    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "scan_all_pmts", "1", 0);
-    int ret = avformat_open_input(&raw, fileName.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (ret < 0) return makeError("Cannot open '" + fileName + "'.", capture.text(ret));
-    in->ctx.reset(raw);
-    AVFormatContext* ic = raw;
-    ret = avformat_find_stream_info(ic, nullptr);
-    if (ret < 0) return makeError("Cannot read the streams of '" + fileName + "'.", capture.text(ret));
+    const AVIOInterruptCB interrupt{&interruptCallback, const_cast<std::atomic<bool>*>(stop)};
+    if (IsDvdLocator(fileName)) {
+        auto dvd = DvdSource::open(fileName, &interrupt, in->ctx);
+        if (!dvd) return dvd.error();
+        in->dvd = std::move(*dvd);
+    } else {
+        AVFormatContext* raw = avformat_alloc_context();
+        if (!raw) return makeError("Out of memory.");
+        raw->interrupt_callback = interrupt;
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "scan_all_pmts", "1", 0);
+        int ret = avformat_open_input(&raw, fileName.c_str(), nullptr, &opts);
+        av_dict_free(&opts);
+        if (ret < 0) return makeError("Cannot open '" + fileName + "'.", capture.text(ret));
+        in->ctx.reset(raw);
+        ret = avformat_find_stream_info(raw, nullptr);
+        if (ret < 0) return makeError("Cannot read the streams of '" + fileName + "'.", capture.text(ret));
+    }
+    AVFormatContext* ic = in->ctx.get();
 
     in->resetDiscards();
 

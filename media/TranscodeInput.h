@@ -4,6 +4,7 @@
 // (the owner's while the job is checked, the worker's while it runs).
 #include "common/Result.h"
 #include "media/AvHandles.h"
+#include "media/DvdSource.h"
 #include "media/TranscodeOptions.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@ namespace clipmoth::media {
 struct InputFile {
     std::string fileName;
     InputPlan plan;
+    std::unique_ptr<DvdSource> dvd; // an "opendvd:" title; declared first so it outlives ctx
     av::InputPtr ctx;
     int64_t tsOffsetUs = 0; // added to every timestamp: minus (start point + the file's start time)
     int64_t lengthUs = 0;   // what this input contributes from its start point, 0 when unknown

@@ -205,6 +205,7 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
                 }
             }
         }
+        if (m_inputs[m_segment]->dvd) m_inputs[m_segment]->dvd->burnSubtitles(frame, is.st->time_base);
         AVFrame* f = frame;
         av::FramePtr hooked;
         if (m_settings.hooks.input) {

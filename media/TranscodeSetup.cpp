@@ -386,6 +386,7 @@ Result<void> TranscodeJob::openDecoders(size_t segment) {
         // As many threads as the machine has, as the program does; the check before a job is
         // accepted decodes nothing and starts none.
         ctx->thread_count = m_dryRun ? 1 : 0;
+        if (in.dvd) in.dvd->prepareDecoder(ctx.get());
         ret = avcodec_open2(ctx.get(), dec, nullptr);
         if (ret < 0)
             return makeError("Error while opening decoder for input stream #0:" + std::to_string(idx) + ".",

@@ -80,8 +80,9 @@ encode "$work/t3.mpg" 4 16:9 "$(tone 660 4 5.1)"
 
 # The subtitle of title 1: one picture, transparent but for a white box.
 boxy=$((height - 110))
-ff -f lavfi -i "color=c=black@0.0:size=${width}x${height},format=rgba" \
-  -vf "drawbox=x=200:y=${boxy}:w=320:h=60:color=white@1.0:t=fill" -frames:v 1 "$work/sub.png"
+ff -f lavfi -i "color=c=black:size=${width}x${height},format=rgba" \
+  -vf "geq=r=255:g=255:b=255:a='255*between(X,200,519)*between(Y,${boxy},$((boxy + 59)))'" \
+  -frames:v 1 "$work/sub.png"
 cat >"$work/sub.xml" <<EOF
 <subpictures>
   <stream>

@@ -273,6 +273,7 @@ int runConvert(const Args& args) {
     ConsoleView view(prepared.list);
     convert::SessionOptions options;
     options.oldFilmTexture = edit::OldFilm::TexturePathIn(platform::ProgramFolder());
+    if (!prepared.dvdSource.empty()) options.environment.dvd = DvdHookFor(prepared.dvdSource);
     convert::ConversionSession session(queue.dispatcher(), prepared.list, prepared.catalogue, view,
                                        std::move(options));
     const convert::BatchRunner& runner = session.runner();

@@ -45,6 +45,7 @@ int runPlan(const Args& args) {
         return 1;
     }
 
+    ResolveDvdLocators(*prepared);
     convert::BatchContext batch;
     batch.processorCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const auto jobs = convert::PlanBatch(prepared->list, prepared->catalogue, prepared->choices(), batch);

@@ -13,5 +13,6 @@ int runProbe(const Args& args);
 int runPlan(const Args& args);
 int runConvert(const Args& args);
 int runSnapshot(const Args& args);
+int runDvd(const Args& args);
 
 } // namespace clipmoth::cli

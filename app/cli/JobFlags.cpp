@@ -3,6 +3,10 @@
 #include "app/core/Settings.h"
 #include "common/TextFormat.h"
 #include "profiles/ApplyProfile.h"
+#include "sources/DVDImport.h"
+#include "sources/TrackSelection.h"
+
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -21,6 +25,12 @@ const char* const kJobFlagsUsage =
     "  --panel CONTROL=TEXT     select TEXT in a panel list and apply the panel, e.g. Video_size1=320*240\n"
     "  --set FIELD=VALUE        set an item field on every item, e.g. brightness=10, trimStart=1500000\n"
     "  --merge                  merge every checked item into one file\n"
+    "  --dvd SOURCE             the titles of a DVD drive, VIDEO_TS folder or ISO image in place of files\n"
+    "  --titles main|all|N,...  with --dvd: the main movie (default), every title, or these title numbers\n"
+    "  --audio N                with --dvd: the N-th audio track of each title (1 = the first)\n"
+    "  --subtitle N             with --dvd: burn in the N-th subtitle track (0 = none)\n"
+    "  --channels 1|2           with --dvd: the channels the audio is mixed to\n"
+    "  --deinterlace            with --dvd: deinterlace the titles\n"
     "Order: import, profile, --vbr, --norm, each --panel, each --set; then every checked item is built.\n";
 
 namespace {
@@ -121,6 +131,73 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
     return fields;
 }
 
+// The DVD button with its load mode, then the track lists' choices on every title.
+Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, PreparedBatch& b) {
+    sources::DVDPlugIn plugin;
+    if (auto started = sources::StartDVDPlugIn(plugin, programFolder); !started) return started.error();
+    std::vector<int> wanted;
+    if (flags.titles != "main" && flags.titles != "all") {
+        size_t from = 0;
+        while (from <= flags.titles.size()) {
+            const size_t comma = std::min(flags.titles.find(',', from), flags.titles.size());
+            int64_t n = 0;
+            if (!ParseInt64(flags.titles.substr(from, comma - from), n) || n < 1)
+                return makeError("--titles takes main, all or title numbers such as 1,3, not \"" +
+                                 flags.titles + "\"");
+            wanted.push_back(static_cast<int>(n));
+            from = comma + 1;
+        }
+    }
+    sources::DvdImportOptions options;
+    options.allTitles = flags.titles != "main";
+    const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
+    const int profileIndex = b.profileIndex;
+    options.prepareItem = [&profile, profileIndex](TDVDItem& item) {
+        profiles::ApplyProfileToItem(profile, profileIndex, item, true);
+    };
+    const auto imported = sources::ImportDvdTitles(plugin, flags.dvd, b.list, options);
+    if (imported.noTitles || b.list.empty()) return makeError(sources::kNoDvdTitlesMessage);
+    for (int n : wanted) {
+        if (n > imported.titleCount)
+            return makeError("no title " + std::to_string(n) + " (the source holds " +
+                             std::to_string(imported.titleCount) + ")");
+    }
+    for (int i = b.list.count() - 1; i >= 0; --i) {
+        TDVDItem& item = b.list.at(i);
+        if (!wanted.empty()) {
+            if (std::find(wanted.begin(), wanted.end(), item.titleNumber) == wanted.end()) {
+                b.list.removeAt(i);
+                continue;
+            }
+            item.checked = true;
+        } else if (flags.titles == "all") {
+            item.checked = true;
+        }
+    }
+    if (b.list.empty()) return makeError("none of the titles " + flags.titles + " could be read");
+    const sources::TrackContext context{false, true, true};
+    for (int i = 0; i < b.list.count(); ++i) {
+        TDVDItem& item = b.list.at(i);
+        b.list.setCurrentIndex(i);
+        const std::string title = "title " + std::to_string(item.titleNumber);
+        if (flags.audio >= 0) {
+            if (flags.audio > item.titleBlock.audioCount())
+                return makeError(title + " has no audio track " + std::to_string(flags.audio));
+            sources::AudioChanged(b.list, flags.audio, context);
+        }
+        if (flags.subtitle >= 0) {
+            if (flags.subtitle > item.titleBlock.subtitleCount())
+                return makeError(title + " has no subtitle track " + std::to_string(flags.subtitle));
+            sources::SubtitleChanged(b.list, flags.subtitle, context);
+        }
+        if (flags.channels && item.audioId) item.audioChannels = flags.channels;
+        if (flags.deinterlace) sources::DeinterlaceChanged(b.list, true, context);
+    }
+    b.list.setCurrentIndex(0);
+    b.dvdSource = flags.dvd;
+    return {};
+}
+
 // The profile named by --profile: a catalogue index, or a profile name.
 Result<int> ResolveProfile(const std::string& text, const profiles::Catalogue& catalogue,
                            const std::string& programFolder) {
@@ -159,6 +236,7 @@ Result<void> SelectAndApply(profiles::PanelModel& panel, sources::SourceList& li
 Result<JobFlags> ParseJobFlags(const Args& args) {
     JobFlags f;
     bool filesOnly = false;
+    bool dvdOnly = false; // a flag that only a DVD source takes was given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (filesOnly || a.size() < 2 || a[0] != '-') {
@@ -173,6 +251,11 @@ Result<JobFlags> ParseJobFlags(const Args& args) {
             f.merge = true;
             continue;
         }
+        if (a == "--deinterlace") {
+            f.deinterlace = true;
+            dvdOnly = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string name = a;
         std::string value;
@@ -183,7 +266,9 @@ Result<JobFlags> ParseJobFlags(const Args& args) {
             hasValue = true;
         }
         const bool known = name == "--profile" || name == "--output-dir" || name == "--panel" ||
-                           name == "--set" || name == "--vbr" || name == "--norm";
+                           name == "--set" || name == "--vbr" || name == "--norm" || name == "--dvd" ||
+                           name == "--titles" || name == "--audio" || name == "--subtitle" ||
+                           name == "--channels";
         if (!known) return makeError("unknown option " + a);
         if (!hasValue) {
             if (i + 1 >= args.size()) return makeError(name + " needs a value");
@@ -197,13 +282,37 @@ Result<JobFlags> ParseJobFlags(const Args& args) {
             f.vbr = value;
         } else if (name == "--norm") {
             f.norm = value;
+        } else if (name == "--dvd") {
+            f.dvd = value;
+        } else if (name == "--titles" || name == "--audio" || name == "--subtitle" || name == "--channels") {
+            dvdOnly = true;
+            int64_t n = -1;
+            const bool number = ParseInt64(value, n);
+            if (name == "--titles") {
+                f.titles = value;
+            } else if (name == "--audio") {
+                if (!number || n < 1 || n > 8)
+                    return makeError("--audio takes a track number from 1, not \"" + value + "\"");
+                f.audio = static_cast<int>(n);
+            } else if (name == "--subtitle") {
+                if (!number || n < 0 || n > 32)
+                    return makeError("--subtitle takes a track number, 0 for none, not \"" + value + "\"");
+                f.subtitle = static_cast<int>(n);
+            } else {
+                if (!number || (n != 1 && n != 2))
+                    return makeError("--channels takes 1 or 2, not \"" + value + "\"");
+                f.channels = static_cast<int>(n);
+            }
         } else {
             std::pair<std::string, std::string> pair;
             if (!SplitPair(value, pair)) return makeError(name + " takes NAME=VALUE, not \"" + value + "\"");
             (name == "--panel" ? f.panel : f.sets).push_back(pair);
         }
     }
-    if (f.files.empty()) return makeError("no file given");
+    if (!f.dvd.empty() && !f.files.empty()) return makeError("give files or --dvd, not both");
+    if (f.dvd.empty() && dvdOnly)
+        return makeError("--titles, --audio, --subtitle, --channels and --deinterlace need --dvd");
+    if (f.files.empty() && f.dvd.empty()) return makeError("no file given");
     return f;
 }
 
@@ -226,19 +335,24 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
     b.outputFolder = flags.outputDir.empty() ? app::Settings(programFolder).outputDir() : flags.outputDir;
     b.merge = flags.merge;
 
-    // The add-video button: every accepted file becomes a checked item of the current profile.
-    sources::ImportOptions import;
-    const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
-    const int profileIndex = b.profileIndex;
-    import.prepareItem = [&profile, profileIndex ](TDVDItem & item) {
-        profiles::ApplyProfileToItem(profile, profileIndex, item, false);
-};
-const auto imported = sources::ImportFiles(flags.files, b.list, import);
-b.skipped = imported.skipped;
-if (onSkip)
-    for (const auto& skip : b.skipped)
-        onSkip(skip);
-if (!sources::MakeListReady(b.list)) return makeError("no file could be imported");
+    if (!flags.dvd.empty()) {
+        auto titles = ImportDvd(flags, programFolder, b);
+        if (!titles) return titles.error();
+    } else {
+        // The add-video button: every accepted file becomes a checked item of the current profile.
+        sources::ImportOptions import;
+        const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
+        const int profileIndex = b.profileIndex;
+        import.prepareItem = [&profile, profileIndex ](TDVDItem & item) {
+            profiles::ApplyProfileToItem(profile, profileIndex, item, false);
+    };
+    const auto imported = sources::ImportFiles(flags.files, b.list, import);
+    b.skipped = imported.skipped;
+    if (onSkip)
+        for (const auto& skip : b.skipped)
+            onSkip(skip);
+    if (!sources::MakeListReady(b.list)) return makeError("no file could be imported");
+}
 
 // The chooser's click on the profile.
 profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
@@ -261,6 +375,28 @@ for (const auto& [field, value] : flags.sets)
             return makeError("--set: " + set.error().message);
 return b;
 } // namespace clipmoth::cli
+
+convert::DvdTitleHook DvdHookFor(const std::string& source) {
+    convert::DvdTitleHook hook;
+    hook.locator = [source](const TDVDItem& item, int fromChapter) {
+        return sources::ItemLocatorText(item, source, fromChapter);
+    };
+    hook.decodesFrame = [](const std::string& locator) { return sources::ProbeTitle(locator).opened; };
+    return hook;
+}
+
+void ResolveDvdLocators(PreparedBatch& batch) {
+    if (batch.dvdSource.empty()) return;
+    const convert::DvdTitleHook hook = DvdHookFor(batch.dvdSource);
+    for (int i = 0; i < batch.list.count(); ++i) {
+        TDVDItem& item = batch.list.at(i);
+        if (!item.checked) continue;
+        for (int from = 1; from <= item.titleBlock.chapterCount(); ++from) {
+            item.sourceName = hook.locator(item, from);
+            if (hook.decodesFrame(item.sourceName)) break;
+        }
+    }
+}
 
 Result<void> SetItemField(TDVDItem& item, const std::string& field, const std::string& value) {
     const std::string wanted = ToLower(field);

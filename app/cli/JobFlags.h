@@ -7,6 +7,7 @@
 // as the batch runner does, without converting. Used by "plan" and "convert".
 #include "app/cli/Commands.h"
 #include "common/Result.h"
+#include "convert/BatchRunner.h"
 #include "convert/OptionBuilder.h"
 #include "profiles/Format.h"
 #include "profiles/Panel.h"
@@ -29,6 +30,13 @@ struct JobFlags {
     std::string norm;                                       // --norm Auto|PAL|NTSC; empty: the profile's norm
     bool merge = false;                                     // --merge
     std::vector<std::string> files;
+    // In place of files, the titles of a DVD source (a drive, a VIDEO_TS folder or an ISO image).
+    std::string dvd;             // --dvd SOURCE
+    std::string titles = "main"; // --titles main|all|N,... (title numbers)
+    int audio = -1;              // --audio N: the N-th audio track (1 = the first); -1 as imported
+    int subtitle = -1;           // --subtitle N: the N-th subtitle track, 0 none; -1 as imported
+    int channels = 0;            // --channels 1|2; 0 as imported
+    bool deinterlace = false;    // --deinterlace
 };
 
 // The flag lines of a usage text, for the commands that take these flags.
@@ -46,6 +54,7 @@ struct PreparedBatch {
     std::string outputFolder;
     bool merge = false;
     std::vector<sources::ImportSkip> skipped; // files the import refused, with the reason
+    std::string dvdSource;                    // the DVD source of the titles; empty for files
 
     // What the builder reads of the window now.
     convert::PanelChoices choices() const;
@@ -57,6 +66,12 @@ struct PreparedBatch {
 // every file the import refused, also when the pipeline then fails.
 Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& programFolder,
                                    const std::function<void(const sources::ImportSkip&)>& onSkip = {});
+
+// The batch runner's DVD hook for titles of source: their locators, tried chapter by chapter.
+convert::DvdTitleHook DvdHookFor(const std::string& source);
+// What the runner does before a batch of DVD titles, for "plan": every checked title's
+// sourceName becomes its locator from the first chapter that decodes.
+void ResolveDvdLocators(PreparedBatch& batch);
 
 // Sets one item field by its name ("brightness", "trimStart", "cropActive", "sourceFrameRate",
 // "aspectCode" for the title block's aspect code, ...; letter case ignored). Integers are

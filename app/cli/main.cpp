@@ -20,6 +20,8 @@ const Command kCommands[] = {
     {"plan", clipmoth::cli::runPlan, "plan [flags] FILE...          print the jobs a batch would run"},
     {"convert", clipmoth::cli::runConvert, "convert [flags] FILE...       convert files"},
     {"snapshot", clipmoth::cli::runSnapshot, "snapshot FILE --at S -o OUT   save one frame with effects"},
+    {"dvd", clipmoth::cli::runDvd,
+     "dvd SOURCE                    list the titles of a DVD drive, folder or ISO"},
 };
 
 void usage(FILE* to) {

@@ -128,23 +128,6 @@ TEST(DVDPlugIn, TitlesOfAnNtscDisc) {
     checkDisc(ntsc.iso, false);
 }
 
-// Sets the scrambling bits of every video and audio packet, as a CSS-encrypted disc has them.
-void scramble(const fs::path& vob) {
-    std::fstream f(vob, std::ios::in | std::ios::out | std::ios::binary);
-    std::vector<uint8_t> pack(2048);
-    for (std::streamoff at = 0; f.read(reinterpret_cast<char*>(pack.data()), 2048); at += 2048) {
-        size_t pos = 14 + (pack[13] & 7);
-        while (pos + 7 <= 2048 && pack[pos] == 0 && pack[pos + 1] == 0 && pack[pos + 2] == 1) {
-            const uint8_t sid = pack[pos + 3];
-            if ((sid >= 0xC0 && sid <= 0xEF) || sid == 0xBD) pack[pos + 6] |= 0x10;
-            pos += 6 + ((size_t{pack[pos + 4]} << 8) | pack[pos + 5]);
-        }
-        f.seekp(at);
-        f.write(reinterpret_cast<const char*>(pack.data()), 2048);
-        f.seekg(at + 2048);
-    }
-}
-
 TEST(DVDPlugIn, BrokenSourcesHaveNoTitles) {
     const auto& disc = test::TestDvd(true);
     ASSERT_TRUE(disc.ok);
@@ -167,9 +150,7 @@ TEST(DVDPlugIn, BrokenSourcesHaveNoTitles) {
     fs::create_directory(dir.path() / "empty");
     // A disc whose every title is scrambled.
     const fs::path encrypted = dir.path() / "encrypted";
-    fs::copy(disc.folder, encrypted, fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(encrypted / "VIDEO_TS"))
-        if (e.path().extension() == ".VOB") scramble(e.path());
+    ASSERT_TRUE(test::MakeScrambledCopy(disc, encrypted.string()));
 
     for (const std::string& source :
          {cut, damaged.string() + "/", (dir.path() / "empty").string() + "/", encrypted.string() + "/",

@@ -2,8 +2,12 @@
 
 #include "tests/support/TestMedia.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 namespace clipmoth::test {
 
@@ -42,6 +46,51 @@ const TestDisc& TestDvd(bool pal) {
     disc.iso = out + "/disc.iso";
     disc.ok = true;
     return disc;
+}
+
+namespace {
+void scramble(const std::filesystem::path& vob) {
+    std::fstream f(vob, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<uint8_t> pack(2048);
+    for (std::streamoff at = 0; f.read(reinterpret_cast<char*>(pack.data()), 2048); at += 2048) {
+        size_t pos = 14 + (pack[13] & 7);
+        while (pos + 7 <= 2048 && pack[pos] == 0 && pack[pos + 1] == 0 && pack[pos + 2] == 1) {
+            const uint8_t sid = pack[pos + 3];
+            if ((sid >= 0xC0 && sid <= 0xEF) || sid == 0xBD) pack[pos + 6] |= 0x10;
+            pos += 6 + ((size_t{pack[pos + 4]} << 8) | pack[pos + 5]);
+        }
+        f.seekp(at);
+        f.write(reinterpret_cast<const char*>(pack.data()), 2048);
+        f.seekg(at + 2048);
+    }
+}
+} // namespace
+
+bool MakeScrambledCopy(const TestDisc& disc, const std::string& dest) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::copy(disc.folder, dest, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    for (const auto& e : fs::directory_iterator(fs::path(dest) / "VIDEO_TS"))
+        if (e.path().extension() == ".VOB") scramble(e.path());
+    return true;
+}
+
+double ToneFrequency(const std::string& file) {
+    auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-f", "s16le", "-ac", "1",
+                  "-ar", "48000", "-"});
+    const size_t n = r.output.size() / 2;
+    // The middle half: encoders fade in and pad at the ends.
+    const size_t from = n / 4, to = n - n / 4;
+    if (to <= from + 4800) return 0;
+    auto sample = [&](size_t i) {
+        return static_cast<int16_t>(static_cast<uint8_t>(r.output[2 * i]) |
+                                    (static_cast<uint8_t>(r.output[2 * i + 1]) << 8));
+    };
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if ((sample(i - 1) < 0) != (sample(i) < 0)) ++crossings;
+    return crossings / 2.0 / (static_cast<double>(to - from) / 48000.0);
 }
 
 } // namespace clipmoth::test

@@ -20,4 +20,11 @@ struct TestDisc {
 // PAL (720x576, 25 fps) or NTSC (720x480, 29.97 fps).
 const TestDisc& TestDvd(bool pal = true);
 
+// A copy of the disc's folder at dest whose video and audio packets all carry the scrambling
+// bits, as those of a CSS-encrypted disc do.
+bool MakeScrambledCopy(const TestDisc& disc, const std::string& dest);
+
+// The frequency in Hz of the tone in a file's first audio stream, from its zero crossings.
+double ToneFrequency(const std::string& file);
+
 } // namespace clipmoth::test

@@ -1,0 +1,241 @@
+#include "sources/DVDImport.h"
+
+#include "common/TextFormat.h"
+#include "media/DvdLocator.h"
+#include "media/Prober.h"
+#include "sources/FileImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace clipmoth::sources {
+
+namespace {
+
+constexpr int64_t kMaxSourceVideoBitRate = 7500000;
+
+// A 5 x 7 pixel font for the few characters a title picture shows; one row per byte, the
+// leftmost pixel in bit 4.
+struct Glyph {
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}}, {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+    {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+};
+
+void setPixel(Image& im, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    if (x < 0 || y < 0 || x >= im.width || y >= im.height) return;
+    uint8_t* p = im.row(y) + x * 3; // BGR
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+}
+
+void drawText(Image& im, int x, int y, const std::string& text) {
+    for (char c : text) {
+        for (const Glyph& g : kGlyphs) {
+            if (g.c != c) continue;
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 5; ++col)
+                    if (g.rows[row] & (0x10 >> col)) setPixel(im, x + col, y + row, 255, 255, 255);
+        }
+        x += 6;
+    }
+}
+
+// The size text of a duration at a total rate (bit/s): kbyte/s x seconds / 1000 megabytes.
+std::string SizeEstimate(int64_t durationUs, int64_t bitRate) {
+    const double kbytesPerSecond = static_cast<double>(bitRate) / 1000.0 / 8.0;
+    return SizeText(static_cast<double>(durationUs) / 1000000.0 * kbytesPerSecond / 1000.0);
+}
+
+} // namespace
+
+bool DvdImportAsksFirst(const SourceList& list) {
+    return list.count() > 0 && !list.dvdMode();
+}
+
+std::string VolumeLabel(const std::string& source) {
+    struct stat st {};
+    if (source.empty() || ::stat(source.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+        return {};
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    uint8_t pvd[2048];
+    const ssize_t got = ::pread(fd, pvd, sizeof pvd, 16 * 2048);
+    ::close(fd);
+    // The primary volume descriptor: type 1, "CD001", then the volume identifier at 40 (32 bytes).
+    if (got != static_cast<ssize_t>(sizeof pvd) || pvd[0] != 1 ||
+        std::string_view(reinterpret_cast<char*>(pvd + 1), 5) != "CD001")
+        return {};
+    std::string label(reinterpret_cast<char*>(pvd + 40), 32);
+    while (!label.empty() && (label.back() == ' ' || label.back() == '\0'))
+        label.pop_back();
+    return label;
+}
+
+std::string DvdOutputBaseName(const std::string& label, int titleNumber) {
+    std::string name = label;
+    for (char& c : name)
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    return name + "_Title" + std::to_string(titleNumber);
+}
+
+Image DrawTitleThumbnail(int titleNumber, const std::string& durationText) {
+    Image im = Image::blank(kDvdThumbWidth, kDvdThumbHeight, 3);
+    for (int y = 5; y < 44; ++y)
+        for (int x = 5; x < 59; ++x)
+            setPixel(im, x, y, 0, 100, 0);
+    drawText(im, 15, 11, "Title " + std::to_string(titleNumber));
+    drawText(im, 11, 25, durationText);
+    for (int x = 5; x < 59; ++x) {
+        setPixel(im, x, 5, 200, 200, 200);
+        setPixel(im, x, 43, 200, 200, 200);
+    }
+    for (int y = 5; y < 44; ++y) {
+        setPixel(im, 5, y, 200, 200, 200);
+        setPixel(im, 58, y, 200, 200, 200);
+    }
+    return im;
+}
+
+int64_t DvdSourceVideoBitRate(const std::string& infoText, int64_t streamBitRate) {
+    return std::min(SourceVideoBitRate(infoText, streamBitRate), kMaxSourceVideoBitRate);
+}
+
+TitleProbe ProbeTitle(const std::string& locator) {
+    TitleProbe t;
+    media::Prober p;
+    if (!p.open(locator)) return t;
+    t.opened = p.decodeNextVideoFrame();
+    t.hasVideo = !p.videoStreams().empty();
+    t.hasAudio = !p.audioStreams().empty();
+    const media::VideoStreamInfo* video = t.hasVideo ? &p.videoStreams().front() : nullptr;
+    t.videoBitRate = DvdSourceVideoBitRate(p.fileInfoText(), video ? video->bitRate : 0);
+    if (video && video->frameRateDen)
+        t.frameRate = static_cast<double>(video->frameRateNum) / static_cast<double>(video->frameRateDen);
+    t.aspectText = FormatNumber(p.stream0DisplayAspect());
+    if (t.hasAudio) {
+        t.sampleRate = p.audioStreams().front().sampleRate;
+        t.channels = p.audioStreams().front().channels;
+        t.audioCodec = ToLower(p.audioStreams().front().codecName);
+    }
+    if (video) t.videoCodec = ToLower(video->codecName);
+    return t;
+}
+
+std::string ItemLocatorText(const TDVDItem& item, const std::string& source, int fromChapter) {
+    return media::BuildDvdLocator(ItemLocator(item, source, fromChapter));
+}
+
+DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& source, SourceList& list,
+                                const DvdImportOptions& options) {
+    DvdImportResult result;
+    const int count = library.EnumDVDTitles(source);
+    result.titleCount = std::max(count, 0);
+    if (count < 1) {
+        result.noTitles = true;
+        return result;
+    }
+    list.setDvdMode(true);
+    list.clear();
+    result.label = VolumeLabel(source);
+
+    // The longest duration; a later title replaces it only when strictly longer.
+    double longest = 0;
+    for (int i = 0; i < count; ++i) {
+        TDVDItem scratch;
+        if (library.ReadDVDTitle(i, scratch) && scratch.titleBlock.titleDuration() > longest)
+            longest = scratch.titleBlock.titleDuration();
+    }
+
+    const TitleProber probe = options.probe ? options.probe : TitleProber(&ProbeTitle);
+    for (int i = 0; i < count; ++i) {
+        if (options.cancelled && options.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
+        if (options.progress) {
+            if (options.allTitles)
+                options.progress(i, count, "Add: " + std::to_string(i) + " / " + std::to_string(count));
+            else
+                options.progress(1, 1, "Add: 1 / 1");
+        }
+        if (options.processEvents) options.processEvents();
+
+        auto item = SourceList::createItem();
+        if (!library.ReadDVDTitle(i, *item)) continue;
+        TDVDItem& it = *item;
+        const TitleBlock& b = it.titleBlock;
+        const double seconds = b.titleDuration();
+        if (!options.allTitles && seconds != longest) continue;
+
+        const int number = i + 1;
+        it.durationUs = std::llround(seconds * 1e6);
+        it.durationText = TimeText(it.durationUs);
+        it.checked = seconds == longest;
+        it.thumbnail = DrawTitleThumbnail(number, it.durationText);
+        it.sourceWidth = b.pictureWidth();
+        it.sourceHeight = b.pictureHeight();
+        it.outputBaseName = DvdOutputBaseName(result.label, number);
+        it.outputName = it.outputBaseName;
+        it.sourceKind = "DVD";
+        it.trimStart = 0;
+        it.trimEnd = it.durationUs;
+        it.stateText = "Ready";
+        it.audioListPos = 1;
+        it.subtitleListPos = 0;
+        it.titleNumber = number;
+        it.fromChapter = 1;
+        it.toChapter = b.chapterCount();
+        it.audioId = b.audioCount() > 0 ? b.audioStreamId(0) : 0;
+        it.subtitleId = 0;
+        it.audioChannels = b.audioCount() > 0 ? (b.audioChannels(0) < 3 ? b.audioChannels(0) : 2) : 0;
+        it.deinterlace = false;
+
+        it.volume = -1;
+
+        // The probe: the first chapter from which the title opens and one picture decodes.
+        TitleProbe found;
+        for (int k = 1; k <= b.chapterCount(); ++k) {
+            media::DvdLocator loc = ItemLocator(it, source, k);
+            loc.subtitleId = 0;
+            loc.audioChannels = 2;
+            loc.deinterlace = false;
+            if (options.processEvents) options.processEvents();
+            found = probe(media::BuildDvdLocator(loc));
+            if (found.opened) break;
+        }
+        it.hasVideo = found.hasVideo;
+        it.hasAudio = found.hasAudio;
+        it.sourceVideoBitRate = found.videoBitRate;
+        it.sourceFrameRate = found.frameRate;
+        it.sourceAspectText = found.aspectText;
+        it.sourceSampleRate = found.sampleRate;
+        it.sourceChannels = found.channels;
+        it.sourceVideoCodec = found.videoCodec;
+        it.sourceAudioCodec = found.audioCodec;
+        it.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
+        it.sourceSizeText = SizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
+        if (options.prepareItem) options.prepareItem(it);
+
+        list.append(std::move(item));
+        ++result.added;
+        if (options.processEvents) options.processEvents();
+    }
+    if (list.count() > 0) list.setCurrentIndex(0);
+    return result;
+}
+
+} // namespace clipmoth::sources

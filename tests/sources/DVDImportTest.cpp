@@ -1,0 +1,326 @@
+// DVD import: the rules of the fill with a stand-in library, and the whole import through the real
+// plugin and prober on discs made by tools/make_test_dvd.sh.
+#include "sources/DVDImport.h"
+
+#include "media/DvdLocator.h"
+#include "profiles/ApplyProfile.h"
+#include "tests/support/TestDvd.h"
+#include "tests/support/TestMedia.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace clipmoth::sources {
+namespace {
+
+namespace fs = std::filesystem;
+
+profiles::TFormat phoneProfile() {
+    profiles::TFormat p;
+    p.Name = "Phone MP4";
+    p.Ext = ".mp4";
+    p.Width = 320;
+    p.Height = 240;
+    p.VideoBitRate = -1;
+    p.AudioBitRate = 96000;
+    p.FrameRate = 25;
+    p.SampleRate = 44100;
+    p.ChannelCount = 2;
+    p.AudioEncoder = "aac";
+    p.VideoEncoder = "H264";
+    return p;
+}
+
+// The import's options with the profile applied to every new item, as the window does.
+DvdImportOptions withProfile() {
+    DvdImportOptions o;
+    o.prepareItem = [](TDVDItem& item) { profiles::ApplyProfileToItem(phoneProfile(), 7, item, true); };
+    return o;
+}
+
+// A title block as the library would fill it.
+TitleBlock block(double seconds, int chapters, std::vector<std::pair<int, int>> audio = {{0x80, 2}},
+                 int subtitles = 0) {
+    TitleBlock b;
+    b.setTitleDuration(seconds);
+    b.setPictureWidth(720);
+    b.setPictureHeight(576);
+    b.setChapterCount(chapters);
+    b.setAudioCount(static_cast<int>(audio.size()));
+    for (size_t i = 0; i < audio.size(); ++i) {
+        b.setAudioStreamId(static_cast<int>(i), audio[i].first);
+        b.setAudioChannels(static_cast<int>(i), audio[i].second);
+        b.setAudioLanguage(static_cast<int>(i), "???");
+    }
+    b.setSubtitleCount(subtitles);
+    for (int i = 0; i < subtitles; ++i)
+        b.setSubtitleStreamId(i, 0x20 + i);
+    return b;
+}
+
+// The library's stand-in: a list of titles, unreadable where empty.
+struct FakeLibrary : DvdTitleLibrary {
+    std::vector<std::optional<TitleBlock>> titles;
+    int enumerated = 0;
+    int EnumDVDTitles(const std::string&) override {
+        ++enumerated;
+        return static_cast<int>(titles.size());
+    }
+    bool ReadDVDTitle(int index, TDVDItem& item) override {
+        item.titleBlock.clear();
+        if (index < 0 || index >= static_cast<int>(titles.size()) || !titles[index]) return false;
+        item.titleBlock = *titles[index];
+        return true;
+    }
+};
+
+// A probe that opens from chapter opensFrom on and records every locator it was given.
+struct FakeProbe {
+    std::vector<std::string> locators;
+    int opensFrom = 1;
+    TitleProber prober() {
+        return [this](const std::string& loc) {
+            locators.push_back(loc);
+            TitleProbe t;
+            auto parsed = media::ParseDvdLocator(loc);
+            t.opened = parsed && parsed->fromChapter >= opensFrom;
+            if (!t.opened) return t;
+            t.hasVideo = t.hasAudio = true;
+            t.videoBitRate = 5000000;
+            t.frameRate = 25;
+            t.aspectText = "1.77777777777778";
+            t.sampleRate = 48000;
+            t.channels = 2;
+            return t;
+        };
+    }
+};
+
+TEST(DVDImport, MainMovieKeepsEveryTitleOfTheLongestDuration) {
+    FakeLibrary lib;
+    lib.titles = {block(100, 2), block(3000, 5), block(20, 1), block(3000, 4)};
+    FakeProbe probe;
+    SourceList list;
+    DvdImportOptions opts;
+    opts.allTitles = false;
+    opts.probe = probe.prober();
+    std::vector<std::string> progress;
+    opts.progress = [&](int pos, int max, const std::string& text) {
+        progress.push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + text);
+    };
+    auto r = ImportDvdTitles(lib, "/tmp/some/folder/", list, opts);
+    EXPECT_FALSE(r.noTitles);
+    EXPECT_EQ(r.titleCount, 4);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_TRUE(list.dvdMode());
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(list.at(0).titleNumber, 2);
+    EXPECT_EQ(list.at(1).titleNumber, 4);
+    EXPECT_EQ(list.at(1).outputBaseName, "_Title4") << "a folder has no label";
+    EXPECT_TRUE(list.at(0).checked);
+    EXPECT_TRUE(list.at(1).checked);
+    EXPECT_EQ(progress.front(), "1/1 Add: 1 / 1");
+    // Every locator built for the fourth title carries Title=4 and its chapter count.
+    for (const auto& loc : probe.locators) {
+        if (loc.find("Title=4") == std::string::npos) {
+            EXPECT_NE(loc.find("Title=2,FromChapter=1,ToChapter=5"), std::string::npos) << loc;
+        }
+    }
+    EXPECT_EQ(probe.locators.back(),
+              "opendvd:/tmp/some/folder/|Title=4,FromChapter=1,ToChapter=4,AudioID=128,"
+              "SubtitleID=0,AudioChannels=2,Deinterlace=0");
+}
+
+TEST(DVDImport, AllTitlesFillsEachItem) {
+    FakeLibrary lib;
+    lib.titles = {block(10, 3, {{0x81, 6}, {0x80, 2}}, 2), std::nullopt, block(62.5, 2, {}),
+                  block(62.5, 1, {{0x80, 1}})};
+    FakeProbe probe;
+    probe.opensFrom = 2; // the first chapter does not open
+    SourceList list;
+    list.append(SourceList::createItem()); // DVD titles of a previous import
+    list.setDvdMode(true);
+    DvdImportOptions opts = withProfile();
+    opts.probe = probe.prober();
+    std::vector<std::string> progress;
+    opts.progress = [&](int, int, const std::string& text) { progress.push_back(text); };
+    auto r = ImportDvdTitles(lib, "/tmp/x.iso", list, opts);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Add: 0 / 4", "Add: 1 / 4", "Add: 2 / 4", "Add: 3 / 4"}));
+    ASSERT_EQ(list.count(), 3) << "the unreadable title is skipped, the old items are gone";
+    EXPECT_EQ(r.added, 3);
+
+    const TDVDItem& a = list.at(0);
+    EXPECT_EQ(a.titleNumber, 1);
+    EXPECT_FALSE(a.checked) << "only the longest starts checked";
+    EXPECT_EQ(a.durationUs, 10000000);
+    EXPECT_EQ(a.durationText, "00:00:10");
+    EXPECT_EQ(a.fromChapter, 1);
+    EXPECT_EQ(a.toChapter, 3);
+    EXPECT_EQ(a.audioId, 0x81);
+    EXPECT_EQ(a.audioChannels, 2) << "six channels are stored as 2";
+    EXPECT_EQ(a.subtitleId, 0);
+    EXPECT_EQ(a.audioListPos, 1);
+    EXPECT_EQ(a.subtitleListPos, 0);
+    EXPECT_FALSE(a.deinterlace);
+    EXPECT_EQ(a.sourceKind, "DVD");
+    EXPECT_EQ(a.stateText, "Ready");
+    EXPECT_EQ(a.trimEnd, a.durationUs);
+    EXPECT_EQ(a.sourceWidth, 720);
+    EXPECT_EQ(a.sourceHeight, 576);
+    EXPECT_EQ(a.profileIndex, 7);
+    EXPECT_EQ(a.profileName, "Phone MP4");
+    EXPECT_EQ(a.volume, -1);
+    EXPECT_EQ(a.thumbnail.width, kDvdThumbWidth);
+    EXPECT_EQ(a.thumbnail.height, kDvdThumbHeight);
+    EXPECT_EQ(a.sourceFrameRate, 25);
+    EXPECT_EQ(a.sourceVideoBitRate, 5000000);
+    EXPECT_EQ(a.sourceAudioBitRate, 128000);
+    EXPECT_EQ(a.sourceAspectText, "1.77777777777778");
+    // (128000 + 5000000) / 8000 kB/s x 10 s / 1000, and with the profile: 96000 + 3000000 (H.264).
+    EXPECT_EQ(a.sourceSizeText, "6.4 MB");
+    EXPECT_EQ(a.outputSizeText, "3.9 MB");
+
+    const TDVDItem& b = list.at(1);
+    EXPECT_EQ(b.titleNumber, 3) << "numbers follow the enumeration";
+    EXPECT_EQ(b.outputBaseName, "_Title3");
+    EXPECT_TRUE(b.checked);
+    EXPECT_EQ(b.audioId, 0);
+    EXPECT_EQ(b.audioChannels, 0);
+    EXPECT_EQ(list.at(2).audioChannels, 1);
+    EXPECT_TRUE(list.at(2).checked) << "equal longest titles are both checked";
+    // Each title was probed from chapter 1, then opened from chapter 2.
+    EXPECT_NE(
+        probe.locators[0].find("Title=1,FromChapter=1,ToChapter=3,AudioID=129,SubtitleID=0,AudioChannels=2"),
+        std::string::npos);
+    EXPECT_NE(probe.locators[1].find("Title=1,FromChapter=2,"), std::string::npos);
+}
+
+TEST(DVDImport, NoTitlesLeavesTheListAsItWas) {
+    FakeLibrary lib;
+    SourceList list;
+    auto file = SourceList::createItem();
+    file->sourceName = "/tmp/a.mp4";
+    list.append(std::move(file));
+    EXPECT_TRUE(DvdImportAsksFirst(list));
+    auto r = ImportDvdTitles(lib, "/dev/sr0", list);
+    EXPECT_TRUE(r.noTitles);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_FALSE(list.dvdMode());
+    EXPECT_EQ(std::string(kNoDvdTitlesMessage), "No DVD title(s) found. Maybe not a valid DVD.");
+
+    // Cancelled before the second title: the first stays.
+    lib.titles = {block(5, 1), block(6, 1), block(7, 1)};
+    FakeProbe probe;
+    DvdImportOptions opts;
+    opts.probe = probe.prober();
+    int asked = 0;
+    opts.cancelled = [&] { return ++asked > 1; };
+    r = ImportDvdTitles(lib, "/dev/sr0", list, opts);
+    EXPECT_TRUE(r.cancelled);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0).titleNumber, 1);
+    EXPECT_FALSE(DvdImportAsksFirst(list));
+}
+
+TEST(DVDImport, NamesPicturesAndEstimates) {
+    struct NameCase {
+        std::string label;
+        int title;
+        std::string name;
+    };
+    for (const NameCase& c :
+         {NameCase{"A/B:C", 1, "A_B_C_Title1"}, NameCase{"", 12, "_Title12"},
+          NameCase{"x\\*?\"<>|y", 3, "x_______y_Title3"}, NameCase{"MY DISC", 2, "MY DISC_Title2"}})
+        EXPECT_EQ(DvdOutputBaseName(c.label, c.title), c.name) << c.label;
+
+    Image t = DrawTitleThumbnail(3, "01:02:03");
+    ASSERT_EQ(t.width, 64);
+    ASSERT_EQ(t.height, 49);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = t.row(y) + x * 3;
+        return std::vector<int>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(px(0, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(px(63, 48), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(px(5, 5), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(px(58, 43), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(px(8, 40), (std::vector<int>{0, 100, 0}));
+    int white = 0;
+    for (int y = 11; y < 32; ++y)
+        for (int x = 11; x < 59; ++x)
+            white += px(x, y) == std::vector<int>{255, 255, 255};
+    EXPECT_GT(white, 60) << "the title and duration texts";
+    EXPECT_NE(DrawTitleThumbnail(4, "01:02:03").data, t.data);
+
+    // The information text wins over a stream rate of 9000000 or more, and is capped.
+    EXPECT_EQ(DvdSourceVideoBitRate("Duration: 00:00:06.000, start: 0.5, bitrate: 12000 kb/s\r\n", 9500000),
+              7500000);
+    EXPECT_EQ(DvdSourceVideoBitRate("Duration: 00:00:06.000, start: 0.5, bitrate: 2154 kb/s\r\n", 0),
+              2154000);
+    EXPECT_EQ(DvdSourceVideoBitRate("Duration: 00:00:06.000, start: 0.5, bitrate: 2154 kb/s\r\n", 6000000),
+              6000000);
+}
+
+TEST(DVDImport, ImportsAGeneratedDisc) {
+    const auto& disc = test::TestDvd(true);
+    ASSERT_TRUE(disc.ok);
+    DVDPlugIn plugin;
+    ASSERT_TRUE(StartDVDPlugIn(plugin, test::ProgramDir()).ok()) << plugin.lastError();
+
+    EXPECT_EQ(VolumeLabel(disc.iso), "CLIPMOTH_PAL");
+    EXPECT_EQ(VolumeLabel(disc.folder), "");
+    EXPECT_EQ(VolumeLabel(disc.folder + "VIDEO_TS/VIDEO_TS.IFO"), "") << "a file that is no image";
+    EXPECT_EQ(VolumeLabel("/nonexistent.iso"), "");
+
+    SourceList list;
+    auto r = ImportDvdTitles(plugin, disc.iso, list, withProfile());
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(r.label, "CLIPMOTH_PAL");
+    const char* aspects[] = {"1.33333333333333", "1.33333333333333", "1.77777777777778"};
+    const int chapters[] = {3, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TDVDItem& it = list.at(i);
+        EXPECT_EQ(it.outputBaseName, "CLIPMOTH_PAL_Title" + std::to_string(i + 1));
+        EXPECT_EQ(it.checked, i == 0);
+        EXPECT_TRUE(it.hasVideo);
+        EXPECT_TRUE(it.hasAudio);
+        EXPECT_EQ(it.toChapter, chapters[i]);
+        EXPECT_EQ(it.audioId, 0x80);
+        EXPECT_EQ(it.audioChannels, 2);
+        EXPECT_EQ(it.sourceFrameRate, 25);
+        EXPECT_EQ(it.sourceAspectText, aspects[i]);
+        EXPECT_EQ(it.sourceSampleRate, 48000);
+        EXPECT_EQ(it.sourceChannels, 2);
+        EXPECT_EQ(it.sourceAudioBitRate, 128000);
+        EXPECT_GT(it.sourceVideoBitRate, 100000);
+        EXPECT_LE(it.sourceVideoBitRate, 7500000);
+        EXPECT_FALSE(it.outputSizeText.empty());
+    }
+    EXPECT_EQ(list.at(0).durationUs, 6000000);
+    EXPECT_EQ(list.at(0).durationText, "00:00:06");
+
+    // The main movie from the folder: the label is empty.
+    DvdImportOptions main;
+    main.allTitles = false;
+    r = ImportDvdTitles(plugin, disc.folder, list, main);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0).outputBaseName, "_Title1");
+
+    // Broken sources leave the list alone.
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "empty");
+    const std::string cut = dir.file("cut.iso");
+    fs::copy_file(disc.iso, cut);
+    fs::resize_file(cut, 40 * 2048);
+    for (const std::string& source : {dir.file("empty") + "/", cut}) {
+        r = ImportDvdTitles(plugin, source, list);
+        EXPECT_TRUE(r.noTitles) << source;
+        EXPECT_EQ(list.count(), 1) << source;
+    }
+}
+
+} // namespace
+} // namespace clipmoth::sources
