@@ -47,6 +47,9 @@ public:
     void setPaused(bool paused);
     std::atomic<int> volume{80};
     std::atomic<bool> muted{false};
+    // While held, the device plays silence and takes nothing: the sound waits for the first
+    // picture after an open or a seek, so both start together.
+    std::atomic<bool> hold{true};
 
     // Writer side. Room in the ring, in bytes.
     size_t freeBytes() const;

@@ -23,7 +23,11 @@ using namespace std::chrono_literals;
 constexpr size_t kEnoughVideoPackets = 25;
 constexpr size_t kEnoughAudioPackets = 50;
 constexpr size_t kMaxPacketBytes = 15 * 1024 * 1024;
-constexpr size_t kMaxFrames = 3;
+constexpr size_t kMaxFrames = 5;
+// The video decoder leaves out frames that are no reference while the pictures are this late,
+// and decodes every frame again once they are back within the second bound.
+constexpr int64_t kSkipAfterLateUs = 80000;
+constexpr int64_t kCaughtUpUs = 20000;
 // A seek with waiting gives up after this long (a source that stopped delivering).
 constexpr auto kSeekWaitLimit = 5s;
 
@@ -349,6 +353,12 @@ void PlayerSession::videoDecodeLoop() {
             dropBefore = item.dropBeforeUs;
         }
         if (item.serial != serial.load()) continue;
+        // Behind the clock: leave out the frames nothing else is decoded from until caught up.
+        const int64_t late = videoLateUs.load(std::memory_order_relaxed);
+        if (late > kSkipAfterLateUs)
+            videoCodec->skip_frame = AVDISCARD_NONREF;
+        else if (late < kCaughtUpUs)
+            videoCodec->skip_frame = AVDISCARD_DEFAULT;
         int ret = avcodec_send_packet(videoCodec.get(), item.packet.get());
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && item.packet)
             continue; // a damaged packet
@@ -418,6 +428,7 @@ void PlayerSession::videoTimingLoop() {
         }
         if (!head.frame) {
             videoDoneSerial = s;
+            releaseSound();
             frames.pop_front();
             framesCv.notify_all();
             stateCv.notify_all();
@@ -442,12 +453,14 @@ void PlayerSession::videoTimingLoop() {
             }
             // Late: when the next picture is due already, this one is skipped.
             if (frames.size() > 1 && frames[1].frame && frames[1].serial == s && now >= frames[1].ptsUs) {
+                videoLateUs.store(now - head.ptsUs, std::memory_order_relaxed);
                 frames.pop_front();
                 framesCv.notify_all();
                 ++shared->framesDropped;
                 continue;
             }
             offset = std::abs(now - head.ptsUs);
+            videoLateUs.store(now - head.ptsUs, std::memory_order_relaxed);
         }
         VideoItem item = std::move(head);
         frames.pop_front();
@@ -462,6 +475,7 @@ void PlayerSession::videoTimingLoop() {
         lock.lock();
         if (item.serial == serial.load()) {
             shownSerial = item.serial;
+            releaseSound();
             if (first) {
                 wallBaseUs = item.ptsUs;
                 wallAtNs = SteadyNowNs();
@@ -517,6 +531,12 @@ void PlayerSession::showPicture(VideoItem& item, bool /*firstOfSerial*/) {
 }
 
 // ---- sound -----------------------------------------------------------------------------------
+
+void PlayerSession::releaseSound() {
+    const int s = serial.load();
+    if (useAudio && audioSerial == s && (videoIndex < 0 || shownSerial == s || videoDoneSerial == s))
+        audio.hold = false;
+}
 
 void PlayerSession::audioEnded(int s) {
     std::lock_guard lock(mutex);
@@ -579,10 +599,12 @@ void PlayerSession::audioDecodeLoop() {
         if (item.serial != mySerial) {
             avcodec_flush_buffers(audioCodec.get());
             audio.reset();
+            audio.hold = true;
             mySerial = item.serial;
             dropBefore = item.dropBeforeUs;
             std::lock_guard lock(mutex);
             audioSerial = mySerial;
+            releaseSound();
         }
         if (item.serial != serial.load()) continue;
         int ret = avcodec_send_packet(audioCodec.get(), item.packet.get());
