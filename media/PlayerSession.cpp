@@ -336,6 +336,8 @@ void PlayerSession::videoDecodeLoop() {
     int mySerial = -1;
     int64_t dropBefore = INT64_MIN;
     int64_t nextPts = 0;
+    bool pushedAny = false; // of this serial
+    VideoItem skipped;      // the last frame left out before a seek's time
     while (!aborted) {
         PacketItem item;
         {
@@ -351,6 +353,8 @@ void PlayerSession::videoDecodeLoop() {
             avcodec_flush_buffers(videoCodec.get());
             mySerial = item.serial;
             dropBefore = item.dropBeforeUs;
+            pushedAny = false;
+            skipped = VideoItem{};
         }
         if (item.serial != serial.load()) continue;
         // Behind the clock: leave out the frames nothing else is decoded from until caught up.
@@ -372,9 +376,16 @@ void PlayerSession::videoDecodeLoop() {
             if (frame->pkt_duration > 0) dur = toUs(frame->pkt_duration, videoTimeBase);
             nextPts = pts + dur;
             if (pts + dur <= dropBefore) {
-                av_frame_unref(frame.get());
+                // Kept until a later one comes: a seek past the last frame shows the last frame.
+                if (!skipped.frame) skipped.frame = av::makeFrame();
+                av_frame_unref(skipped.frame.get());
+                av_frame_move_ref(skipped.frame.get(), frame.get());
+                skipped.ptsUs = pts;
+                skipped.durationUs = dur;
+                skipped.serial = mySerial;
                 continue;
             }
+            pushedAny = true;
             VideoItem out;
             out.frame = av::makeFrame();
             av_frame_move_ref(out.frame.get(), frame.get());
@@ -384,6 +395,11 @@ void PlayerSession::videoDecodeLoop() {
             stale = !pushFrame(std::move(out));
         }
         if (!item.packet && !stale) {
+            if (!pushedAny && skipped.frame && skipped.serial == mySerial) {
+                pushedAny = true;
+                pushFrame(std::move(skipped));
+                skipped = VideoItem{};
+            }
             // Drained: mark the end of the pictures, and make the decoder usable after a seek.
             pushFrame(VideoItem{nullptr, 0, 0, mySerial});
             avcodec_flush_buffers(videoCodec.get());
