@@ -263,6 +263,10 @@ void PreviewController::openOutputFolderClicked() {
     if (m_view) m_view->openFolder(m_settings.snapDir());
 }
 
+void PreviewController::displayResized(int width, int height) {
+    m_player.setDisplaySize(width, height);
+}
+
 void PreviewController::onState(media::PlayState state) {
     m_playerStopped = false;
     if (!m_view) {

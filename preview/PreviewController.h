@@ -128,6 +128,9 @@ public:
     void selectOutputFolderClicked();
     void openOutputFolderClicked();
 
+    // The display's size in device pixels: the player's pictures are made to fit it.
+    void displayResized(int width, int height);
+
     // Player reports (dispatched onto this thread).
     void onState(media::PlayState state);
     void onPosition(int64_t ptsUs);
