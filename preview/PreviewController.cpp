@@ -7,7 +7,7 @@
 
 namespace clipmoth::preview {
 
-PreviewController::PreviewController(media::Player& player, app::Settings& settings, PictureWriter writer)
+PreviewController::PreviewController(media::Player& player, SnapshotSettings& settings, PictureWriter writer)
     : m_player(player), m_settings(settings), m_writer(std::move(writer)) {
     media::PlayerEvents events;
     events.onState = [this](media::PlayState s) { onState(s); };

@@ -5,7 +5,6 @@
 // actions here; timers run in the window and call back on expiry.
 //
 // Thread: the owner's (interface) thread; the player's events are dispatched onto it.
-#include "app/core/Settings.h"
 #include "media/Player.h"
 #include "preview/Snapshot.h"
 
@@ -40,6 +39,30 @@ struct PreviewItem {
 };
 
 enum class PreviewKey { Space, Left, Right, M };
+
+// The snapshot keys of the settings file: `Snap` ("JPEG", anything else BMP) and `SnapDIR`
+// (its default the program's picture folder).
+class SnapshotSettings {
+public:
+    virtual ~SnapshotSettings() = default;
+    virtual std::string snapDir() const = 0;
+    virtual void setSnapDir(const std::string& folder) = 0;
+    virtual bool snapIsJpeg() const = 0;
+    virtual void setSnap(const std::string& value) = 0;
+};
+
+// SnapshotSettings over any store with those four calls (the program's settings file).
+template <typename Store> class SnapshotSettingsOf : public SnapshotSettings {
+public:
+    explicit SnapshotSettingsOf(Store& store) : m_store(store) {}
+    std::string snapDir() const override { return m_store.snapDir(); }
+    void setSnapDir(const std::string& folder) override { m_store.setSnapDir(folder); }
+    bool snapIsJpeg() const override { return m_store.snapIsJpeg(); }
+    void setSnap(const std::string& value) override { m_store.setSnap(value); }
+
+private:
+    Store& m_store;
+};
 
 // The save dialog's answer.
 struct SnapshotChoice {
@@ -89,7 +112,7 @@ public:
 class PreviewController {
 public:
     // The player's events are taken over by the controller. writer saves the snapshot files.
-    PreviewController(media::Player& player, app::Settings& settings, PictureWriter writer);
+    PreviewController(media::Player& player, SnapshotSettings& settings, PictureWriter writer);
     ~PreviewController(); // detaches the player's events
 
     void setView(PreviewView* view);
@@ -157,7 +180,7 @@ private:
     int64_t positionToUs(int value) const;
 
     media::Player& m_player;
-    app::Settings& m_settings;
+    SnapshotSettings& m_settings;
     PictureWriter m_writer;
     PreviewView* m_view = nullptr;
 

@@ -3,6 +3,7 @@
 #include "preview/PreviewController.h"
 #include "common/TextFormat.h"
 #include "media/EventQueue.h"
+#include "tests/preview/MemorySettings.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ struct Saved {
 
 struct Preview {
     TempDir programDir;
-    app::Settings settings{programDir.path().string() + "/"};
+    MemorySettings settings{programDir.path().string() + "/"};
     media::EventQueue queue;
     media::Player player{queue.dispatcher()};
     std::vector<Saved> saved;
@@ -162,7 +163,7 @@ struct Preview {
 TEST(PreviewControllerTest, StartsStoppedWithTheSavedSnapshotFormat) {
     for (const char* snap : {"JPEG", "jpeg", "BMP"}) {
         Preview p;
-        p.settings.setSnap(snap);
+        p.settings.snap = snap;
         p.controller.initialise();
         EXPECT_EQ(p.view.jpegChecked, std::string(snap) == "JPEG") << snap;
         EXPECT_TRUE(p.view.playShown);
@@ -477,10 +478,10 @@ TEST(PreviewControllerTest, SnapshotMenuKeepsFormatAndFolder) {
     Preview p;
     p.controller.bmpClicked();
     EXPECT_FALSE(p.view.jpegChecked);
-    EXPECT_EQ(p.settings.snap(), "BMP");
+    EXPECT_EQ(p.settings.snap, "BMP");
     p.controller.jpegClicked();
     EXPECT_TRUE(p.view.jpegChecked);
-    EXPECT_EQ(p.settings.snap(), "JPEG");
+    EXPECT_EQ(p.settings.snap, "JPEG");
 
     const std::string before = p.settings.snapDir();
     p.view.folderAnswer = "";

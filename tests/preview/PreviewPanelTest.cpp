@@ -2,6 +2,7 @@
 // paused, muted and snapped through it with the real player.
 #include "preview/ui/PreviewPanel.h"
 #include "media/Player.h"
+#include "tests/preview/MemorySettings.h"
 #include "tests/support/TestMedia.h"
 
 #include <QAbstractEventDispatcher>
@@ -49,7 +50,7 @@ template <typename Pred> bool SpinUntil(Pred pred, int ms = 10000) {
 struct PanelFixture {
     TempDir programDir;
     std::string clip;
-    app::Settings settings{programDir.path().string() + "/"};
+    MemorySettings settings{programDir.path().string() + "/"};
     media::Player player{(App(), QtDispatcher())};
     std::vector<std::pair<std::string, PictureKind>> saved;
     PreviewController controller{player, settings,
