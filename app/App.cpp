@@ -2,6 +2,7 @@
 
 #include "app/ui/AboutBox.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowPreview.h"
 #include "app/ui/QtMessages.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ App::App(AppOptions options)
 
 App::~App() {
     // The windows go before the list and the state they show.
+    m_preview.reset();
     m_about.reset();
     m_window.reset();
 }
@@ -36,6 +38,7 @@ bool App::start() {
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
     m_about = std::make_unique<ui::AboutBox>(m_window.get());
     m_window->setAboutBox(m_about.get());
+    m_preview = std::make_unique<ui::MainWindowPreview>(*m_window, m_settings, m_list, m_run, *m_messages);
     return true;
 }
 

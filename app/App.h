@@ -22,6 +22,7 @@ namespace ui {
 class MainWindow;
 class AboutBox;
 class QtMessages;
+class MainWindowPreview;
 } // namespace ui
 
 struct AppOptions {
@@ -61,6 +62,7 @@ private:
     PanelBinding m_panel{m_list};
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::AboutBox> m_about;
+    std::unique_ptr<ui::MainWindowPreview> m_preview;
 };
 
 // Relative names of the command line made absolute against the current folder.

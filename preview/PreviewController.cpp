@@ -25,6 +25,16 @@ void PreviewController::setView(PreviewView* view) {
     m_view = view;
 }
 
+void PreviewController::setStoppedObserver(std::function<void(bool)> observer) {
+    m_stoppedObserver = std::move(observer);
+}
+
+void PreviewController::setStopped(bool stopped) {
+    if (m_playerStopped == stopped) return;
+    m_playerStopped = stopped;
+    if (m_stoppedObserver) m_stoppedObserver(stopped);
+}
+
 void PreviewController::initialise() {
     m_jpeg = m_settings.snapIsJpeg();
     m_playShown = true;
@@ -268,11 +278,8 @@ void PreviewController::displayResized(int width, int height) {
 }
 
 void PreviewController::onState(media::PlayState state) {
-    m_playerStopped = false;
-    if (!m_view) {
-        if (state == media::PlayState::psStop) m_playerStopped = true;
-        return;
-    }
+    setStopped(state == media::PlayState::psStop);
+    if (!m_view) return;
     switch (state) {
     case media::PlayState::psPlay:
     case media::PlayState::psResume:
@@ -288,7 +295,6 @@ void PreviewController::onState(media::PlayState state) {
         m_view->showPlayButton(true);
         break;
     case media::PlayState::psStop:
-        m_playerStopped = true;
         m_view->showPicture(nullptr);
         m_playShown = true;
         m_view->setPlayEnabled(true);

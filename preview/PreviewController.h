@@ -9,6 +9,7 @@
 #include "preview/Snapshot.h"
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ public:
     ~PreviewController(); // detaches the player's events
 
     void setView(PreviewView* view);
+    // Told whenever the player-stopped flag changes (the run-wide copy other parts read).
+    void setStoppedObserver(std::function<void(bool stopped)> observer);
     // Start-up state of the controls: stopped, volume 80, sound on, the snapshot format from Snap.
     void initialise();
 
@@ -176,6 +179,7 @@ public:
 
 private:
     void setPosition(int value);
+    void setStopped(bool stopped);
     bool playing() const;
     int64_t positionToUs(int value) const;
 
@@ -183,6 +187,7 @@ private:
     SnapshotSettings& m_settings;
     PictureWriter m_writer;
     PreviewView* m_view = nullptr;
+    std::function<void(bool)> m_stoppedObserver;
 
     PreviewItem m_item;
     std::string m_currentLocator;

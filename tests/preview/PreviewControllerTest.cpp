@@ -128,7 +128,10 @@ struct Preview {
                                  }};
     RecordingView view;
 
+    std::vector<bool> stoppedReports;
+
     Preview() {
+        controller.setStoppedObserver([this](bool s) { stoppedReports.push_back(s); });
         controller.setView(&view);
         controller.initialise();
     }
@@ -285,6 +288,7 @@ TEST(PreviewControllerTest, PausePlayAndStop) {
     p.controller.stopClicked();
     p.runFor(100ms);
     EXPECT_TRUE(p.controller.playerStopped());
+    EXPECT_EQ(p.stoppedReports, std::vector<bool>({false, true}));
     EXPECT_TRUE(p.view.playShown);
     EXPECT_FALSE(p.view.stopEnabled);
     EXPECT_FALSE(p.view.snapEnabled);
