@@ -45,6 +45,7 @@ MainWindowPreview::MainWindowPreview(MainWindow& window, Settings& settings, sou
     m_controller.setStoppedObserver([this](bool stopped) { m_run.playerStopped = stopped; });
 
     connect(&window, &MainWindow::currentItemChosen, this, &MainWindowPreview::followCurrentItem);
+    connect(&window, &MainWindow::listMadeReady, this, &MainWindowPreview::followCurrentItem);
     connect(&window, &MainWindow::closePreview, this, [this] { m_controller.closePlayer(); });
     connect(&window, &MainWindow::listEmptied, this, [this] { m_controller.setCurrentItem({}); });
 }

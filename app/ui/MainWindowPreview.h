@@ -1,8 +1,9 @@
 #pragma once
 // The preview in the main window: the player, the preview controller and the preview panel on
-// the window's preview card, following the current item of the source list. Other parts close
-// the player through the window's signals (a new current item, an import, a deletion, the list
-// emptied); the run-wide player-stopped flag follows the player's reports.
+// the window's preview card, following the current item of the source list (a row chosen, an
+// import that left items). Other parts close the player through the window's signals (a new
+// current item, an import, a deletion, the list emptied); the run-wide player-stopped flag
+// follows the player's reports.
 // Owned by the composition root; goes before the window.
 // Thread: the interface thread.
 #include "app/core/Messages.h"
