@@ -78,7 +78,7 @@ private:
     std::atomic<uint64_t> m_readPos{0};  // bytes ever taken by the device
     std::atomic<int64_t> m_lastCallbackNs{0};
     std::atomic<int> m_lastCallbackBytes{0};
-    uint64_t m_resetPos = 0; // read position at the last reset (under the device lock)
+    std::atomic<uint64_t> m_resetPos{0}; // read position at the last reset
 
     struct Mark {
         uint64_t pos;
