@@ -4,6 +4,7 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/ConvertControls.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowPreview.h"
 #include "app/ui/QtMessages.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
@@ -25,6 +26,7 @@ App::~App() {
     // The windows go before the list and the state they show.
     m_wait.reset();
     m_optionsPart.reset();
+    m_preview.reset();
     m_about.reset();
     m_window.reset();
 }
@@ -58,6 +60,7 @@ bool App::start() {
         m_settings, links::kVersion, w, w->button(QStringLiteral("Option_button")),
         [w] { w->listView()->takeFocus(); }, [w] { w->close(); });
     QObject::connect(w, &ui::MainWindow::firstShown, w, [this] { m_optionsPart->automaticTrigger(); });
+    m_preview = std::make_unique<ui::MainWindowPreview>(*m_window, m_settings, m_list, m_run, *m_messages);
     return true;
 }
 

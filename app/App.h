@@ -30,6 +30,7 @@ class MainWindow;
 class AboutBox;
 class QtMessages;
 class ConvertControls;
+class MainWindowPreview;
 } // namespace ui
 
 struct AppOptions {
@@ -76,6 +77,7 @@ private:
     ui::ConvertControls* m_convert = nullptr; // owned by the main window
     std::unique_ptr<WaitWindow> m_wait;
     std::unique_ptr<options::OptionsPart> m_optionsPart;
+    std::unique_ptr<ui::MainWindowPreview> m_preview;
 };
 
 // Relative names of the command line made absolute against the current folder.

@@ -145,6 +145,10 @@ void AudioOutput::reset() {
 
 void AudioOutput::callback(void* userdata, uint8_t* stream, int len) {
     auto* self = static_cast<AudioOutput*>(userdata);
+    if (self->hold.load(std::memory_order_acquire)) {
+        std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
     const uint64_t r = self->m_readPos.load(std::memory_order_relaxed);
     const uint64_t w = self->m_writePos.load(std::memory_order_acquire);
     const int have = static_cast<int>(std::min<uint64_t>(w - r, static_cast<uint64_t>(len)));

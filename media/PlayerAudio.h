@@ -47,6 +47,9 @@ public:
     void setPaused(bool paused);
     std::atomic<int> volume{80};
     std::atomic<bool> muted{false};
+    // While held, the device plays silence and takes nothing: the sound waits for the first
+    // picture after an open or a seek, so both start together.
+    std::atomic<bool> hold{true};
 
     // Writer side. Room in the ring, in bytes.
     size_t freeBytes() const;
@@ -75,7 +78,7 @@ private:
     std::atomic<uint64_t> m_readPos{0};  // bytes ever taken by the device
     std::atomic<int64_t> m_lastCallbackNs{0};
     std::atomic<int> m_lastCallbackBytes{0};
-    uint64_t m_resetPos = 0; // read position at the last reset (under the device lock)
+    std::atomic<uint64_t> m_resetPos{0}; // read position at the last reset
 
     struct Mark {
         uint64_t pos;

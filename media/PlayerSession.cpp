@@ -23,7 +23,11 @@ using namespace std::chrono_literals;
 constexpr size_t kEnoughVideoPackets = 25;
 constexpr size_t kEnoughAudioPackets = 50;
 constexpr size_t kMaxPacketBytes = 15 * 1024 * 1024;
-constexpr size_t kMaxFrames = 3;
+constexpr size_t kMaxFrames = 5;
+// The video decoder leaves out frames that are no reference while the pictures are this late,
+// and decodes every frame again once they are back within the second bound.
+constexpr int64_t kSkipAfterLateUs = 80000;
+constexpr int64_t kCaughtUpUs = 20000;
 // A seek with waiting gives up after this long (a source that stopped delivering).
 constexpr auto kSeekWaitLimit = 5s;
 
@@ -332,6 +336,8 @@ void PlayerSession::videoDecodeLoop() {
     int mySerial = -1;
     int64_t dropBefore = INT64_MIN;
     int64_t nextPts = 0;
+    bool pushedAny = false; // of this serial
+    VideoItem skipped;      // the last frame left out before a seek's time
     while (!aborted) {
         PacketItem item;
         {
@@ -347,8 +353,16 @@ void PlayerSession::videoDecodeLoop() {
             avcodec_flush_buffers(videoCodec.get());
             mySerial = item.serial;
             dropBefore = item.dropBeforeUs;
+            pushedAny = false;
+            skipped = VideoItem{};
         }
         if (item.serial != serial.load()) continue;
+        // Behind the clock: leave out the frames nothing else is decoded from until caught up.
+        const int64_t late = videoLateUs.load(std::memory_order_relaxed);
+        if (late > kSkipAfterLateUs)
+            videoCodec->skip_frame = AVDISCARD_NONREF;
+        else if (late < kCaughtUpUs)
+            videoCodec->skip_frame = AVDISCARD_DEFAULT;
         int ret = avcodec_send_packet(videoCodec.get(), item.packet.get());
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && item.packet)
             continue; // a damaged packet
@@ -362,9 +376,16 @@ void PlayerSession::videoDecodeLoop() {
             if (frame->pkt_duration > 0) dur = toUs(frame->pkt_duration, videoTimeBase);
             nextPts = pts + dur;
             if (pts + dur <= dropBefore) {
-                av_frame_unref(frame.get());
+                // Kept until a later one comes: a seek past the last frame shows the last frame.
+                if (!skipped.frame) skipped.frame = av::makeFrame();
+                av_frame_unref(skipped.frame.get());
+                av_frame_move_ref(skipped.frame.get(), frame.get());
+                skipped.ptsUs = pts;
+                skipped.durationUs = dur;
+                skipped.serial = mySerial;
                 continue;
             }
+            pushedAny = true;
             VideoItem out;
             out.frame = av::makeFrame();
             av_frame_move_ref(out.frame.get(), frame.get());
@@ -374,6 +395,11 @@ void PlayerSession::videoDecodeLoop() {
             stale = !pushFrame(std::move(out));
         }
         if (!item.packet && !stale) {
+            if (!pushedAny && skipped.frame && skipped.serial == mySerial) {
+                pushedAny = true;
+                pushFrame(std::move(skipped));
+                skipped = VideoItem{};
+            }
             // Drained: mark the end of the pictures, and make the decoder usable after a seek.
             pushFrame(VideoItem{nullptr, 0, 0, mySerial});
             avcodec_flush_buffers(videoCodec.get());
@@ -418,6 +444,7 @@ void PlayerSession::videoTimingLoop() {
         }
         if (!head.frame) {
             videoDoneSerial = s;
+            releaseSound();
             frames.pop_front();
             framesCv.notify_all();
             stateCv.notify_all();
@@ -442,12 +469,14 @@ void PlayerSession::videoTimingLoop() {
             }
             // Late: when the next picture is due already, this one is skipped.
             if (frames.size() > 1 && frames[1].frame && frames[1].serial == s && now >= frames[1].ptsUs) {
+                videoLateUs.store(now - head.ptsUs, std::memory_order_relaxed);
                 frames.pop_front();
                 framesCv.notify_all();
                 ++shared->framesDropped;
                 continue;
             }
             offset = std::abs(now - head.ptsUs);
+            videoLateUs.store(now - head.ptsUs, std::memory_order_relaxed);
         }
         VideoItem item = std::move(head);
         frames.pop_front();
@@ -462,6 +491,7 @@ void PlayerSession::videoTimingLoop() {
         lock.lock();
         if (item.serial == serial.load()) {
             shownSerial = item.serial;
+            releaseSound();
             if (first) {
                 wallBaseUs = item.ptsUs;
                 wallAtNs = SteadyNowNs();
@@ -517,6 +547,12 @@ void PlayerSession::showPicture(VideoItem& item, bool /*firstOfSerial*/) {
 }
 
 // ---- sound -----------------------------------------------------------------------------------
+
+void PlayerSession::releaseSound() {
+    const int s = serial.load();
+    if (useAudio && audioSerial == s && (videoIndex < 0 || shownSerial == s || videoDoneSerial == s))
+        audio.hold = false;
+}
 
 void PlayerSession::audioEnded(int s) {
     std::lock_guard lock(mutex);
@@ -579,10 +615,12 @@ void PlayerSession::audioDecodeLoop() {
         if (item.serial != mySerial) {
             avcodec_flush_buffers(audioCodec.get());
             audio.reset();
+            audio.hold = true;
             mySerial = item.serial;
             dropBefore = item.dropBeforeUs;
             std::lock_guard lock(mutex);
             audioSerial = mySerial;
+            releaseSound();
         }
         if (item.serial != serial.load()) continue;
         int ret = avcodec_send_packet(audioCodec.get(), item.packet.get());

@@ -91,6 +91,8 @@ struct PlayerSession {
     void post(std::function<void(PlayerShared&)> call);
     bool pushFrame(VideoItem item);
     void audioEnded(int serial);
+    // Lets the sound of the current serial play once its first picture is shown. Under mutex.
+    void releaseSound();
 
     std::shared_ptr<PlayerShared> shared;
     Dispatcher dispatcher;
@@ -113,6 +115,7 @@ struct PlayerSession {
 
     std::atomic<bool> aborted{false};
     std::atomic<int> serial{0};
+    std::atomic<int64_t> videoLateUs{0}; // how late the last picture was (timing thread)
 
     mutable std::mutex mutex;
     std::condition_variable packetsCv; // packets queued or taken

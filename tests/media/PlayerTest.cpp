@@ -219,6 +219,8 @@ TEST(PlayerTest, SeekWithWaitShowsTheFrameAtTheTarget) {
         // Any frame: decoded up to the target.
         {&PlayerClips::withSound, media::kSeekAnyFrame, 1300000, 1300000 - kFrame25, 1300000 + kFrame25},
         {&PlayerClips::silent, media::kSeekAnyFrame, 700000, 700000 - kFrame25, 700000 + kFrame25},
+        // Past the end: the last frame.
+        {&PlayerClips::withSound, media::kSeekAnyFrame, 5000000, 2000000 - 2 * kFrame25, 2000000},
     };
     for (const auto& c : cases) {
         PlayerRun run;

@@ -1,0 +1,172 @@
+// The preview panel under the offscreen platform: its controls and names, and a clip played,
+// paused, muted and snapped through it with the real player.
+#include "preview/ui/PreviewPanel.h"
+#include "media/Player.h"
+#include "tests/preview/MemorySettings.h"
+#include "tests/support/TestMedia.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace clipmoth::test {
+namespace {
+
+using namespace clipmoth::preview;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_preview";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs the player's events on the Qt event loop, as the program does.
+media::Dispatcher QtDispatcher() {
+    return [](std::function<void()> call) {
+        QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+    };
+}
+
+template <typename Pred> bool SpinUntil(Pred pred, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+struct PanelFixture {
+    TempDir programDir;
+    std::string clip;
+    MemorySettings settings{programDir.path().string() + "/"};
+    media::Player player{(App(), QtDispatcher())};
+    std::vector<std::pair<std::string, PictureKind>> saved;
+    PreviewController controller{player, settings,
+                                 [this](const std::string& path, const Image& pic, PictureKind k) {
+                                     saved.emplace_back(path, k);
+                                     return pic.empty() ? Result<void>(makeError("empty")) : Result<void>();
+                                 }};
+    PreviewPanel panel{controller};
+
+    PanelFixture() {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        clip = programDir.file("clip.mp4");
+        EXPECT_TRUE(
+            MakeClip(clip, 2, 320, 240, 25, true,
+                     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}));
+        panel.show();
+        PreviewItem item;
+        item.index = 0;
+        item.locators = {clip};
+        item.lengthUs = 2000000;
+        item.lengthText = "00:00:02";
+        controller.setCurrentItem(item);
+    }
+    template <typename T = QWidget> T* find(const char* name) { return panel.findChild<T*>(name); }
+};
+
+TEST(PreviewPanelTest, EveryControlHasItsNameAndAnAccessibleName) {
+    PanelFixture f;
+    for (const char* name : {"Display", "Play_Button", "Pause_Button", "Stop_Button", "bsSkinTrackBar1",
+                             "Gauge1", "Label8", "Label9", "Label7", "Mute_button", "SOUND_button",
+                             "bsSkinTrackBar2", "Gauge2", "snap_button", "snot_button"}) {
+        QWidget* w = f.find(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << name;
+    }
+    auto* position = f.find<QSlider>("bsSkinTrackBar1");
+    EXPECT_EQ(position->maximum(), kPositionMax);
+    EXPECT_FALSE(position->isEnabled());
+    auto* volume = f.find<QSlider>("bsSkinTrackBar2");
+    EXPECT_EQ(volume->maximum(), kVolumeMax);
+    EXPECT_EQ(volume->value(), kVolumeInitial);
+    EXPECT_EQ(f.find<QLabel>("Label8")->text(), "00:00:00");
+    EXPECT_EQ(f.find<QLabel>("Label9")->text(), "/");
+    EXPECT_EQ(f.find<QLabel>("Label7")->text(), "00:00:02");
+    EXPECT_EQ(f.find("Display")->size(), QSize(290, 166));
+    EXPECT_TRUE(f.find("Play_Button")->isVisible());
+    EXPECT_FALSE(f.find("Pause_Button")->isVisible());
+    EXPECT_FALSE(f.find("Stop_Button")->isEnabled());
+    EXPECT_FALSE(f.find("snap_button")->isEnabled());
+    auto* menu = f.panel.findChild<QMenu*>("snap_menu");
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a->objectName() + "=" + a->text();
+    EXPECT_EQ(entries, QStringList({"Jpeg1=JPEG", "Bmp1=BMP", "Selectoutputfolder1=Select output folder",
+                                    "Openoutputfolder1=Open output folder"}));
+}
+
+TEST(PreviewPanelTest, PlayPauseMuteAndSnapshotThroughThePanel) {
+    PanelFixture f;
+    QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
+    auto* display = f.panel.findChild<PreviewDisplay*>("Display");
+    ASSERT_TRUE(SpinUntil([&] { return display->picture() && f.player.currentPosition() > 300000; }));
+    EXPECT_TRUE(f.find("Pause_Button")->isVisible());
+    EXPECT_FALSE(f.find("Play_Button")->isVisible());
+    EXPECT_TRUE(f.find("bsSkinTrackBar1")->isEnabled());
+    EXPECT_TRUE(f.find("snap_button")->isEnabled());
+    // 4:3 into the 290x166 display, black at the sides.
+    EXPECT_EQ(display->picture()->image.width,
+              static_cast<int>(std::lround(166 * 4.0 / 3 * display->devicePixelRatioF())));
+    const QImage shot = display->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 83), QColor(Qt::black));
+    EXPECT_NE(shot.pixelColor(145, 83), QColor(Qt::black));
+
+    // Keys: Space pauses, M mutes.
+    f.panel.setFocus();
+    QTest::keyClick(&f.panel, Qt::Key_Space);
+    ASSERT_TRUE(SpinUntil([&] { return f.find("Play_Button")->isVisible(); }));
+    EXPECT_TRUE(f.player.paused());
+    QTest::keyClick(&f.panel, Qt::Key_M);
+    EXPECT_TRUE(f.find("Mute_button")->isVisible());
+    EXPECT_FALSE(f.find("bsSkinTrackBar2")->isEnabled());
+    EXPECT_TRUE(f.player.mute());
+    QTest::mouseClick(f.find("Mute_button"), Qt::LeftButton);
+    EXPECT_TRUE(f.find("SOUND_button")->isVisible());
+    EXPECT_FALSE(f.player.mute());
+
+    // The volume bar jumps to a click.
+    auto* volume = f.find<QSlider>("bsSkinTrackBar2");
+    QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() - 3, volume->height() / 2));
+    EXPECT_GT(volume->value(), 110);
+    EXPECT_EQ(f.find("Gauge2")->width(), static_cast<int>(std::lround(volume->value() * kVolumeGaugeScale)));
+    EXPECT_EQ(f.player.audioVolume(), volume->value());
+
+    // Snapshot with the dialog answered: BMP filter chosen.
+    std::string shownName;
+    PreviewPanelHooks hooks;
+    hooks.saveDialog = [&](const std::string&, const std::string& name, int, SnapshotChoice& c) {
+        shownName = name;
+        c = {f.programDir.file("still"), kBmpFilter};
+        return true;
+    };
+    f.panel.setHooks(hooks);
+    QTest::mouseClick(f.find("snap_button"), Qt::LeftButton);
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.saved[0].first, f.programDir.file("still.bmp"));
+    EXPECT_EQ(f.saved[0].second, PictureKind::Bmp);
+    EXPECT_EQ(shownName.rfind("Title1(", 0), 0u);
+
+    // Stop: the display goes black, the bar back to 0 and disabled.
+    QTest::mouseClick(f.find("Stop_Button"), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return !f.find("bsSkinTrackBar1")->isEnabled(); }));
+    EXPECT_EQ(display->picture(), nullptr);
+    EXPECT_EQ(f.find<QSlider>("bsSkinTrackBar1")->value(), 0);
+    EXPECT_EQ(f.find("Gauge1")->width(), 0);
+}
+
+} // namespace
+} // namespace clipmoth::test
