@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "sources/DVDPlugIn.h"
 #include "app/ui/MainWindow.h"
 #include "profiles/ui/ProfileBar.h"
 #include "profiles/ui/ProfileMenu.h"
@@ -49,7 +50,8 @@ TEST(ChooserInWindow, APictureClickedInThePanelChangesItemsPanelAndBar) {
     AppOptions o;
     o.programFolder = folder;
     o.messages = &messages;
-    o.checks = SystemStartupChecks(folder);
+    static sources::DVDPlugIn plugin; // the tests take the plugin as present
+    o.checks = SystemStartupChecks(folder, plugin);
     o.checks->dvdPlugin = [] { return true; };
     o.splash = false;
     App app(o);

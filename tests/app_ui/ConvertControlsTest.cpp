@@ -2,6 +2,7 @@
 // buttons, the items' progress, the whole-batch bar, the completion question and the merge tip.
 #include "app/ui/ConvertControls.h"
 #include "app/App.h"
+#include "sources/DVDPlugIn.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OutputFolderBox.h"
 #include "controls/ImageButton.h"
@@ -75,7 +76,8 @@ protected:
         AppOptions o;
         o.programFolder = folder;
         o.messages = &messages;
-        o.checks = SystemStartupChecks(folder);
+        static sources::DVDPlugIn plugin; // the tests take the plugin as present
+        o.checks = SystemStartupChecks(folder, plugin);
         o.checks->dvdPlugin = [] { return true; };
         o.splash = false;
         app = std::make_unique<App>(o);

@@ -1,6 +1,7 @@
 // The preview on the main window: the panel on its place, following the current item, closed by
 // the list's changes, and the run's player-stopped flag.
 #include "app/App.h"
+#include "sources/DVDPlugIn.h"
 #include "app/ui/MainLayout.h"
 #include "app/ui/MainWindow.h"
 #include "media/Player.h"
@@ -62,7 +63,8 @@ TEST(MainWindowPreview, FollowsTheCurrentItemAndClosesWithTheList) {
     AppOptions o;
     o.programFolder = folder;
     o.messages = &messages;
-    o.checks = SystemStartupChecks(folder);
+    static sources::DVDPlugIn plugin; // the tests take the plugin as present
+    o.checks = SystemStartupChecks(folder, plugin);
     o.checks->dvdPlugin = [] { return true; };
     o.splash = false;
     App app(o);
