@@ -140,7 +140,7 @@ TEST_F(ConversionSessionTest, RowsDeletedDuringTheBatch) {
         view = RecordingView{};
         for (const auto& e : fs::directory_iterator(outDir))
             fs::remove(e.path());
-        addClips({8, 1, 1}, kMp4);
+        addClips({30, 1, 1}, kMkv); // job 0 long enough to be caught running
         const sources::ItemId middle = list.at(1).id;
         session->run(settings(1)); // one after another
         bool removed = false;
