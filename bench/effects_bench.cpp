@@ -76,7 +76,8 @@ void BM_Emboss(benchmark::State& s) {
     runRoutine(s, [](TFastBMP& b) { FxEmboss(b); });
 }
 void BM_Noise(benchmark::State& s) {
-    runRoutine(s, [](TFastBMP& b) { FxNoise(b, 60); });
+    RandomGenerator random;
+    runRoutine(s, [&random](TFastBMP& b) { FxNoise(b, 60, random); });
 }
 void BM_ColorShift(benchmark::State& s) {
     runRoutine(s, [](TFastBMP& b) { FxColorShift(b, 20, -30, 40); });
@@ -123,7 +124,8 @@ void BM_ChainBrightnessContrastSaturation(benchmark::State& state) {
     v.brightness = 30;
     v.contrast = 40;
     v.saturation = 60;
-    runRoutine(state, [v](TFastBMP& b) { ApplyEffectChain(b, v, {}); });
+    RandomGenerator random;
+    runRoutine(state, [v, &random](TFastBMP& b) { ApplyEffectChain(b, v, {}, random); });
 }
 
 // The hook as the transcoder calls it: look-up, lock, chain in place on the frame.

@@ -54,8 +54,10 @@ ConversionSession::ConversionSession(Dispatcher dispatcher, sources::SourceList&
 }
 
 ConversionSession::~ConversionSession() {
-    // The runner first (it waits for its helper), then running jobs are stopped by the transcoder.
+    // The runner first (it waits for its helper), then the transcoder (it stops running jobs and
+    // waits for them), and only then the frame effects their hooks call.
     m_runner.reset();
+    m_transcoder.reset();
 }
 
 void ConversionSession::run(const RunSettings& settings) {

@@ -2,11 +2,7 @@
 
 #include "common/TextFormat.h"
 #include "convert/Geometry.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "media/Libraries.h"
 
 #include <cmath>
 #include <filesystem>
@@ -602,17 +598,12 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
 }
 
 std::string GuessEncoder(const std::string& fileName, char kind) {
-    const AVOutputFormat* format = av_guess_format(nullptr, fileName.c_str(), nullptr);
-    if (!format) return {};
-    const AVMediaType type = kind == 'v' ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
-    const AVCodecID id = av_guess_codec(format, nullptr, fileName.c_str(), nullptr, type);
-    if (id == AV_CODEC_ID_NONE) return {};
-    const AVCodec* encoder = avcodec_find_encoder(id);
-    return encoder ? encoder->name : std::string();
+    return media::DefaultEncoderFor(fileName,
+                                    kind == 'v' ? media::StreamKind::Video : media::StreamKind::Audio);
 }
 
 std::string ChooseAacEncoder() {
-    return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac";
+    return media::HasEncoder("libfaac") ? "libfaac" : "aac";
 }
 
 } // namespace clipmoth::convert

@@ -8,11 +8,9 @@
 
 namespace clipmoth::edit {
 
-// ---- the process-wide generator ---------------------------------------------------------------
+// ---- the generator ---------------------------------------------------------------------------
 
 namespace {
-
-uint32_t g_randSeed = 0;
 
 uint32_t monotonicClock() {
     timespec ts{};
@@ -21,29 +19,22 @@ uint32_t monotonicClock() {
     return static_cast<uint32_t>(ns);
 }
 
-SeedClock g_seedClock = monotonicClock;
-
-// Seeded once when the program starts.
-const bool g_seeded = (Randomize(), true);
-
 } // namespace
 
-int Random(int n) {
-    g_randSeed = g_randSeed * 134775813u + 1u;
-    return static_cast<int>((static_cast<uint64_t>(g_randSeed) * static_cast<uint32_t>(n)) >> 32);
+RandomGenerator::RandomGenerator(SeedClock clock)
+    : m_seed(monotonicClock()), m_clock(clock ? clock : monotonicClock) {}
+
+int RandomGenerator::Random(int n) {
+    m_seed = m_seed * 134775813u + 1u;
+    return static_cast<int>((static_cast<uint64_t>(m_seed) * static_cast<uint32_t>(n)) >> 32);
 }
 
-uint32_t RandSeed() {
-    return g_randSeed;
+void RandomGenerator::Randomize() {
+    m_seed = m_clock();
 }
-void SetRandSeed(uint32_t seed) {
-    g_randSeed = seed;
-}
-void Randomize() {
-    g_randSeed = g_seedClock();
-}
-void SetSeedClock(SeedClock clock) {
-    g_seedClock = clock ? clock : monotonicClock;
+
+void RandomGenerator::SetSeedClock(SeedClock clock) {
+    m_clock = clock ? clock : monotonicClock;
 }
 
 EffectValues EffectValues::fromItem(const sources::TDVDItem& item) {
@@ -338,12 +329,12 @@ void FxEmboss(TFastBMP& bmp) {
 
 // ---- noise and blend --------------------------------------------------------------------------
 
-void FxNoise(TFastBMP& bmp, int a) {
+void FxNoise(TFastBMP& bmp, int a, RandomGenerator& random) {
     // One draw per pixel, top row first, added to all three channels: colourless noise.
     for (int y = 0; y < bmp.height; ++y) {
         uint8_t* p = bmp.rows[static_cast<size_t>(y)];
         for (int x = 0; x < bmp.width; ++x, p += 3) {
-            const int n = Random(a) - (a >> 1);
+            const int n = random.Random(a) - (a >> 1);
             p[0] = static_cast<uint8_t>(Clamp255(p[0] + n));
             p[1] = static_cast<uint8_t>(Clamp255(p[1] + n));
             p[2] = static_cast<uint8_t>(Clamp255(p[2] + n));
@@ -373,7 +364,8 @@ void FxMultiplyBlend(TFastBMP& target, TFastBMP& picture, const TFastBMP& textur
 
 // ---- the chain --------------------------------------------------------------------------------
 
-void ApplyEffectChain(TFastBMP& bmp, const EffectValues& v, MirrorSwitches switches) {
+void ApplyEffectChain(TFastBMP& bmp, const EffectValues& v, MirrorSwitches switches,
+                      RandomGenerator& random) {
     if (switches.flip) FxFlipVertical(bmp);
     if (switches.mirror) FxMirror(bmp);
     // Brightness and contrast are per-channel tables: composed, they and the saturation step
@@ -396,7 +388,7 @@ void ApplyEffectChain(TFastBMP& bmp, const EffectValues& v, MirrorSwitches switc
     if (v.blur) FxBlur(bmp, v.blur);
     if (v.sharpen) FxSharpen(bmp, v.sharpen);
     if (v.emboss) FxEmboss(bmp);
-    if (v.noise) FxNoise(bmp, v.noise);
+    if (v.noise) FxNoise(bmp, v.noise, random);
     if (v.oldFilm) FxSaturation(bmp, std::max(0, 255 - 25 * v.oldFilm));
     // The three colour shifts touch one channel each, so one pass does all three.
     if (v.red || v.green || v.blue) FxColorShift(bmp, v.red, v.green, v.blue);

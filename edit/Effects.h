@@ -1,12 +1,13 @@
 #pragma once
 // The effect engine: integer pixel routines that work in place on a TFastBMP, the fixed chain
-// that applies them according to an item's effect settings, and the process-wide random
-// generator used by the noise and old-film effects.
+// that applies them according to an item's effect settings, and the random generator the noise
+// and old-film effects draw from.
 //
-// Threads: every routine is reentrant except those that draw from the process-wide generator
-// (FxNoise and the old-film pass). During conversion they run on the transcoder's worker
-// threads under its one hook lock; the preview runs them on the interface thread while no
-// conversion runs. The generator has no lock of its own.
+// Threads: every routine is reentrant; those that draw random numbers (FxNoise, the chain, the
+// old-film pass) take the generator they draw from. A generator has no lock of its own: its
+// owner uses it from one thread at a time (the old-film state that carries one is used under the
+// frame hook's lock during conversion, or by the preview on its own thread), so a preview and a
+// conversion each with their own never share one.
 #include "edit/FastBMP.h"
 #include "sources/DVDItem.h"
 
@@ -22,17 +23,29 @@ inline int ClampRange(int v, int lo, int hi) {
     return v > hi ? hi : (v < lo ? lo : v);
 }
 
-// The process-wide generator: a 32-bit state s; Random(n) sets s = s * 134775813 + 1 (mod 2^32)
-// and returns the high 32 bits of the 64-bit product s * n, so 0..n-1 for n >= 1.
-int Random(int n);
-uint32_t RandSeed();
-void SetRandSeed(uint32_t seed);
-// Reseeds from the low 32 bits of the monotonic clock in nanoseconds, read through a replaceable clock.
-void Randomize();
-// Replaces that clock (tests make old film repeatable with a fixed clock); null restores
-// the monotonic clock.
+// A clock for reseeding: the low 32 bits of a time in nanoseconds.
 using SeedClock = uint32_t (*)();
-void SetSeedClock(SeedClock clock);
+
+// The effects' generator: a 32-bit state s; Random(n) sets s = s * 134775813 + 1 (mod 2^32) and
+// returns the high 32 bits of the 64-bit product s * n, so 0..n-1 for n >= 1. Seeded from the
+// monotonic clock when made.
+class RandomGenerator {
+public:
+    // clock: what Randomize reads (tests make old film repeatable with a counting clock); null:
+    // the monotonic clock.
+    explicit RandomGenerator(SeedClock clock = nullptr);
+
+    int Random(int n);
+    uint32_t RandSeed() const { return m_seed; }
+    void SetRandSeed(uint32_t seed) { m_seed = seed; }
+    // Reseeds from the clock.
+    void Randomize();
+    void SetSeedClock(SeedClock clock);
+
+private:
+    uint32_t m_seed = 0;
+    SeedClock m_clock;
+};
 
 // The twelve effect settings of one item; 0 switches a setting off.
 struct EffectValues {
@@ -74,7 +87,7 @@ void FxBlur(TFastBMP& bmp, int passes);
 void FxBlurPass(TFastBMP& bmp, int radius);
 void FxSharpen(TFastBMP& bmp, int radius);
 void FxEmboss(TFastBMP& bmp);
-void FxNoise(TFastBMP& bmp, int amplitude);
+void FxNoise(TFastBMP& bmp, int amplitude, RandomGenerator& random);
 void FxColorShift(TFastBMP& bmp, int red, int green, int blue);
 // All three the same size. The picture's channels are overwritten with the multiplied value.
 void FxMultiplyBlend(TFastBMP& target, TFastBMP& picture, const TFastBMP& texture, int strength);
@@ -82,6 +95,7 @@ void FxMultiplyBlend(TFastBMP& target, TFastBMP& picture, const TFastBMP& textur
 // The effect chain in its fixed order (flip, mirror, brightness, contrast, saturation, mosaic,
 // blur, sharpen, emboss, noise, old-film desaturation, red, green, blue), skipping every step
 // whose setting is 0 or whose switch is up. The old-film pre-pass is not part of it.
-void ApplyEffectChain(TFastBMP& bmp, const EffectValues& values, MirrorSwitches switches);
+void ApplyEffectChain(TFastBMP& bmp, const EffectValues& values, MirrorSwitches switches,
+                      RandomGenerator& random);
 
 } // namespace clipmoth::edit

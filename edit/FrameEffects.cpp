@@ -9,11 +9,11 @@ void ProcessFrame(TFastBMP& frame, const EffectValues& values, MirrorSwitches sw
         // Film slider would.
         if (oldFilm.scratchLines().empty()) oldFilm.RebuildScratchLines(values.oldFilm, frame.width);
         TFastBMP work = oldFilm.OldFilmPass(frame);
-        ApplyEffectChain(work, values, switches);
+        ApplyEffectChain(work, values, switches, oldFilm.random());
         work.DrawTo(frame, 0, 0);
         return;
     }
-    ApplyEffectChain(frame, values, switches);
+    ApplyEffectChain(frame, values, switches, oldFilm.random());
 }
 
 void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwitches switches,

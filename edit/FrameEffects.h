@@ -28,8 +28,9 @@
 namespace clipmoth::edit {
 
 // The edited form of one picture, in place: the old-film pre-pass when values.oldFilm is not 0,
-// then the effect chain. When the old-film state holds no scratch lines yet (no edit dialog has
-// set them), they are made for values.oldFilm and this frame's width first.
+// then the effect chain; both draw their random numbers from oldFilm.random(). When the old-film
+// state holds no scratch lines yet (no edit dialog has set them), they are made for
+// values.oldFilm and this frame's width first.
 void ProcessFrame(TFastBMP& frame, const EffectValues& values, MirrorSwitches switches, OldFilm& oldFilm);
 // The same for a hook frame (24-bit BGR, top-down, rows padded to 4 bytes).
 void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwitches switches,

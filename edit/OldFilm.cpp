@@ -30,16 +30,16 @@ void TOLDLine::DrawOn(TFastBMP& bmp) {
     if (framesLeft <= 0) finished = true;
 }
 
-std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth) {
-    Randomize();
-    const int framesLeft = Random(90) + 10;
-    const double speed = static_cast<double>(Random(10) - 5) / 5.0;
+std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth, RandomGenerator& random) {
+    random.Randomize();
+    const int framesLeft = random.Random(90) + 10;
+    const double speed = static_cast<double>(random.Random(10) - 5) / 5.0;
     const uint32_t black = 0;
-    const int x = Random(frameWidth);
+    const int x = random.Random(frameWidth);
     return std::make_unique<TOLDLine>(x, black, speed, framesLeft);
 }
 
-OldFilm::OldFilm() = default;
+OldFilm::OldFilm(SeedClock clock) : m_random(clock) {}
 OldFilm::~OldFilm() = default;
 
 std::string OldFilm::TexturePathIn(const std::string& programFolder) {
@@ -68,7 +68,7 @@ void OldFilm::RebuildScratchLines(int oldFilm, int frameWidth) {
     m_scratchLines.clear();
     const int count = oldFilm / 5 + 1;
     for (int i = 0; i < count; ++i)
-        m_scratchLines.push_back(NewScratchLine(frameWidth));
+        m_scratchLines.push_back(NewScratchLine(frameWidth, m_random));
 }
 
 bool OldFilm::nextTextureFrame() {
@@ -97,7 +97,7 @@ TFastBMP OldFilm::OldFilmPass(const TFastBMP& frame) {
         m_scratchLines[i]->DrawOn(work);
         if (m_scratchLines[i]->finished) {
             m_scratchLines.erase(m_scratchLines.begin() + static_cast<std::ptrdiff_t>(i));
-            m_scratchLines.push_back(NewScratchLine(frame.width));
+            m_scratchLines.push_back(NewScratchLine(frame.width, m_random));
         }
     }
 
@@ -108,8 +108,8 @@ TFastBMP OldFilm::OldFilmPass(const TFastBMP& frame) {
     const int stride = frame.rowStride;
     const int rowBytes = 3 * frame.width;
     for (int i = frame.width * frame.height; i > 0; --i) {
-        Randomize();
-        const int p = Random(n);
+        m_random.Randomize();
+        const int p = m_random.Random(n);
         const int storedRow = p / stride;
         const int column = p % stride;
         if (column >= rowBytes) continue;

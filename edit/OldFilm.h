@@ -3,10 +3,11 @@
 // live a number of frames, speckle that punches holes into them, and a multiply blend with the
 // next frame of a looping texture clip ("oldfilm.dat" in the program folder's "Data").
 //
-// Thread: an OldFilm is the edit dialog's shared state. It is used by one thread at a time: the
-// interface thread for the preview, or a transcoder worker thread under the hook lock during
-// conversion. It has no lock of its own.
+// Thread: an OldFilm, with the random generator it carries, is the edit dialog's shared state. It is used by
+// one thread at a time: the interface thread for the preview, or a transcoder worker thread under the hook
+// lock during conversion. It has no lock of its own.
 #include "common/Result.h"
+#include "edit/Effects.h"
 #include "edit/FastBMP.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ public:
 
 // Reseeds the generator, then draws framesLeft 10..99, speed -1.0..0.8 in steps of 0.2, and x in
 // 0..frameWidth-1, in that order; black.
-std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth);
+std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth, RandomGenerator& random);
 
 class OldFilm {
 public:
@@ -48,7 +49,8 @@ public:
     // for the current video frame, which then gets no texture.
     static constexpr int kTextureAttempts = 3;
 
-    OldFilm();
+    // clock: what the generator reseeds from (null: the monotonic clock).
+    explicit OldFilm(SeedClock clock = nullptr);
     ~OldFilm();
     OldFilm(const OldFilm&) = delete;
     OldFilm& operator=(const OldFilm&) = delete;
@@ -70,12 +72,16 @@ public:
     // The pre-processed picture, a new bitmap of the frame's size: scratches, speckle, texture.
     TFastBMP OldFilmPass(const TFastBMP& frame);
 
+    // The generator the old-film pass and the effect chain run with this state draw from.
+    RandomGenerator& random() { return m_random; }
+
     // Video frames that got no texture because the clip gave none (for checks and logs).
     int64_t framesWithoutTexture() const { return m_framesWithoutTexture; }
 
 private:
     bool nextTextureFrame();
 
+    RandomGenerator m_random;
     std::vector<std::unique_ptr<TOLDLine>> m_scratchLines;
     std::unique_ptr<media::Prober> m_texture;
     int64_t m_framesWithoutTexture = 0;

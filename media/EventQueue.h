@@ -2,6 +2,8 @@
 // A thread-safe queue of calls: worker threads post, the owner's thread runs them.
 // The command-line tool and the tests use it as the engine's event dispatcher; the windows
 // post onto the Qt event loop instead.
+#include "common/Dispatcher.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -41,8 +43,8 @@ public:
         return runPending();
     }
 
-    // The dispatcher to hand to the engine.
-    std::function<void(std::function<void()>)> dispatcher() {
+    // The dispatcher to hand to the engine and the core's asynchronous parts.
+    Dispatcher dispatcher() {
         return [this](std::function<void()> c) { post(std::move(c)); };
     }
 

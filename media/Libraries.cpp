@@ -24,6 +24,16 @@ bool HasFilter(const std::string& name) {
     return avfilter_get_by_name(name.c_str()) != nullptr;
 }
 
+std::string DefaultEncoderFor(const std::string& fileName, StreamKind kind) {
+    const AVOutputFormat* format = av_guess_format(nullptr, fileName.c_str(), nullptr);
+    if (!format) return {};
+    const AVMediaType type = kind == StreamKind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    const AVCodecID id = av_guess_codec(format, nullptr, fileName.c_str(), nullptr, type);
+    if (id == AV_CODEC_ID_NONE) return {};
+    const AVCodec* encoder = avcodec_find_encoder(id);
+    return encoder ? encoder->name : std::string();
+}
+
 void InitLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {

@@ -6,6 +6,8 @@
 // their own; progress and termination events are handed to the owner's dispatcher, which
 // runs them on the owner's thread. The two video hooks are called on the worker threads, one
 // call at a time for all tasks (one hook lock).
+#include "common/Dispatcher.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +50,7 @@ struct TranscoderEvents {
     std::function<void(HookFrame&)> onVideoOutputHook;
 };
 
-using Dispatcher = std::function<void(std::function<void()>)>;
+using Dispatcher = clipmoth::Dispatcher; // runs a call on the owner's thread
 
 class Transcoder {
 public:

@@ -20,12 +20,13 @@ void ApplyProfileToItem(const TFormat& p, int profileIndex, sources::TDVDItem& i
     item.stateText = "Ready";
 }
 
-bool ApplyProfile(sources::SourceList& list, Catalogue& catalogue, int p, PanelModel& panel) {
+bool ApplyProfile(sources::SourceList& list, const Catalogue& catalogue, int p, PanelModel& panel) {
     if (!catalogue.contains(p) || list.empty()) return false;
-    TFormat& profile = catalogue.at(p);
+    const TFormat& profile = catalogue.at(p);
     for (int i = 0; i < list.count(); ++i)
         ApplyProfileToItem(profile, p, list.at(i), list.dvdMode());
     panel.Load(profile, list.at(list.count() - 1));
+    list.notifyAllChanged();
     return true;
 }
 

@@ -15,8 +15,8 @@ namespace clipmoth::profiles {
 void ApplyProfileToItem(const TFormat& p, int profileIndex, sources::TDVDItem& item, bool dvdMode);
 
 // Profile p into every item (checked or not), then the panel loaded from p and the last item
-// (a load only selects: the items keep the profile's values). False, changing nothing, when p
-// is not in the catalogue or the list is empty.
-bool ApplyProfile(sources::SourceList& list, Catalogue& catalogue, int p, PanelModel& panel);
+// (a load only selects: the items keep the profile's values); the list's observers hear that
+// every row changed. False, changing nothing, when p is not in the catalogue or the list is empty.
+bool ApplyProfile(sources::SourceList& list, const Catalogue& catalogue, int p, PanelModel& panel);
 
 } // namespace clipmoth::profiles

@@ -141,15 +141,14 @@ PanelModel::PanelModel()
       Audio_Volume(Fixed({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"})),
       Vbr_value(Fixed({"Highest", "Medium", "Lowest"})) {}
 
-void PanelModel::Load(TFormat& p, sources::TDVDItem& t) {
-    if (p.VideoEnclist.empty()) p.VideoEnclist = "-1";
-    if (p.AudioEnclist.empty()) p.AudioEnclist = "-1";
+void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
+    // A profile without an encoder list offers "-1" (the encoder follows the format).
     Fill(Video_size1, p.Resolutions);
-    Fill(Video_Encoder, p.VideoEnclist);
+    Fill(Video_Encoder, p.VideoEnclist.empty() ? std::string("-1") : p.VideoEnclist);
     Fill(video_quality1, p.VideoBitRates);
     Fill(Video_FrameRate, p.FrameRates);
     Fill(Channels, p.ChannelList);
-    Fill(Audio_Encoder, p.AudioEnclist);
+    Fill(Audio_Encoder, p.AudioEnclist.empty() ? std::string("-1") : p.AudioEnclist);
     Fill(audio_quality1, p.AudioBitRates);
     Fill(Audio_SampleRate, p.SampleRates);
 
@@ -189,6 +188,7 @@ void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackLi
     if (trackListFilling) return;
     for (int i = 0; i < list.count(); ++i)
         ApplyToItem(panel, list.at(i), list.dvdMode());
+    list.notifyAllChanged();
 }
 
 std::string OutputSizeEstimate(const sources::TDVDItem& item, bool dvdMode, const std::string& videoEncoder) {

@@ -44,11 +44,11 @@ public:
     PanelList Vbr_value;
 
     // Loads the panel from profile p and item t: the profile lists from p's comma lists (an empty
-    // encoder list first becomes "-1" in the catalogue entry itself), each list's selection
+    // encoder list offers the one item "-1"), each list's selection
     // searched from t's values (first item when absent; an empty encoder in t becomes "-1"),
     // Norm from p. AspectRatio, Audio_Volume and the VBR choice are left as they are.
     // Only selects: no item other than t's encoder fields changes.
-    void Load(TFormat& p, sources::TDVDItem& t);
+    void Load(const TFormat& p, sources::TDVDItem& t);
 
     // The list of a control name ("Video_size1", "Norm", "Vbr_value", ...; letter case ignored),
     // or null.
@@ -58,7 +58,8 @@ public:
 
 // The change handler of the eleven lists (and of the VBR check box): writes every list's
 // selection into every item (checked or not), recomputes each output size estimate and sets
-// stateText "Ready". Does nothing while trackListFilling is set (programmatic list changes).
+// stateText "Ready"; the list's observers hear that every row changed. Does nothing while
+// trackListFilling is set (programmatic list changes).
 void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackListFilling = false);
 
 // The estimated output size text of an item: its audio and video rates, or where they are -1

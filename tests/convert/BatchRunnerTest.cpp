@@ -4,6 +4,7 @@
 #include "media/EventQueue.h"
 #include "profiles/ApplyProfile.h"
 #include "sources/FileImport.h"
+#include "tests/convert/RecordingView.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -20,37 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-
-// The window as the tests see it: everything the runner asks is written down.
-class RecordingView : public RunnerView {
-public:
-    std::vector<std::string> messages;
-    std::vector<std::string> warnings;
-    std::vector<int> completions;
-    std::vector<int> acceptedTasks;
-    std::vector<std::string> finishedFiles;
-    bool runVisible = true, runEnabled = true;
-    bool cancelVisible = false, cancelEnabled = false;
-    bool timerOn = false;
-    bool controlsDisabled = false;
-    int repaints = 0;
-
-    void setRunButton(bool visible, bool enabled) override { runVisible = visible, runEnabled = enabled; }
-    void setCancelButton(bool visible, bool enabled) override {
-        cancelVisible = visible, cancelEnabled = enabled;
-    }
-    void disableControls() override { controlsDisabled = true; }
-    void restoreControls() override { controlsDisabled = false; }
-    void setProgressTimer(bool on) override { timerOn = on; }
-    void repaintList() override { ++repaints; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    void showWarning(const std::string& text) override { warnings.push_back(text); }
-    void jobAccepted(int task, const sources::TDVDItem&) override { acceptedTasks.push_back(task); }
-    void jobFinished(int, int, const std::string& outputFile) override {
-        finishedFiles.push_back(outputFile);
-    }
-    void completionAction(int finishedCount) override { completions.push_back(finishedCount); }
-};
 
 // What the transcoder reported, in order, as seen by the owner's thread.
 struct EventLog {

@@ -1,6 +1,7 @@
 // The data check of the shipped catalogue: every profile's option strings, built for a small
 // generated clip exactly as a batch would build them, must be accepted by the ffmpeg program and
 // produce a file.
+#include "media/TranscodeOptions.h"
 #include "tests/convert/ProfileJobs.h"
 
 #include <gtest/gtest.h>
@@ -10,34 +11,11 @@
 namespace clipmoth::convert {
 namespace {
 
-// Splits an option string into arguments: blanks separate them, and a double-quoted part (the
-// filter chain) is one argument without its quotes.
-std::vector<std::string> SplitOptions(const std::string& options) {
-    std::vector<std::string> args;
-    std::string current;
-    bool inArg = false;
-    bool quoted = false;
-    for (char c : options) {
-        if (c == '"') {
-            quoted = !quoted;
-            inArg = true;
-        } else if (c == ' ' && !quoted) {
-            if (inArg) args.push_back(current);
-            current.clear();
-            inArg = false;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (inArg) args.push_back(current);
-    return args;
-}
-
-TEST(FfmpegProfiles, SplitOptionsKeepsTheQuotedChain) {
-    EXPECT_EQ(SplitOptions(" -qscale 4  -b:a 128k -vf \"crop=1:2:0:0,scale=320:240\" -vn "),
-              (std::vector<std::string>{"-qscale", "4", "-b:a", "128k", "-vf", "crop=1:2:0:0,scale=320:240",
-                                        "-vn"}));
+// The option strings as the ffmpeg program's arguments, split as our engine splits them.
+std::vector<std::string> Arguments(const std::string& options) {
+    auto args = media::SplitOptions(options);
+    EXPECT_TRUE(args) << options;
+    return args ? *args : std::vector<std::string>{};
 }
 
 TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
@@ -58,10 +36,10 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
         const auto* output = &job->output;
 
         std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-hide_banner", "-loglevel", "error"};
-        for (auto& a : SplitOptions(input.options))
+        for (auto& a : Arguments(input.options))
             argv.push_back(a);
         argv.insert(argv.end(), {"-i", input.fileName});
-        for (auto& a : SplitOptions(output->options))
+        for (auto& a : Arguments(output->options))
             argv.push_back(a);
         argv.push_back(output->fileName);
         const auto r = test::Run(argv);

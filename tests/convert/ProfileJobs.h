@@ -22,10 +22,9 @@ inline bool MakePhoneClip(const std::string& path) {
                           {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"});
 }
 
-// Profile p's job for the clip, writing into a folder of its own under baseDir (the panel may fill the
-// catalogue's empty encoder lists, as it does in the program); nothing, with a test failure, when the import,
-// the profile or the builder refuses.
-inline std::optional<Job> PlanProfileJob(profiles::Catalogue& catalogue, int p, const std::string& clip,
+// Profile p's job for the clip, writing into a folder of its own under baseDir; nothing, with a test failure,
+// when the import, the profile or the builder refuses.
+inline std::optional<Job> PlanProfileJob(const profiles::Catalogue& catalogue, int p, const std::string& clip,
                                          const std::filesystem::path& baseDir) {
     const std::string outDir = (baseDir / ("p" + std::to_string(p))).string();
     std::filesystem::create_directory(outDir);

@@ -20,10 +20,8 @@ using test::numbered;
 using test::pixels;
 using test::Px;
 
-// Restores the monotonic seed clock after a test that replaced it.
-struct SeedClockGuard {
-    ~SeedClockGuard() { SetSeedClock(nullptr); }
-};
+// The generator the tests' noise draws from; each test seeds it as it needs.
+RandomGenerator g_random;
 
 TEST(Generator, FollowsItsRecurrence) {
     struct Case {
@@ -39,30 +37,41 @@ TEST(Generator, FollowsItsRecurrence) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
-        SetRandSeed(c.seed);
+        RandomGenerator random;
+        random.SetRandSeed(c.seed);
         std::vector<int> got;
         for (size_t i = 0; i < c.draws.size(); ++i)
-            got.push_back(Random(c.n));
+            got.push_back(random.Random(c.n));
         EXPECT_EQ(got, c.draws);
     }
-    SetRandSeed(0);
+    RandomGenerator random;
+    random.SetRandSeed(0);
     for (int i = 0; i < 6; ++i)
-        Random(100);
-    EXPECT_EQ(RandSeed(), 2884733762u);
+        random.Random(100);
+    EXPECT_EQ(random.RandSeed(), 2884733762u);
 }
 
 TEST(Generator, RandomizeTakesTheSeedClock) {
-    SeedClockGuard guard;
-    SetSeedClock([]() -> uint32_t { return 4242; });
-    SetRandSeed(1);
-    Randomize();
-    EXPECT_EQ(RandSeed(), 4242u);
-    SetSeedClock(nullptr);
-    Randomize();
-    const uint32_t a = RandSeed();
+    RandomGenerator random([]() -> uint32_t { return 4242; });
+    random.SetRandSeed(1);
+    random.Randomize();
+    EXPECT_EQ(random.RandSeed(), 4242u);
+    random.SetSeedClock(nullptr);
+    random.Randomize();
+    const uint32_t a = random.RandSeed();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    Randomize();
-    EXPECT_NE(RandSeed(), a); // the monotonic clock moves on
+    random.Randomize();
+    EXPECT_NE(random.RandSeed(), a); // the monotonic clock moves on
+
+    // Two generators draw independently: one's draws leave the other's sequence as it was.
+    RandomGenerator a1, b1;
+    a1.SetRandSeed(7);
+    b1.SetRandSeed(7);
+    const int first = a1.Random(1000);
+    b1.Random(1000);
+    b1.Random(1000);
+    EXPECT_EQ(a1.RandSeed(), 7u * 134775813u + 1u);
+    EXPECT_EQ(first, static_cast<int>((uint64_t{7u * 134775813u + 1u} * 1000u) >> 32));
 }
 
 // One row of grey values through a table routine.
@@ -272,14 +281,14 @@ TEST(NoiseEffect, OneColourlessDrawPerPixelFromTheTopRow) {
         const Px in[] = {{10, 20, 30}, {0, 5, 250}, {128, 128, 128}};
         return in[x];
     });
-    SetRandSeed(7);
-    FxNoise(bmp, 20); // draws 4, 16, 5 give -6, +6, -5
+    g_random.SetRandSeed(7);
+    FxNoise(bmp, 20, g_random); // draws 4, 16, 5 give -6, +6, -5
     EXPECT_EQ(pixels(bmp), (std::vector<Px>{{4, 14, 24}, {6, 11, 255}, {123, 123, 123}}));
 
     // Two rows: the top row takes the first draws.
     TFastBMP two = greyBmp({{100}, {100}});
-    SetRandSeed(7);
-    FxNoise(two, 20);
+    g_random.SetRandSeed(7);
+    FxNoise(two, 20, g_random);
     EXPECT_EQ(greyOf(two), (Grid{{94}, {106}}));
 }
 
@@ -344,8 +353,8 @@ TEST(EffectRoutines, IgnoreAndKeepRowPadding) {
         {"emboss", [](TFastBMP& b) { FxEmboss(b); }},
         {"noise",
          [](TFastBMP& b) {
-             SetRandSeed(5);
-             FxNoise(b, 60);
+             g_random.SetRandSeed(5);
+             FxNoise(b, 60, g_random);
          }},
         {"colour shift", [](TFastBMP& b) { FxColorShift(b, 40, -40, 200); }},
     };
@@ -378,7 +387,7 @@ TEST(EffectChain, NothingSetLeavesThePictureUnchanged) {
         for (int i = 0; i < bmp.rowPadding; ++i)
             bmp.rows[static_cast<size_t>(y)][21 + i] = 0x5A;
     std::vector<uint8_t> before(bmp.bits, bmp.bits + bmp.imageSize);
-    ApplyEffectChain(bmp, EffectValues{}, MirrorSwitches{});
+    ApplyEffectChain(bmp, EffectValues{}, MirrorSwitches{}, g_random);
     EXPECT_EQ(std::vector<uint8_t>(bmp.bits, bmp.bits + bmp.imageSize), before);
 }
 
@@ -398,11 +407,11 @@ TEST(EffectChain, RunsEveryStepInItsFixedOrder) {
     v.blue = 40;
     for (MirrorSwitches sw : {MirrorSwitches{true, false}, MirrorSwitches{false, true}}) {
         TFastBMP chain = colourful(9, 7);
-        SetRandSeed(11);
-        ApplyEffectChain(chain, v, sw);
+        g_random.SetRandSeed(11);
+        ApplyEffectChain(chain, v, sw, g_random);
 
         TFastBMP manual = colourful(9, 7);
-        SetRandSeed(11);
+        g_random.SetRandSeed(11);
         if (sw.flip) FxFlipVertical(manual);
         if (sw.mirror) FxMirror(manual);
         FxBrightness(manual, 30);
@@ -412,7 +421,7 @@ TEST(EffectChain, RunsEveryStepInItsFixedOrder) {
         FxBlur(manual, 2);
         FxSharpen(manual, 1);
         FxEmboss(manual);
-        FxNoise(manual, 25);
+        FxNoise(manual, 25, g_random);
         FxSaturation(manual, 255 - 25 * 4);
         FxColorShift(manual, 20, 0, 0);
         FxColorShift(manual, 0, -30, 0);
@@ -435,7 +444,7 @@ TEST(EffectChain, CombinedStepsMatchTheRoutinesOneByOne) {
         if (mask & 16) v.green = -60;
         if (mask & 32) v.blue = 255;
         TFastBMP chain = TFastBMP::CreateFromBitmap(ramp), manual = TFastBMP::CreateFromBitmap(ramp);
-        ApplyEffectChain(chain, v, {});
+        ApplyEffectChain(chain, v, {}, g_random);
         if (v.brightness) FxBrightness(manual, v.brightness);
         if (v.contrast) FxContrast(manual, v.contrast);
         if (v.saturation) FxSaturation(manual, v.saturation + 255);
@@ -451,7 +460,7 @@ TEST(EffectChain, OrderShowsInTheResult) {
     TFastBMP a = numbered(3, 3);
     EffectValues mosaic;
     mosaic.mosaic = 1;
-    ApplyEffectChain(a, mosaic, MirrorSwitches{true, false});
+    ApplyEffectChain(a, mosaic, MirrorSwitches{true, false}, g_random);
     EXPECT_EQ(at(a, 0, 0), at(numbered(3, 3), 1, 1));
 
     // Brightness before contrast.
@@ -460,7 +469,7 @@ TEST(EffectChain, OrderShowsInTheResult) {
     bc.brightness = 80;
     bc.contrast = 120;
     TFastBMP chain = greyBmp(ramp), expected = greyBmp(ramp), reversed = greyBmp(ramp);
-    ApplyEffectChain(chain, bc, {});
+    ApplyEffectChain(chain, bc, {}, g_random);
     FxBrightness(expected, 80);
     FxContrast(expected, 120);
     FxContrast(reversed, 120);
@@ -473,7 +482,7 @@ TEST(EffectChain, OrderShowsInTheResult) {
     tinted.oldFilm = 11;
     tinted.red = 40;
     TFastBMP t = colourful(6, 4);
-    ApplyEffectChain(t, tinted, {});
+    ApplyEffectChain(t, tinted, {}, g_random);
     for (const Px& p : pixels(t)) {
         EXPECT_EQ(p[0], p[1]);
         EXPECT_EQ(p[2], std::min(255, p[0] + 40));
@@ -486,7 +495,7 @@ TEST(EffectChain, OldFilmDesaturatesAndGreysFromEleven) {
         EffectValues v;
         v.oldFilm = oldFilm;
         TFastBMP bmp = colourful(8, 6);
-        ApplyEffectChain(bmp, v, {});
+        ApplyEffectChain(bmp, v, {}, g_random);
         bool allGrey = true;
         for (const Px& p : pixels(bmp))
             allGrey &= p[0] == p[1] && p[1] == p[2];
@@ -499,8 +508,8 @@ TEST(EffectChain, SaturationOneIsANoOpAndMinusOneIsNot) {
     plus.saturation = 1;
     minus.saturation = -1;
     TFastBMP a = colourful(8, 6), b = colourful(8, 6);
-    ApplyEffectChain(a, plus, {});
-    ApplyEffectChain(b, minus, {});
+    ApplyEffectChain(a, plus, {}, g_random);
+    ApplyEffectChain(b, minus, {}, g_random);
     EXPECT_EQ(pixels(a), pixels(colourful(8, 6)));
     EXPECT_NE(pixels(b), pixels(colourful(8, 6)));
 }

@@ -59,7 +59,7 @@ TEST(ProcessFrame, HookFramesOfAnyStrideGetTheChain) {
     OldFilm film;
     for (int w : {5, 6, 8}) {
         TFastBMP expected = colourful(w, 4);
-        ApplyEffectChain(expected, some(), MirrorSwitches{false, true});
+        ApplyEffectChain(expected, some(), MirrorSwitches{false, true}, film.random());
         for (int stride : {TFastRGB::strideFor(w), 64}) {
             SCOPED_TRACE(testing::Message() << "width " << w << " stride " << stride);
             OwnedHookFrame hook(0, colourful(w, 4), stride);

@@ -21,12 +21,9 @@ uint32_t countingClock() {
     return g_clock++;
 }
 
+// Restarts the counting clock; generators made with countingClock reseed from it.
 struct CountingClock {
-    explicit CountingClock(uint32_t start) {
-        g_clock = start;
-        SetSeedClock(countingClock);
-    }
-    ~CountingClock() { SetSeedClock(nullptr); }
+    explicit CountingClock(uint32_t start) { g_clock = start; }
 };
 
 // A raw BGR clip of the given colours, one frame each (exact colours through the prober).
@@ -65,7 +62,8 @@ TEST(ScratchLines, CountFollowsTheOldFilmValue) {
 
 TEST(ScratchLines, NewLineDrawsLifeSpeedAndPositionAfterReseeding) {
     CountingClock clock(1000);
-    auto line = NewScratchLine(64);
+    RandomGenerator random(countingClock);
+    auto line = NewScratchLine(64, random);
     EXPECT_EQ(line->framesLeft, 44);
     EXPECT_DOUBLE_EQ(line->speed, 0.2);
     EXPECT_DOUBLE_EQ(line->x, 25);
@@ -75,7 +73,7 @@ TEST(ScratchLines, NewLineDrawsLifeSpeedAndPositionAfterReseeding) {
     // Over many seeds: 10..99 frames, -1.0..0.8 in fifths, inside the width.
     for (uint32_t seed = 0; seed < 2000; seed += 7) {
         g_clock = seed * 7919u;
-        auto l = NewScratchLine(50);
+        auto l = NewScratchLine(50, random);
         ASSERT_GE(l->framesLeft, 10);
         ASSERT_LE(l->framesLeft, 99);
         ASSERT_GE(l->speed, -1.0);
@@ -114,7 +112,7 @@ TEST(ScratchLines, DrawOnRoundsHalvesToEvenClipsAndCountsDown) {
 
 TEST(OldFilmPass, FixedSeedScratchesSpeckleAndWhiteTexture) {
     clipmoth::test::TempDir dir;
-    OldFilm film;
+    OldFilm film(countingClock);
     ASSERT_TRUE(film.openTexture(makeTexture(dir, "white.nut", {"white", "white", "white"})).ok());
     CountingClock clock(1000);
     film.RebuildScratchLines(1, 6); // one line: 44 frames, speed 0.2, x 2
@@ -144,7 +142,7 @@ TEST(OldFilmPass, FixedSeedScratchesSpeckleAndWhiteTexture) {
 
 TEST(OldFilmPass, FinishedLinesAreReplacedAtTheEnd) {
     CountingClock clock(2000);
-    OldFilm film;
+    OldFilm film(countingClock);
     film.RebuildScratchLines(5, 6);
     auto& lines = film.scratchLines();
     ASSERT_EQ(lines.size(), 2u);

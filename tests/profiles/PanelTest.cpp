@@ -68,8 +68,8 @@ TEST(Panel, LoadFillsTheListsAndSelectsTheItemsValues) {
     // Untouched by a load.
     EXPECT_EQ(panel.AspectRatio.text(), "16:9");
     EXPECT_EQ(panel.Audio_Volume.text(), "50");
-    // An empty encoder list offers "-1", written into the profile and the item.
-    EXPECT_EQ(p.AudioEnclist, "-1");
+    // An empty encoder list offers "-1", written into the item; the catalogue entry stays as read.
+    EXPECT_EQ(p.AudioEnclist, "");
     EXPECT_EQ(panel.Audio_Encoder.items, std::vector<std::string>{"-1"});
     EXPECT_EQ(panel.Audio_Encoder.text(), "-1");
     EXPECT_EQ(item->audioEncoder, "-1");

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace clipmoth::sources {
 namespace {
 
@@ -129,6 +134,77 @@ TEST(SourceList, ClearKeepsIndexAndDvdModeAndMarksToggle) {
     EXPECT_EQ(list.currentIndex(), 1);
     EXPECT_EQ(list.current(), nullptr);
     EXPECT_TRUE(list.dvdMode());
+}
+
+// Writes down every notification as a short line.
+class Recorder : public SourceListObserver {
+public:
+    std::vector<std::string> heard;
+    void rowsInserted(int first, int count) override { add("insert", first, count); }
+    void rowsRemoved(int first, int count) override { add("remove", first, count); }
+    void rowsChanged(int first, int last) override { add("change", first, last); }
+    void currentChanged(int current, int previous) override { add("current", current, previous); }
+
+private:
+    void add(const char* what, int a, int b) {
+        heard.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+};
+
+// Each change tells the observers what it changed, and only that; ids stay with their items.
+TEST(SourceList, ObserversHearInsertRemoveChangeAndCurrent) {
+    struct Case {
+        const char* what;
+        std::function<void(SourceList&)> act; // on a list of three items, current index 2
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"append", [](SourceList& l) { l.append(SourceList::createItem()); }, {"insert 3 1"}},
+        {"remove a middle row", [](SourceList& l) { l.removeAt(1); }, {"remove 1 1"}},
+        {"remove outside", [](SourceList& l) { l.removeAt(3); }, {}},
+        {"remove the current last row",
+         [](SourceList& l) { l.removeCurrent(); },
+         {"remove 2 1", "current 1 2"}},
+        {"clear", [](SourceList& l) { l.clear(); }, {"remove 0 3"}},
+        {"clear again", [](SourceList& l) { l.clear(), l.clear(); }, {"remove 0 3"}},
+        {"toggle", [](SourceList& l) { l.toggleChecked(1); }, {"change 1 1"}},
+        {"mark all", [](SourceList& l) { l.markAll(true); }, {"change 0 2"}},
+        {"set current", [](SourceList& l) { l.setCurrentIndex(0); }, {"current 0 2"}},
+        {"same current", [](SourceList& l) { l.setCurrentIndex(2); }, {}},
+        {"a writer's change", [](SourceList& l) { l.notifyChanged(1, 9); }, {"change 1 2"}},
+        {"nothing to change", [](SourceList& l) { l.notifyChanged(3); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceList list;
+        for (int i = 0; i < 3; ++i)
+            list.append(SourceList::createItem());
+        list.setCurrentIndex(2);
+        Recorder r;
+        list.addObserver(&r);
+        c.act(list);
+        EXPECT_EQ(r.heard, c.heard);
+        list.removeObserver(&r);
+        list.append(SourceList::createItem());
+        EXPECT_EQ(r.heard, c.heard) << "a removed observer hears nothing";
+    }
+}
+
+TEST(SourceList, ItemsKeepTheirIdsAcrossRemovals) {
+    SourceList list;
+    std::vector<ItemId> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(list.append(SourceList::createItem()).id);
+    EXPECT_NE(ids[0], 0u);
+    EXPECT_NE(ids[0], ids[1]);
+    list.removeAt(0);
+    EXPECT_EQ(list.indexOf(ids[0]), -1);
+    EXPECT_EQ(list.find(ids[0]), nullptr);
+    EXPECT_EQ(list.indexOf(ids[2]), 1);
+    EXPECT_EQ(list.find(ids[2]), &list.at(1));
+    list.clear();
+    const ItemId next = list.append(SourceList::createItem()).id;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), next), 0) << "an id is never given out twice";
+    EXPECT_EQ(list.indexOf(0), -1);
 }
 
 } // namespace
