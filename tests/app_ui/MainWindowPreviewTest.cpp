@@ -25,8 +25,10 @@ QApplication& PreviewApplication() {
     static int argc = 1;
     static char name[] = "test_app_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the devices the test's clicks create are freed at exit in an order that
+    // a destroyed application does not survive.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class QuietMessages : public Messages {

@@ -25,8 +25,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_preview";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the devices the test's clicks create are freed at exit in an order that
+    // a destroyed application does not survive.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Runs the player's events on the Qt event loop, as the program does.
