@@ -287,7 +287,8 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
         it.sourceAudioBitRate = audio->bitRate;
         it.sourceChannels = audio->channels;
     }
-    it.sourceAspectText = SourceAspectText(prober.stream0DisplayAspect(), width, height);
+    // The aspect of the video stream the job maps, wherever it sits among the streams.
+    it.sourceAspectText = SourceAspectText(prober.videoDisplayAspect(), width, height);
     it.outputSizeText = OutputSizeText(it.durationUs, profile.AudioBitRate, profile.VideoBitRate,
                                        it.sourceAudioBitRate, it.sourceVideoBitRate);
     it.stateText = "Ready";
