@@ -151,7 +151,7 @@ void BM_HookBrightnessContrastSaturation(benchmark::State& state) {
 void BM_OldFilmPass(benchmark::State& state) {
     clipmoth::media::InitLibraries();
     OldFilm film;
-    if (!film.openTexture(OldFilm::DefaultTexturePath())) {
+    if (!film.openTexture(OldFilm::TexturePathIn(clipmoth::platform::ProgramFolder()))) {
         state.SkipWithError("no Data/oldfilm.dat beside the benchmark");
         return;
     }

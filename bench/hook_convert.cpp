@@ -8,6 +8,7 @@
 #include "media/EventQueue.h"
 #include "media/Libraries.h"
 #include "media/Transcoder.h"
+#include "platform/ProgramFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     media::InitLibraries();
     media::EventQueue queue;
     media::Transcoder transcoder(queue.dispatcher());
-    edit::FrameEffects effects;
+    edit::FrameEffects effects(edit::OldFilm::TexturePathIn(platform::ProgramFolder()));
     media::TranscoderEvents events;
     bool done = false, failed = false;
     events.onTerminate = [&](int task, bool, bool taskFailed) {

@@ -116,13 +116,10 @@ void BM_ProberOpen(benchmark::State& state) {
 
 // What the import does per file: open, seek 0.1 s, two pictures, the thumbnail.
 void BM_ImportProbe(benchmark::State& state) {
-    clipmoth::profiles::TFormat profile;
-    profile.AudioBitRate = profile.VideoBitRate = -1;
     for (auto _ : state) {
         for (const auto& f : g_media->files) {
-            std::string reason;
-            auto item = clipmoth::sources::ProbeFileItem(f, 0, profile, 0, reason);
-            if (!item) state.SkipWithError(("skipped: " + reason).c_str());
+            auto item = clipmoth::sources::ProbeFile(f);
+            if (!item) state.SkipWithError(("skipped: " + item.error().full()).c_str());
             benchmark::DoNotOptimize(item);
         }
     }

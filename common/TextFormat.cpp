@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,24 @@ bool ParseInt64(const std::string& text, int64_t& out) {
     if (std::isspace(static_cast<unsigned char>(text[0]))) return false;
     out = v;
     return true;
+}
+
+bool ParseDouble(const std::string& text, double& out, bool allowExponent) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') ++first;
+    double v = 0;
+    const auto format = allowExponent ? std::chars_format::general : std::chars_format::fixed;
+    const auto [end, ec] = std::from_chars(first, last, v, format);
+    if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace clipmoth

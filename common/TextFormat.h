@@ -2,6 +2,7 @@
 // The run-wide text helpers: numbers, times and sizes written the same way everywhere.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace clipmoth {
 
@@ -25,5 +26,16 @@ std::string ToUpper(std::string s);
 
 // Parses a whole decimal integer with an optional sign; false on anything else.
 bool ParseInt64(const std::string& text, int64_t& out);
+// Parses a whole finite decimal number with "." as its point (never the locale's) and an
+// optional sign; with allowExponent false, "1e3" is no number. False on anything else.
+bool ParseDouble(const std::string& text, double& out, bool allowExponent = true);
+
+// True when part occurs in text.
+inline bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The last component of a "/"-separated path ("a/b/c.mp4" -> "c.mp4").
+std::string FileNameOf(const std::string& path);
 
 } // namespace clipmoth

@@ -97,12 +97,28 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
 
 // ---- the runner ----
 
+// What the helper thread did with each planned job, in plan order.
+struct BatchRunner::Submission {
+    struct Job {
+        int task = -1;                     // the transcoder's task, -1 when none was kept
+        std::vector<size_t> accepted;      // inputs of the plan job the transcoder took
+        size_t outputFrom = 0;             // the input whose output record the task uses
+        std::vector<std::string> messages; // failures, in the order they happened
+    };
+    std::vector<Job> jobs;
+};
+
 BatchRunner::BatchRunner(media::Transcoder& transcoder, sources::SourceList& list,
                          const profiles::Catalogue& catalogue, RunnerView& view,
                          RunnerEnvironment environment)
     : m_transcoder(transcoder), m_list(list), m_catalogue(catalogue), m_view(view),
       m_env(std::move(environment)) {
     if (m_env.processorCount <= 0) m_env.processorCount = std::max(1u, std::thread::hardware_concurrency());
+}
+
+BatchRunner::~BatchRunner() {
+    *m_alive = false;
+    if (m_helper.joinable()) m_helper.join();
 }
 
 void BatchRunner::connect(media::TranscoderEvents& events) {
@@ -118,35 +134,92 @@ int64_t BatchRunner::now() const {
     return m_env.nowUs ? m_env.nowUs() : SteadyNowUs();
 }
 
+void BatchRunner::offThread(std::function<void()> work, std::function<void()> then) {
+    if (!m_env.dispatcher) {
+        work();
+        then();
+        return;
+    }
+    if (m_helper.joinable()) m_helper.join(); // it has posted its result already
+    m_helper = std::thread([this, work = std::move(work), then = std::move(then),
+                            dispatcher = m_env.dispatcher, alive = m_alive]() mutable {
+        work();
+        dispatcher([this, then = std::move(then), alive] {
+            if (!*alive) return;
+            if (m_helper.joinable()) m_helper.join();
+            then();
+        });
+    });
+}
+
+std::vector<int> BatchRunner::jobOrder() const {
+    std::vector<int> positions;
+    positions.reserve(m_jobOrder.size());
+    for (const auto id : m_jobOrder)
+        positions.push_back(m_list.indexOf(id));
+    return positions;
+}
+
 void BatchRunner::run(const RunSettings& settings) {
-    if (m_running || m_transcoder.working()) return;
+    if (m_running || m_busy || m_transcoder.working()) return;
+    m_running = true;
+    m_busy = true;
 
     // 1-2: a fresh encoder load, the window made busy.
     m_view.prepareForBatch();
     m_batch = BatchContext{};
     m_batch.processorCount = m_env.processorCount;
-    m_view.processEvents();
     m_view.setRunButton(true, false);
     m_view.setBusy(true);
 
-    // 3: DVD titles open at the first chapter that decodes.
-    if (settings.panel.dvdMode) resolveDvdLocators();
+    // 3: DVD titles open at the first chapter that decodes. The chapters are tried on copies.
+    if (settings.panel.dvdMode && m_env.dvd.locator && m_env.dvd.decodesFrame) {
+        std::vector<std::pair<sources::ItemId, sources::TDVDItem>> titles;
+        for (int i = 0; i < m_list.count(); ++i) {
+            const auto& item = m_list.at(i);
+            if (item.checked && item.titleBlock.chapterCount() > 0) titles.emplace_back(item.id, item);
+        }
+        resolveDvdLocators(std::move(titles), settings);
+        return;
+    }
+    planAndSubmit(settings);
+}
 
+void BatchRunner::resolveDvdLocators(std::vector<std::pair<sources::ItemId, sources::TDVDItem>> titles,
+                                     const RunSettings& settings) {
+    auto work =
+        std::make_shared<std::vector<std::pair<sources::ItemId, sources::TDVDItem>>>(std::move(titles));
+    auto found = std::make_shared<std::vector<std::pair<sources::ItemId, std::string>>>();
+    DvdTitleHook dvd = m_env.dvd;
+    offThread(
+        [work, found, dvd] {
+            for (auto& [id, item] : *work) {
+                std::string locator;
+                for (int from = 1; from <= item.titleBlock.chapterCount(); ++from) {
+                    locator = dvd.locator(item, from);
+                    if (dvd.decodesFrame(locator)) break;
+                }
+                found->emplace_back(id, std::move(locator));
+            }
+        },
+        [this, found, settings] {
+            for (const auto& [id, locator] : *found)
+                if (auto* item = m_list.find(id)) item->sourceName = locator;
+            planAndSubmit(settings);
+        });
+}
+
+void BatchRunner::planAndSubmit(const RunSettings& settings) {
     // 4: a new task list and job order.
     m_transcoder.ClearTasks();
     m_jobOrder.clear();
-    m_jobOrder.reserve(static_cast<size_t>(m_list.count()));
     m_started.clear();
     m_tasks.clear();
-    m_mergeTask = -1;
-    m_mergeOutput = {};
-    m_mergeOutputItem = -1;
     m_submitFailures = 0;
     m_cancelShown = false;
     m_batchEndUs = -1;
 
-    // 5: reset every item's progress; build and submit every checked one.
-    const bool merge = settings.panel.join;
+    // 5: reset every item's progress; build every checked one.
     for (int i = 0; i < m_list.count(); ++i) {
         auto& item = m_list.at(i);
         item.progressPercent = 0;
@@ -154,25 +227,99 @@ void BatchRunner::run(const RunSettings& settings) {
         item.jobTotalUs = 0;
         item.elapsedUs = 0;
         item.statusText.clear();
-        if (!item.checked) continue;
-
-        auto output = BuildOutputOptions(item, m_catalogue, settings.panel, m_batch);
-        if (!output) continue; // profile "---" or already done: nothing to convert
-        // A merged job's inputs each keep their own trimmed range; its output has no length.
-        const bool accepted =
-            merge ? submitMergeInput(item, i) : submitSingle(item, i, BuildInputOptions(item), *output);
-        if (!accepted) continue;
-        m_jobOrder.push_back(i);
-        if (merge) {
-            m_mergeOutput = std::move(*output);
-            m_mergeOutputItem = i;
-        }
     }
-    if (merge) finishMerge();
+    m_list.notifyAllChanged();
+    auto plan =
+        std::make_shared<std::vector<PlannedJob>>(PlanBatch(m_list, m_catalogue, settings.panel, m_batch));
+    auto done = std::make_shared<Submission>();
+    const bool merge = settings.panel.join;
+
+    // Opening the inputs and checking each job's pipeline: the transcoder only, off the owner's
+    // thread when there is a helper. The owner leaves the transcoder alone until the result.
+    media::Transcoder& transcoder = m_transcoder;
+    offThread(
+        [plan, done, merge, &transcoder] {
+            for (const auto& job : *plan) {
+                Submission::Job s;
+                if (!merge) {
+                    const auto& in = job.inputs.front();
+                    const auto& out = job.output();
+                    const int t = transcoder.AddTask(in.fileName, in);
+                    if (t < 0) {
+                        s.messages.push_back("Title open error: " + transcoder.lastErrorMessage());
+                    } else if (transcoder.SetOutput(t, out.fileName, out) < 0) {
+                        const std::string error = transcoder.lastErrorMessage();
+                        transcoder.RemoveTask(t);
+                        s.messages.push_back("Cannot do convert, Error: " + error);
+                    } else {
+                        s.task = t;
+                        s.accepted.push_back(0);
+                    }
+                    done->jobs.push_back(std::move(s));
+                    continue;
+                }
+                // A merged job's inputs each keep their own trimmed range; the output is set once
+                // every input is in, with the options of the last input accepted, so a last item
+                // that cannot be opened never leaves the job without an output.
+                int task = -1;
+                for (size_t k = 0; k < job.inputs.size(); ++k) {
+                    const auto& in = job.inputs[k];
+                    bool ok;
+                    if (task >= 0) {
+                        ok = transcoder.AddInput(task, in.fileName, in) >= 0;
+                    } else {
+                        task = transcoder.AddTask(in.fileName, in);
+                        ok = task >= 0;
+                    }
+                    if (!ok) {
+                        s.messages.push_back("Title open error: " + transcoder.lastErrorMessage());
+                        continue;
+                    }
+                    s.accepted.push_back(k);
+                    s.outputFrom = k;
+                }
+                if (task >= 0) {
+                    const auto& out = job.outputs[s.outputFrom];
+                    if (transcoder.SetOutput(task, out.fileName, out) < 0) {
+                        const std::string error = transcoder.lastErrorMessage();
+                        transcoder.RemoveTask(task);
+                        s.messages.push_back("Cannot do convert, Error: " + error);
+                    } else {
+                        s.task = task;
+                    }
+                }
+                done->jobs.push_back(std::move(s));
+            }
+        },
+        [this, settings, plan, done] { acceptSubmission(settings, std::move(*plan), std::move(*done)); });
+}
+
+void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<PlannedJob> plan,
+                                   Submission done) {
+    for (size_t j = 0; j < plan.size() && j < done.jobs.size(); ++j) {
+        const PlannedJob& job = plan[j];
+        const Submission::Job& s = done.jobs[j];
+        for (const auto& message : s.messages) {
+            ++m_submitFailures;
+            m_view.showMessage(message);
+        }
+        for (const size_t k : s.accepted)
+            m_jobOrder.push_back(job.items[k]);
+        if (s.task < 0) continue;
+        if (static_cast<int>(m_tasks.size()) <= s.task) m_tasks.resize(static_cast<size_t>(s.task) + 1);
+        RunnerTask& task = m_tasks[static_cast<size_t>(s.task)];
+        task = RunnerTask{};
+        for (const size_t k : s.accepted) {
+            task.items.push_back(job.items[k]);
+            if (const auto* item = m_list.find(job.items[k])) task.expectedUs += ItemLengthUs(*item);
+        }
+        task.outputFile = job.outputs[s.outputFrom].fileName;
+        if (const auto* item = m_list.find(job.items[s.outputFrom])) m_view.jobAccepted(s.task, *item);
+    }
 
     // 6: ready to start.
     m_view.setBusy(false);
-    m_view.processEvents();
+    m_busy = false;
     m_cancelled = false;
     m_transcoder.setThreadPriority(settings.priorityIndex);
     m_lastOutputFile.clear();
@@ -180,6 +327,7 @@ void BatchRunner::run(const RunSettings& settings) {
     // 7: nothing to do.
     if (m_transcoder.taskCount() == 0) {
         m_tasks.clear();
+        m_running = false;
         m_view.setRunButton(true, true);
         m_view.setCancelButton(false, false);
         m_view.showMessage("Please select the files you want to rip!");
@@ -189,7 +337,6 @@ void BatchRunner::run(const RunSettings& settings) {
     // 8-10: lock the window, start, follow.
     m_view.disableControls();
     m_controlsDisabled = true;
-    m_running = true;
     m_parallel = ParallelJobCount(settings.batchCountIndex, m_batch.encoderLoad, m_batch.processorCount,
                                   m_transcoder.taskCount());
     m_batchStartUs = now();
@@ -198,87 +345,9 @@ void BatchRunner::run(const RunSettings& settings) {
     m_view.setProgressTimer(true);
 }
 
-void BatchRunner::resolveDvdLocators() {
-    if (!m_env.dvd.locator || !m_env.dvd.decodesFrame) return;
-    for (int i = 0; i < m_list.count(); ++i) {
-        auto& item = m_list.at(i);
-        if (!item.checked) continue;
-        const int chapters = item.titleBlock.chapterCount();
-        for (int from = 1; from <= chapters; ++from) {
-            item.sourceName = m_env.dvd.locator(item, from);
-            m_view.processEvents();
-            if (m_env.dvd.decodesFrame(item.sourceName)) break;
-        }
-    }
-}
-
-bool BatchRunner::submitSingle(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input,
-                               const media::OutputOptions& output) {
-    const int t = m_transcoder.AddTask(input.fileName, input);
-    if (t < 0) {
-        ++m_submitFailures;
-        m_view.showMessage("Title open error: " + m_transcoder.lastErrorMessage());
-        return false;
-    }
-    if (m_transcoder.SetOutput(t, output.fileName, output) < 0) {
-        const std::string error = m_transcoder.lastErrorMessage();
-        m_transcoder.RemoveTask(t);
-        ++m_submitFailures;
-        m_view.showMessage("Cannot do convert, Error: " + error);
-        return false;
-    }
-    if (static_cast<int>(m_tasks.size()) <= t) m_tasks.resize(static_cast<size_t>(t) + 1);
-    RunnerTask& task = m_tasks[static_cast<size_t>(t)];
-    task = RunnerTask{};
-    task.items = {itemIndex};
-    task.expectedUs = ItemLengthUs(item);
-    task.outputFile = output.fileName;
-    m_view.jobAccepted(t, item);
-    return true;
-}
-
-bool BatchRunner::submitMergeInput(sources::TDVDItem& item, int itemIndex) {
-    const media::InputOptions merged = BuildMergedInputOptions(item);
-    bool ok;
-    if (m_mergeTask >= 0) {
-        ok = m_transcoder.AddInput(m_mergeTask, merged.fileName, merged) >= 0;
-    } else {
-        m_mergeTask = m_transcoder.AddTask(merged.fileName, merged);
-        ok = m_mergeTask >= 0;
-    }
-    if (!ok) {
-        ++m_submitFailures;
-        m_view.showMessage("Title open error: " + m_transcoder.lastErrorMessage());
-        return false;
-    }
-    if (static_cast<int>(m_tasks.size()) <= m_mergeTask) m_tasks.resize(static_cast<size_t>(m_mergeTask) + 1);
-    RunnerTask& task = m_tasks[static_cast<size_t>(m_mergeTask)];
-    task.items.push_back(itemIndex);
-    task.expectedUs += ItemLengthUs(item);
-    return true;
-}
-
-void BatchRunner::finishMerge() {
-    // The output is set once every input is in, with the options of the last item accepted, so a
-    // last checked item that cannot be opened or has nothing to build never leaves the merged job
-    // without an output.
-    if (m_mergeTask < 0) return;
-    if (m_transcoder.SetOutput(m_mergeTask, m_mergeOutput.fileName, m_mergeOutput) < 0) {
-        const std::string error = m_transcoder.lastErrorMessage();
-        m_transcoder.RemoveTask(m_mergeTask);
-        m_tasks.clear();
-        m_mergeTask = -1;
-        ++m_submitFailures;
-        m_view.showMessage("Cannot do convert, Error: " + error);
-        return;
-    }
-    m_tasks[static_cast<size_t>(m_mergeTask)].outputFile = m_mergeOutput.fileName;
-    m_view.jobAccepted(m_mergeTask, m_list.at(m_mergeOutputItem));
-}
-
-int BatchRunner::slotOfItem(int itemIndex) const {
+int BatchRunner::slotOfItem(sources::ItemId id) const {
     for (size_t k = 0; k < m_jobOrder.size(); ++k)
-        if (m_jobOrder[k] == itemIndex) return static_cast<int>(k);
+        if (m_jobOrder[k] == id) return static_cast<int>(k);
     return -1;
 }
 
@@ -307,10 +376,14 @@ void BatchRunner::onProgress(int task, int64_t positionUs, int64_t totalUs) {
         m_view.setRunButton(false, false);
     }
     if (totalUs > 0 && task < static_cast<int>(m_jobOrder.size())) {
-        auto& item = m_list.at(m_jobOrder[static_cast<size_t>(task)]);
-        item.progressPercent = static_cast<int32_t>(positionUs * 100 / totalUs);
-        item.jobPositionUs = positionUs;
-        item.jobTotalUs = totalUs;
+        const int row = m_list.indexOf(m_jobOrder[static_cast<size_t>(task)]);
+        if (row >= 0) {
+            auto& item = m_list.at(row);
+            item.progressPercent = static_cast<int32_t>(positionUs * 100 / totalUs);
+            item.jobPositionUs = positionUs;
+            item.jobTotalUs = totalUs;
+            m_list.notifyChanged(row);
+        }
     }
     if (task < static_cast<int>(m_tasks.size())) {
         m_tasks[static_cast<size_t>(task)].positionUs = positionUs;
@@ -321,7 +394,11 @@ void BatchRunner::onProgress(int task, int64_t positionUs, int64_t totalUs) {
 void BatchRunner::onTerminate(int task, bool finished, bool failed) {
     if (!m_running) return;
     if (task < 0) {
-        endBatch();
+        // A cancel still waiting for the jobs ends the batch when it is done.
+        if (m_busy)
+            m_endPending = true;
+        else
+            endBatch();
         return;
     }
     if (task < static_cast<int>(m_tasks.size())) {
@@ -333,15 +410,18 @@ void BatchRunner::onTerminate(int task, bool finished, bool failed) {
     }
     if (finished) {
         const std::string output = m_transcoder.outputOptions(task).fileName;
-        int itemIndex = -1;
+        int row = -1;
         if (task < static_cast<int>(m_jobOrder.size())) {
-            itemIndex = m_jobOrder[static_cast<size_t>(task)];
-            auto& item = m_list.at(itemIndex);
-            item.progressPercent = 100;
-            item.statusText.clear();
+            row = m_list.indexOf(m_jobOrder[static_cast<size_t>(task)]);
+            if (row >= 0) {
+                auto& item = m_list.at(row);
+                item.progressPercent = 100;
+                item.statusText.clear();
+                m_list.notifyChanged(row);
+            }
         }
         m_lastOutputFile = output;
-        m_view.jobFinished(task, itemIndex, output);
+        m_view.jobFinished(task, row, output);
     } else if (failed) {
         // Jobs stopped by the cancel button end neither finished nor failed.
         m_view.showWarning("Title " + m_transcoder.outputOptions(task).fileName +
@@ -359,7 +439,6 @@ void BatchRunner::endBatch() {
         m_view.restoreControls();
     }
     m_view.repaintList();
-    m_view.processEvents();
     m_running = false;
     m_batchEndUs = now();
     if (m_lastOutputFile.empty()) m_cancelled = true;
@@ -373,12 +452,18 @@ void BatchRunner::endBatch() {
 }
 
 void BatchRunner::cancel() {
-    if (!m_running || m_cancelled) return;
+    if (!m_running || m_cancelled || m_busy) return;
     m_view.setCancelButton(m_cancelShown, false);
     m_cancelled = true;
+    m_busy = true;
     m_view.setBusy(true);
-    m_transcoder.stop();
+    media::Transcoder& transcoder = m_transcoder;
+    offThread([&transcoder] { transcoder.stop(); }, [this] { finishCancel(); });
+}
+
+void BatchRunner::finishCancel() {
     m_view.setBusy(false);
+    m_busy = false;
     m_timerOn = false;
     m_view.setProgressTimer(false);
 
@@ -386,7 +471,6 @@ void BatchRunner::cancel() {
         m_controlsDisabled = false;
         m_view.restoreControls();
     }
-    m_view.processEvents();
 
     for (int i = 0; i < m_list.count(); ++i) {
         auto& item = m_list.at(i);
@@ -395,7 +479,12 @@ void BatchRunner::cancel() {
             item.statusText.clear();
         }
     }
+    m_list.notifyAllChanged();
     m_view.repaintList();
+    if (m_endPending) {
+        m_endPending = false;
+        endBatch();
+    }
 }
 
 void BatchRunner::tick() {
@@ -404,7 +493,7 @@ void BatchRunner::tick() {
         auto& item = m_list.at(i);
         if (!item.checked || item.progressPercent >= 100) continue;
         if (m_started.empty()) continue;
-        const int slot = slotOfItem(i);
+        const int slot = slotOfItem(item.id);
         if (isStarted(slot)) {
             item.elapsedUs += kSecondUs;
             item.statusText = StatusText(item.jobPositionUs, item.jobTotalUs, item.elapsedUs);
@@ -412,6 +501,7 @@ void BatchRunner::tick() {
             item.statusText = "Waiting...";
         }
     }
+    m_list.notifyAllChanged();
     m_view.repaintList();
 }
 

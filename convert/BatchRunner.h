@@ -4,10 +4,18 @@
 // reports failures through the view and, when every job has ended, hands the number of finished
 // items to the completion action. Also merge into one file and cancel.
 //
-// Thread: everything here runs on the owner's (interface) thread, the same thread on which the
-// transcoder's dispatcher delivers its progress and termination events, so neither the runner's
-// state nor the items need a lock. Worker threads never see the runner.
+// Items are followed by their ids: a row deleted or cleared while its job runs only loses its
+// progress display; the job goes on and the runner never touches a missing item.
+//
+// Thread: the runner's state and the items are touched on the owner's (interface) thread only,
+// the same thread on which the dispatcher delivers the transcoder's events, so neither needs a
+// lock. With a dispatcher in the environment, the slow steps (trying DVD chapters, opening every
+// input and checking every job, waiting for cancelled jobs) run on one helper thread that works
+// only on copies and on the transcoder, which the owner leaves alone meanwhile; their results
+// come back through the dispatcher. Without one they run on the owner's thread (tests).
+#include "common/Dispatcher.h"
 #include "convert/OptionBuilder.h"
+#include "convert/PlanBatch.h"
 #include "convert/RunnerView.h"
 #include "media/Transcoder.h"
 #include "profiles/Format.h"
@@ -15,7 +23,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace clipmoth::convert {
@@ -29,6 +39,7 @@ struct RunSettings {
 
 // DVD titles are opened through a locator that names the first chapter to read; before a batch
 // the runner finds, for every checked title, the first chapter from which a frame decodes.
+// Both are called on the helper thread (with a copy of the item) when there is a dispatcher.
 struct DvdTitleHook {
     // The item's DVD locator starting at fromChapter (1-based).
     std::function<std::string(const sources::TDVDItem& item, int fromChapter)> locator;
@@ -41,16 +52,19 @@ struct RunnerEnvironment {
     int processorCount = 0;         // 0: ask the system
     std::function<int64_t()> nowUs; // monotonic clock in µs; empty: the steady clock
     DvdTitleHook dvd;               // empty: DVD items keep their sourceName
+    // Runs the helper thread's results on the owner's thread; empty: no helper thread, the slow
+    // steps block the caller.
+    Dispatcher dispatcher;
 };
 
 // One job of the current batch as the runner follows it.
 struct RunnerTask {
-    std::vector<int> items;   // list positions of its inputs (one, or all merged items)
-    int64_t expectedUs = 0;   // media time it will convert, from the items' trims (µs)
-    int64_t positionUs = 0;   // last reported position (µs)
-    int64_t totalUs = 0;      // last reported total, 0 before the first report (µs)
-    int64_t startedAtUs = -1; // clock time of its first progress report
-    int64_t endedAtUs = -1;   // clock time of its termination
+    std::vector<sources::ItemId> items; // its inputs' items (one, or all merged items)
+    int64_t expectedUs = 0;             // media time it will convert, from the items' trims (µs)
+    int64_t positionUs = 0;             // last reported position (µs)
+    int64_t totalUs = 0;                // last reported total, 0 before the first report (µs)
+    int64_t startedAtUs = -1;           // clock time of its first progress report
+    int64_t endedAtUs = -1;             // clock time of its termination
     bool started = false;
     bool ended = false;
     bool finished = false;
@@ -100,10 +114,14 @@ public:
     // the video hooks and hands the events to the transcoder.
     void connect(media::TranscoderEvents& events);
 
-    // The convert button (`RUN_ButtonClick`). Ignored while the transcoder is working.
+    ~BatchRunner(); // waits for the helper thread
+
+    // The convert button (`RUN_ButtonClick`). Ignored while a batch is built, runs or is
+    // cancelled. With a dispatcher it returns while the jobs are still being opened and checked
+    // (the view's busy state is on until then).
     void run(const RunSettings& settings);
-    // The cancel button (`cancel_ButtonClick`): stops every job and waits for them; items not
-    // finished go back to 0; no completion action follows.
+    // The cancel button (`cancel_ButtonClick`): stops every job and waits for them (off the
+    // owner's thread with a dispatcher); items not finished go back to 0; no completion action.
     void cancel();
     // `FFEncoderProgress` and `FFEncoderTerminate`.
     void onProgress(int task, int64_t positionUs, int64_t totalUs);
@@ -114,29 +132,37 @@ public:
     // The full output path of the job that finished last; empty at the start of each batch.
     const std::string& lastOutputFile() const { return m_lastOutputFile; }
     bool cancelled() const { return m_cancelled; }
-    // True from a batch's start until its final termination event.
+    // True from run() until the batch's final termination event (or until it turned out to have
+    // no job).
     bool running() const { return m_running; }
+    // True while the helper thread works (building the batch or waiting for a cancel).
+    bool busy() const { return m_busy; }
     bool progressTimerOn() const { return m_timerOn; }
     // Messages shown while submitting this batch (opening or output failures).
     int submitFailures() const { return m_submitFailures; }
 
-    // The current batch's jobs, by task index, and the job order (slot k: list position of the
-    // item accepted k-th).
+    // The current batch's jobs, by task index, and the job order (slot k: the item accepted
+    // k-th; jobOrder gives its list position now, -1 when it has left the list).
     const std::vector<RunnerTask>& tasks() const { return m_tasks; }
-    const std::vector<int>& jobOrder() const { return m_jobOrder; }
+    const std::vector<sources::ItemId>& jobOrderIds() const { return m_jobOrder; }
+    std::vector<int> jobOrder() const;
     const std::vector<int>& startedJobs() const { return m_started; }
     int parallelCount() const { return m_parallel; }
     int encoderLoad() const { return m_batch.encoderLoad; }
     BatchProgress batchProgress() const;
 
 private:
-    void resolveDvdLocators();
-    bool submitSingle(sources::TDVDItem& item, int itemIndex, const media::InputOptions& input,
-                      const media::OutputOptions& output);
-    bool submitMergeInput(sources::TDVDItem& item, int itemIndex);
-    void finishMerge();
+    struct Submission;
+    void startBuilding(const RunSettings& settings);
+    void resolveDvdLocators(std::vector<std::pair<sources::ItemId, sources::TDVDItem>> titles,
+                            const RunSettings& settings);
+    void planAndSubmit(const RunSettings& settings);
+    void acceptSubmission(const RunSettings& settings, std::vector<PlannedJob> plan, Submission done);
+    void finishCancel();
     void endBatch();
-    int slotOfItem(int itemIndex) const;
+    // Runs work on the helper thread (or at once without a dispatcher), then `then` on the owner's.
+    void offThread(std::function<void()> work, std::function<void()> then);
+    int slotOfItem(sources::ItemId id) const;
     bool isStarted(int task) const;
     int64_t now() const;
 
@@ -146,16 +172,15 @@ private:
     RunnerView& m_view;
     RunnerEnvironment m_env;
 
-    std::vector<int> m_jobOrder;
+    std::vector<sources::ItemId> m_jobOrder;
     std::vector<int> m_started;
     std::vector<RunnerTask> m_tasks;
     BatchContext m_batch;
-    int m_mergeTask = -1;
-    media::OutputOptions m_mergeOutput; // built for the last merged item accepted so far
-    int m_mergeOutputItem = -1;
     std::string m_lastOutputFile;
     bool m_cancelled = false;
     bool m_running = false;
+    bool m_busy = false;
+    bool m_endPending = false; // the final event came while a cancel was still waiting
     bool m_timerOn = false;
     bool m_cancelShown = false;
     bool m_controlsDisabled = false;
@@ -163,6 +188,8 @@ private:
     int m_submitFailures = 0;
     int64_t m_batchStartUs = 0;
     int64_t m_batchEndUs = -1;
+    std::thread m_helper;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // false once destroyed
 };
 
 } // namespace clipmoth::convert

@@ -20,10 +20,6 @@ namespace {
 
 constexpr double kSecondUs = 1000000.0;
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
 bool IsAutoEncoder(const std::string& name) {
     return name.empty() || name == "-1" || name == "Smart Fit";
 }

@@ -2,6 +2,7 @@
 // What the batch runner asks of its window. The main window implements it with its buttons,
 // wait window, list view, message boxes and progress timer; the command-line tool implements it
 // with terminal lines. Every call comes on the owner's (interface) thread.
+// Items are named by their list position at the time of the call.
 #include "sources/DVDItem.h"
 
 #include <string>
@@ -15,9 +16,8 @@ public:
     // Before a batch is built: hide the profile menu panel and stop its animation, close the
     // preview player without waiting.
     virtual void prepareForBatch() {}
-    // Let pending window messages run.
-    virtual void processEvents() {}
-    // Hourglass cursor and wait window on (building, cancelling) or off.
+    // Hourglass cursor and wait window on (building, cancelling) or off. While on, the window
+    // keeps painting but takes no input that could start, change or cancel a batch.
     virtual void setBusy(bool busy) { (void)busy; }
 
     // The convert button (`RUN_Button`) and the cancel button (`cancel_Button`).
@@ -41,7 +41,8 @@ public:
     // the item whose output record it uses). The owner captures what the worker threads need
     // of the item now, e.g. its effect values for the frame hooks.
     virtual void jobAccepted(int task, const sources::TDVDItem& item) { (void)task, (void)item; }
-    // Task `task` finished; `itemIndex` is its list position, `outputFile` the file it wrote.
+    // Task `task` finished; `itemIndex` is its item's list position (-1 when the item has left
+    // the list meanwhile), `outputFile` the file it wrote.
     // The window plays the completion sound here when the options ask for it.
     virtual void jobFinished(int task, int itemIndex, const std::string& outputFile) {
         (void)task, (void)itemIndex, (void)outputFile;

@@ -30,10 +30,12 @@ void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwi
     copy.DrawTo(frame.data, frame.width, frame.height, frame.stride, 0, 0);
 }
 
-FrameEffects::FrameEffects()
-    : m_ownOldFilm(std::make_unique<OldFilm>()), m_oldFilm(m_ownOldFilm.get()), m_openTextureOnDemand(true) {}
+FrameEffects::FrameEffects(std::string texturePath)
+    : m_ownOldFilm(std::make_unique<OldFilm>()), m_oldFilm(m_ownOldFilm.get()),
+      m_texturePath(std::move(texturePath)) {}
 
-FrameEffects::FrameEffects(OldFilm& oldFilm) : m_oldFilm(&oldFilm) {}
+FrameEffects::FrameEffects(OldFilm& oldFilm, std::string texturePath)
+    : m_oldFilm(&oldFilm), m_texturePath(std::move(texturePath)) {}
 
 FrameEffects::~FrameEffects() = default;
 
@@ -73,10 +75,10 @@ void FrameEffects::onVideoHook(media::HookFrame& frame) {
     // are (the mirror switches only apply to jobs with effects).
     if (!values.any()) return;
     std::lock_guard lock(m_frameLock);
-    if (values.oldFilm != 0 && m_openTextureOnDemand && !m_textureTried && !m_oldFilm->textureOpen()) {
+    if (values.oldFilm != 0 && !m_texturePath.empty() && !m_textureTried && !m_oldFilm->textureOpen()) {
         m_textureTried = true;
         // A missing clip leaves old film without its texture; scratches and speckle remain.
-        (void)m_oldFilm->openTexture(OldFilm::DefaultTexturePath());
+        (void)m_oldFilm->openTexture(m_texturePath);
     }
     ProcessFrame(frame, values, mirrorSwitches(), *m_oldFilm);
 }

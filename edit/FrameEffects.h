@@ -3,7 +3,7 @@
 // transcoder's two video hooks, which gives every frame the effect values of its own job.
 //
 // Use (batch runner's owner):
-//   edit::FrameEffects effects;                       // lives as long as the transcoder
+//   edit::FrameEffects effects(texturePath);          // lives as long as the transcoder
 //   effects.connect(events);                          // before transcoder.setEvents(events)
 //   effects.clear();                                  // a new batch
 //   effects.setTaskEffects(task, item);               // when a job is accepted (AddTask index)
@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace clipmoth::edit {
 
@@ -36,12 +37,14 @@ void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwi
 
 class FrameEffects {
 public:
-    // Owns an old-film state whose texture clip is opened from the program folder
-    // (OldFilm::DefaultTexturePath) the first time a frame needs it, unless the owner has opened
-    // one through oldFilm() before (to report a missing clip up front).
-    FrameEffects();
-    // Shares the edit dialog's old-film state; not owned, must outlive this object.
-    explicit FrameEffects(OldFilm& oldFilm);
+    // Owns an old-film state whose texture clip is opened from texturePath (normally
+    // OldFilm::TexturePathIn(the program folder)) the first time a frame needs it, unless the
+    // owner has opened one through oldFilm() before (to report a missing clip up front). An empty
+    // path: old film without texture.
+    explicit FrameEffects(std::string texturePath = {});
+    // Shares the edit dialog's old-film state; not owned, must outlive this object. texturePath
+    // as above, for when that state has no clip open yet.
+    explicit FrameEffects(OldFilm& oldFilm, std::string texturePath = {});
     ~FrameEffects();
     FrameEffects(const FrameEffects&) = delete;
     FrameEffects& operator=(const FrameEffects&) = delete;
@@ -75,8 +78,8 @@ public:
 private:
     std::unique_ptr<OldFilm> m_ownOldFilm;
     OldFilm* m_oldFilm = nullptr;
-    bool m_openTextureOnDemand = false; // guarded by m_frameLock
-    bool m_textureTried = false;        // guarded by m_frameLock
+    std::string m_texturePath;
+    bool m_textureTried = false; // guarded by m_frameLock
 
     mutable std::mutex m_tableLock;
     std::map<int, EffectValues> m_tasks; // guarded by m_tableLock

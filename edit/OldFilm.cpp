@@ -2,7 +2,6 @@
 
 #include "edit/Effects.h"
 #include "media/Prober.h"
-#include "platform/ProgramFolder.h"
 
 #include <cmath>
 
@@ -43,8 +42,8 @@ std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth) {
 OldFilm::OldFilm() = default;
 OldFilm::~OldFilm() = default;
 
-std::string OldFilm::DefaultTexturePath() {
-    return platform::ProgramFolder() + "Data/oldfilm.dat";
+std::string OldFilm::TexturePathIn(const std::string& programFolder) {
+    return programFolder + "Data/oldfilm.dat";
 }
 
 Result<void> OldFilm::openTexture(const std::string& fileName) {

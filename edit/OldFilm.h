@@ -53,8 +53,8 @@ public:
     OldFilm(const OldFilm&) = delete;
     OldFilm& operator=(const OldFilm&) = delete;
 
-    // "Data/oldfilm.dat" in the program folder.
-    static std::string DefaultTexturePath();
+    // "Data/oldfilm.dat" in the given program folder (which ends in "/").
+    static std::string TexturePathIn(const std::string& programFolder);
 
     // Opens the texture clip; it stays open and loops. Without one the pass draws no texture.
     Result<void> openTexture(const std::string& fileName);

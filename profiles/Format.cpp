@@ -1,5 +1,7 @@
 #include "profiles/Format.h"
 
+#include "common/TextFormat.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -120,10 +122,6 @@ std::vector<std::string> QuotedValues(const std::string& line) {
         pos = close + 1;
     }
     return values;
-}
-
-bool Contains(const std::string& line, const char* what) {
-    return line.find(what) != std::string::npos;
 }
 
 class Reader {

@@ -2,7 +2,6 @@
 
 #include "common/TextFormat.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace clipmoth::profiles {
@@ -11,21 +10,9 @@ namespace {
 
 const char* const kSmartFit = "Smart Fit";
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// A whole decimal number with "." as its point, nothing around it (never the locale's point).
+// A decimal of a panel text: plain digits and point, no exponent.
 bool ParseDecimal(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (*first == '+') ++first;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::fixed);
-    if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+    return ParseDouble(text, out, false);
 }
 
 bool ParseInteger(const std::string& text, int64_t& out) {
@@ -63,7 +50,7 @@ std::string ChannelsText(int32_t channels) {
 // no number.
 void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     const std::string size = p.Video_size1.text();
-    if (Has(size, kSmartFit)) {
+    if (Contains(size, kSmartFit)) {
         it.outputWidth = it.sourceWidth;
         it.outputHeight = it.sourceHeight;
     } else if (const auto star = size.find('*'); star != std::string::npos) {

@@ -5,6 +5,7 @@
 // Texts are UTF-8 here, whether the original record kept them 8-bit or UTF-16.
 // Thread: items live on the interface thread only; worker threads never see them.
 #include "common/Image.h"
+#include "sources/SourceListObserver.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,11 @@
 #include <vector>
 
 namespace clipmoth::sources {
+
+// A listed item's identity for its whole life in the list: given by SourceList::append, never
+// reused by that list, 0 for an item not (yet) listed. Whoever keeps an item across events (the
+// batch runner, the edit dialog) keeps its id, never its position or address.
+using ItemId = uint64_t;
 
 class TitleBlock {
 public:
@@ -97,6 +103,7 @@ private:
 
 struct TDVDItem {
     TitleBlock titleBlock;
+    ItemId id = 0; // set by SourceList::append
 
     // DVD choice
     int32_t titleNumber = 0;
@@ -181,23 +188,38 @@ struct TDVDItem {
     }
 };
 
-// The ordered, owning list of source items with its current index and DVD mode.
+// The ordered, owning list of source items with its current index and DVD mode. Every change
+// made through it is told to its observers (SourceListObserver). A writer that changes item
+// fields through at() or find() tells them with notifyChanged.
 class SourceList {
 public:
+    SourceList() = default;
+    SourceList(SourceList&&) = default; // observers move along
+    SourceList& operator=(SourceList&&) = default;
+    SourceList(const SourceList&) = delete;
+    SourceList& operator=(const SourceList&) = delete;
+
     int count() const { return static_cast<int>(m_items.size()); }
     bool empty() const { return m_items.empty(); }
     TDVDItem& at(int i) { return *m_items.at(static_cast<size_t>(i)); }
     const TDVDItem& at(int i) const { return *m_items.at(static_cast<size_t>(i)); }
 
+    // The item with this id, or null when it is not (or no longer) listed.
+    TDVDItem* find(ItemId id);
+    const TDVDItem* find(ItemId id) const;
+    // The position of the item with this id, or -1.
+    int indexOf(ItemId id) const;
+
     // A zero-filled item, not yet in the list.
     static std::unique_ptr<TDVDItem> createItem() { return std::make_unique<TDVDItem>(); }
+    // Gives the item a fresh id and appends it: rowsInserted.
     TDVDItem& append(std::unique_ptr<TDVDItem> item);
-    void removeAt(int i);
-    void clear(); // the current index is left as it was
+    void removeAt(int i); // rowsRemoved; nothing when i is outside
+    void clear();         // rowsRemoved of every row; the current index is left as it was
 
     int currentIndex() const { return m_current; }
-    void setCurrentIndex(int i) { m_current = i; } // unchecked; readers check
-    TDVDItem* current();                           // null when the index is outside the list
+    void setCurrentIndex(int i); // unchecked; readers check. currentChanged when it differs
+    TDVDItem* current();         // null when the index is outside the list
 
     // Removes the current item; returns false (list unchanged) when the index is outside.
     // Afterwards an index past the end becomes count - 1 (-1 for an empty list).
@@ -212,8 +234,24 @@ public:
     // True when an item with exactly this source path is listed.
     bool containsSource(const std::string& path) const;
 
+    // Observers are not owned; one must be removed before it is destroyed.
+    void addObserver(SourceListObserver* observer);
+    void removeObserver(SourceListObserver* observer);
+    // Rows first .. last (clamped to the list) had fields changed: rowsChanged.
+    void notifyChanged(int first, int last);
+    void notifyChanged(int row) { notifyChanged(row, row); }
+    void notifyAllChanged() { notifyChanged(0, count() - 1); }
+
 private:
+    template <typename F> void tell(F&& f) {
+        const auto observers = m_observers; // one may remove itself meanwhile
+        for (SourceListObserver* o : observers)
+            f(*o);
+    }
+
     std::vector<std::unique_ptr<TDVDItem>> m_items;
+    std::vector<SourceListObserver*> m_observers;
+    ItemId m_nextId = 1;
     int m_current = -1;
     bool m_dvdMode = false;
 };

@@ -2,10 +2,14 @@
 
 #include "common/TextFormat.h"
 #include "media/Prober.h"
+#include "sources/ImportProbing.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 
 namespace clipmoth::sources {
 
@@ -17,10 +21,6 @@ constexpr int64_t kProbeSeekUs = 100000;
 constexpr const char* kSinglePictureDuration = "00:00:00.040";
 // The prober's report keeps each value within this many characters of its label.
 constexpr size_t kFieldScan = 51;
-
-void notify(const ImportOptions& options) {
-    if (options.processEvents) options.processEvents();
-}
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
@@ -36,18 +36,6 @@ size_t fieldEnd(const std::string& text, size_t from, const char* stops) {
     for (size_t i = from; i < limit; ++i)
         if (std::strchr(stops, text[i])) return i;
     return limit;
-}
-
-std::string fullPathOf(const std::string& path) {
-    std::error_code ec;
-    auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
-    if (ec) return path;
-    return abs.lexically_normal().string();
-}
-
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Area-weighted average of one channel row or column: source sample i covers [i*dst, (i+1)*dst)
@@ -153,25 +141,14 @@ std::string ReportSizeText(const std::string& infoText) {
     return end > from ? ToUpper(infoText.substr(from, end - from)) : std::string();
 }
 
-std::string OutputSizeText(int64_t durationUs, int64_t profileAudioBitRate, int64_t profileVideoBitRate,
-                           int64_t sourceAudioBitRate, int64_t sourceVideoBitRate) {
-    const double audio =
-        static_cast<double>(profileAudioBitRate == -1 ? sourceAudioBitRate : profileAudioBitRate);
-    const double video =
-        static_cast<double>(profileVideoBitRate == -1 ? sourceVideoBitRate : profileVideoBitRate);
-    const double kbytesPerSecond = audio / 1000.0 / 8.0 + video / 1000.0 / 8.0;
-    const double megabytes = static_cast<double>(durationUs) / 1000000.0 * kbytesPerSecond / 1000.0;
-    return SizeText(megabytes);
-}
-
 std::string OutputBaseName(const std::string& path, int listCount) {
-    std::string name = fileNameOf(path);
+    std::string name = FileNameOf(path);
     std::replace(name.begin(), name.end(), '.', '_');
     return name + "_Output_" + std::to_string(listCount + 1);
 }
 
 std::string SourceKindOf(const std::string& path) {
-    const std::string name = fileNameOf(path);
+    const std::string name = FileNameOf(path);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : ToUpper(name.substr(dot + 1));
 }
@@ -211,26 +188,37 @@ Image MakeThumbnail(const Image& picture, int width, int height) {
     return out;
 }
 
-std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount,
-                                        const profiles::TFormat& profile, int profileIndex,
-                                        std::string& reason) {
+std::string ImportPath(const std::string& path) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+    if (ec) return path;
+    return abs.lexically_normal().string();
+}
+
+void NameForList(TDVDItem& item, int listCount) {
+    item.outputBaseName = OutputBaseName(item.sourceName, listCount);
+    item.outputName = item.outputBaseName;
+}
+
+Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath) {
     media::Prober prober;
-    if (auto opened = prober.open(fullPath); !opened) {
-        reason = "cannot open";
-        if (!opened.error().detail.empty()) reason += ": " + opened.error().detail;
-        return nullptr;
-    }
+    if (auto opened = prober.open(fullPath); !opened) return makeError("cannot open", opened.error().detail);
     prober.seek(kProbeSeekUs);
-    if (!prober.decodeNextVideoFrame()) {
-        reason = prober.videoStreams().empty() ? "no video stream" : "no decodable video frame";
-        return nullptr;
+    bool decoded = prober.decodeNextVideoFrame();
+    if (!decoded && !prober.videoStreams().empty()) {
+        // A stream whose only key frame is its first picture (a short clip, a broadcast or camera
+        // recording cut anywhere) has nothing to start from after the seek: read it again from its
+        // first byte. (A seek back to 0 is no help: a transport stream has no index, and the
+        // demuxer's search for time 0 lands past that key frame too.)
+        prober.close();
+        if (prober.open(fullPath)) decoded = prober.decodeNextVideoFrame();
     }
+    if (!decoded)
+        return makeError(prober.videoStreams().empty() ? "no video stream" : "no decodable video frame");
     const std::string info = prober.fileInfoText();
     const std::string clock = ReportDurationText(info);
-    if (clock == kSinglePictureDuration) {
-        reason = std::string("single picture (duration ") + kSinglePictureDuration + ")";
-        return nullptr;
-    }
+    if (clock == kSinglePictureDuration)
+        return makeError(std::string("single picture (duration ") + kSinglePictureDuration + ")");
     const int width = prober.pictureWidth();
     const int height = prober.pictureHeight();
 
@@ -247,19 +235,6 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
     Image picture;
     if (prober.decodeNextVideoFrame() && prober.copyPicture(picture, 3))
         it.thumbnail = MakeThumbnail(picture);
-
-    it.profileIndex = profileIndex;
-    it.profileName = profile.Name;
-    it.outputExt = profile.Ext;
-    it.outputWidth = profile.Width;
-    it.outputHeight = profile.Height;
-    it.videoBitRate = profile.VideoBitRate;
-    it.frameRate = profile.FrameRate;
-    it.sampleRate = profile.SampleRate;
-    it.audioBitRate = profile.AudioBitRate;
-    it.channels = profile.ChannelCount;
-    it.audioEncoder = profile.AudioEncoder;
-    it.videoEncoder = profile.VideoEncoder;
 
     it.sourceWidth = width;
     it.sourceHeight = height;
@@ -289,11 +264,7 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
     }
     // The aspect of the video stream the job maps, wherever it sits among the streams.
     it.sourceAspectText = SourceAspectText(prober.videoDisplayAspect(), width, height);
-    it.outputSizeText = OutputSizeText(it.durationUs, profile.AudioBitRate, profile.VideoBitRate,
-                                       it.sourceAudioBitRate, it.sourceVideoBitRate);
     it.stateText = "Ready";
-    it.outputBaseName = OutputBaseName(fullPath, listCount);
-    it.outputName = it.outputBaseName;
     it.sourceKind = SourceKindOf(fullPath);
     it.trimStart = 0;
     it.trimEnd = it.durationUs;
@@ -301,38 +272,36 @@ std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCou
 }
 
 ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
-                         const profiles::TFormat& profile, int profileIndex, const ImportOptions& options) {
-    ImportResult result;
-    if (list.dvdMode()) {
-        result.replacedDvdTitles = list.count() > 0;
-        list.clear();
-        notify(options);
-    }
-    list.setDvdMode(false);
-    for (const auto& path : paths) {
-        notify(options);
-        const std::string full = fullPathOf(path);
-        if (list.containsSource(full)) {
-            result.skipped.push_back({path, "already listed"});
-            continue;
+                         const ImportOptions& options) {
+    ImportRun run(paths, list, options.prepareItem);
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<std::pair<size_t, ProbeOutcome>> ready; // guarded by lock
+    ProbePool pool(run.fullPaths(), run.needsProbe(), options.threads, [&](size_t i, ProbeOutcome outcome) {
+        {
+            std::lock_guard guard(lock);
+            ready.emplace_back(i, std::move(outcome));
         }
-        std::string reason;
-        auto item = ProbeFileItem(full, list.count(), profile, profileIndex, reason);
-        if (!item) {
-            result.skipped.push_back({path, reason});
-            continue;
+        arrived.notify_one();
+    });
+    while (!run.finished()) {
+        std::deque<std::pair<size_t, ProbeOutcome>> batch;
+        {
+            std::unique_lock guard(lock);
+            arrived.wait(guard, [&] { return !ready.empty(); });
+            batch.swap(ready);
         }
-        notify(options);
-        list.append(std::move(item));
-        ++result.added;
+        for (auto& [i, outcome] : batch)
+            run.probed(i, std::move(outcome));
     }
-    return result;
+    return run.result();
 }
 
 bool MakeListReady(SourceList& list) {
     if (list.empty()) return false;
     list.setCurrentIndex(0);
     list.at(0).checked = true;
+    list.notifyChanged(0);
     return true;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // File import: probes the chosen files and turns each accepted one into a source item filled
-// from the probe and the current profile. No windows here: the caller asks the DVD question,
-// runs the file dialog, shows the busy state and repaints; this part decides and fills.
-// Thread: the interface thread (the list is only touched there).
+// with what the probe learned of the source. No windows here: the caller asks the DVD question,
+// runs the file dialog, shows the busy state and repaints; this part decides and fills. The
+// output settings are the caller's: it applies the current profile to each new item through
+// ImportOptions::prepareItem (profiles::ApplyProfileToItem) before the item is appended.
+// Thread: ImportFiles runs on the caller's thread and probes on worker threads of its own; the
+// list is only touched on the caller's thread. AsyncImport (sources/AsyncImport.h) does the same
+// without blocking the caller.
 #include "common/Image.h"
-#include "profiles/Format.h"
+#include "common/Result.h"
 #include "sources/DVDItem.h"
 
 #include <cstdint>
@@ -12,10 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace clipmoth::media {
-class Prober;
-}
 
 namespace clipmoth::sources {
 
@@ -31,13 +31,16 @@ struct ImportSkip {
 struct ImportResult {
     int added = 0;                  // items appended to the list
     bool replacedDvdTitles = false; // the list held DVD titles and was emptied first
+    std::vector<ItemId> addedIds;   // the new items, in the order they were appended
     std::vector<ImportSkip> skipped;
 };
 
 struct ImportOptions {
-    // Called before each file and before each append, so the interface can process pending
-    // events while a long import runs. May be empty.
-    std::function<void()> processEvents;
+    // Called on the caller's thread with each new item just before it is appended: the caller
+    // fills the output settings from the current profile here. May be empty.
+    std::function<void(TDVDItem&)> prepareItem;
+    // Files probed at once; 0: the processor count.
+    int threads = 0;
 };
 
 // True when the list holds DVD titles that an import of files would replace; the window asks
@@ -46,23 +49,30 @@ struct ImportOptions {
 bool ImportReplacesDvdTitles(const SourceList& list);
 
 // The import proper, after the question and the file dialog: when the list is in DVD mode its
-// items are freed; DVD mode is cleared; then every path, in order, is probed and either appended
-// as a new item or skipped with its reason (already listed by exact path, cannot be opened, no
-// decodable video frame, a single picture). Relative paths are made absolute first. Never throws;
-// a broken file only produces a skip. Does not change the current index: see MakeListReady.
+// items are freed; DVD mode is cleared; then every path is probed (several at once) and, in the
+// order given, either appended as a new item or skipped with its reason (already listed by exact
+// path, cannot be opened, no decodable video frame, a single picture). Relative paths are made
+// absolute first. Never throws; a broken file only produces a skip. Does not change the current
+// index: see MakeListReady.
 ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
-                         const profiles::TFormat& profile, int profileIndex,
                          const ImportOptions& options = {});
 
 // After an import that left items in the list: the first item becomes current and checked.
 // Returns false (nothing changed) for an empty list.
 bool MakeListReady(SourceList& list);
 
-// Probes one file and returns the filled item, not yet appended; listCount is the number of items
-// already listed (it numbers the output name). On a skip returns null and sets reason.
-std::unique_ptr<TDVDItem> ProbeFileItem(const std::string& fullPath, int listCount,
-                                        const profiles::TFormat& profile, int profileIndex,
-                                        std::string& reason);
+// Probes one file (any thread) and returns the item filled with what the probe learned of the
+// source, not yet appended and without output settings or output name; or the reason for the
+// skip. A file whose frame after the 0.1 s seek does not decode is decoded from its start before
+// it is given up.
+Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath);
+
+// What the list decides when a probed item is appended: the output name, numbered after the
+// items already listed.
+void NameForList(TDVDItem& item, int listCount);
+
+// The absolute, normalised form of a chosen path, as items keep it in sourceName.
+std::string ImportPath(const std::string& path);
 
 // ---- the rules of the fill, pure, for the import and its tests ----
 
@@ -75,10 +85,6 @@ int64_t SourceVideoBitRate(const std::string& infoText, int64_t streamBitRate);
 std::string ReportDurationText(const std::string& infoText);
 // The size text after "File Size: " up to the end of its line, in upper case.
 std::string ReportSizeText(const std::string& infoText);
-
-// Estimated output size text: profile rates, or the source rates where the profile gives -1.
-std::string OutputSizeText(int64_t durationUs, int64_t profileAudioBitRate, int64_t profileVideoBitRate,
-                           int64_t sourceAudioBitRate, int64_t sourceVideoBitRate);
 
 // "a.b.mp4" with 3 items listed gives "a_b_mp4_Output_4" (folder dropped, every "." made "_").
 std::string OutputBaseName(const std::string& path, int listCount);

@@ -18,6 +18,8 @@ PACKAGES=(
   libsdl2-dev libdvdread-dev libcurl4-openssl-dev libsodium-dev
   # making test discs, seeing windows
   dvdauthor genisoimage xvfb x11-apps imagemagick
+  # private D-Bus buses for the desktop-service tests
+  dbus-daemon
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,18 +5,15 @@
 
 #include "app/cli/JobFlags.h"
 #include "common/TextFormat.h"
-#include "convert/BatchRunner.h"
-#include "edit/FrameEffects.h"
+#include "convert/ConversionSession.h"
+#include "edit/OldFilm.h"
 #include "media/EventQueue.h"
-#include "media/Libraries.h"
-#include "media/Transcoder.h"
 #include "platform/ProgramFolder.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -50,26 +47,18 @@ private:
     struct sigaction m_old = {};
 };
 
-std::string fileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 // The window of the command line: messages on stderr, progress on stdout. On a terminal the
 // progress is a block of live lines redrawn in place; otherwise plain lines are written when a
 // job starts, crosses a tenth, or ends.
 class ConsoleView : public convert::RunnerView {
 public:
-    ConsoleView(const sources::SourceList& list, edit::FrameEffects& effects)
-        : m_list(list), m_effects(effects), m_live(::isatty(STDOUT_FILENO) == 1) {}
+    explicit ConsoleView(const sources::SourceList& list)
+        : m_list(list), m_live(::isatty(STDOUT_FILENO) == 1) {}
 
     void attach(const convert::BatchRunner& runner) { m_runner = &runner; }
 
     void showMessage(const std::string& text) override { message(text); }
     void showWarning(const std::string& text) override { message(text); }
-
-    void jobAccepted(int task, const sources::TDVDItem& item) override {
-        m_effects.setTaskEffects(task, item);
-    }
 
     void jobFinished(int task, int, const std::string& outputFile) override {
         line("job " + std::to_string(task + 1) + " finished: " + outputFile);
@@ -107,16 +96,17 @@ private:
     std::vector<Row> rows() const {
         std::vector<Row> out;
         const auto& tasks = m_runner->tasks();
-        const auto& order = m_runner->jobOrder();
         const int count = static_cast<int>(tasks.size());
         for (int t = 0; t < count; ++t) {
             const auto& task = tasks[static_cast<size_t>(t)];
             if (task.items.empty()) continue;
             Row r;
-            const auto& item = m_list.at(t < static_cast<int>(order.size()) ? order[static_cast<size_t>(t)]
-                                                                            : task.items.front());
-            r.percent = item.progressPercent;
-            std::string status = item.statusText;
+            // A merged job shows on its first item.
+            std::string status;
+            if (const auto* item = m_list.find(task.items.front())) {
+                r.percent = item->progressPercent;
+                status = item->statusText;
+            }
             if (task.finished) {
                 r.state = "finished";
                 r.percent = 100;
@@ -130,7 +120,7 @@ private:
             if (status.empty()) status = r.state.empty() ? "Waiting..." : r.state;
             char head[64];
             std::snprintf(head, sizeof head, "job %d/%d %3d%%  ", t + 1, count, r.percent);
-            std::string what = fileNameOf(task.outputFile);
+            std::string what = FileNameOf(task.outputFile);
             if (task.items.size() > 1) what += " (" + std::to_string(task.items.size()) + " files merged)";
             r.text = head + what + "  " + status;
             out.push_back(std::move(r));
@@ -197,7 +187,6 @@ private:
     }
 
     const sources::SourceList& m_list;
-    edit::FrameEffects& m_effects;
     const convert::BatchRunner* m_runner = nullptr;
     bool m_live;
     int m_drawn = 0;
@@ -280,34 +269,29 @@ int runConvert(const Args& args) {
     PreparedBatch& prepared = *preparedResult;
     settings.panel = prepared.choices();
 
-    media::InitLibraries();
     media::EventQueue queue;
-    media::Transcoder transcoder(queue.dispatcher());
-    edit::FrameEffects effects;
-    ConsoleView view(prepared.list, effects);
-    convert::BatchRunner runner(transcoder, prepared.list, prepared.catalogue, view);
+    ConsoleView view(prepared.list);
+    convert::SessionOptions options;
+    options.oldFilmTexture = edit::OldFilm::TexturePathIn(platform::ProgramFolder());
+    convert::ConversionSession session(queue.dispatcher(), prepared.list, prepared.catalogue, view,
+                                       std::move(options));
+    const convert::BatchRunner& runner = session.runner();
     view.attach(runner);
 
-    media::TranscoderEvents events;
-    runner.connect(events);
-    effects.connect(events);
-    transcoder.setEvents(events);
-
     InterruptGuard interrupt;
-    runner.run(settings);
+    session.run(settings);
     bool interrupted = false;
     using clock = std::chrono::steady_clock;
     auto nextTick = clock::now() + std::chrono::seconds(1);
     auto nextDraw = clock::now();
-    while (runner.running()) {
+    while (session.running()) {
         queue.waitAndRun(std::chrono::milliseconds(100));
-        if (g_interrupted.load() && !interrupted) {
-            interrupted = true;
-            runner.cancel();
-        }
+        if (g_interrupted.load()) interrupted = true;
+        // A batch still being built cannot be cancelled yet: ask again once it runs.
+        if (interrupted && session.running() && !runner.cancelled() && !runner.busy()) session.cancel();
         const auto now = clock::now();
         if (now >= nextTick) {
-            runner.tick(); // repaints
+            session.tick(); // repaints
             nextTick += std::chrono::seconds(1);
             nextDraw = now + std::chrono::milliseconds(250);
         } else if (now >= nextDraw) {

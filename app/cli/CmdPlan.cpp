@@ -3,6 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/JobFlags.h"
 
+#include "convert/PlanBatch.h"
 #include "platform/ProgramFolder.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ int runPlan(const Args& args) {
 
     convert::BatchContext batch;
     batch.processorCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const auto jobs = BuildJobs(*prepared, batch);
+    const auto jobs = convert::PlanBatch(prepared->list, prepared->catalogue, prepared->choices(), batch);
     if (jobs.empty()) {
         std::fprintf(stderr, "clipmoth-cli plan: nothing to build (no checked item, or every one is done or "
                              "has no profile)\n");
@@ -59,10 +60,11 @@ int runPlan(const Args& args) {
             std::printf("input: %s\n", in.fileName.c_str());
             std::printf("input-options=[%s]\n", in.options.c_str());
         }
-        std::printf("output: %s\n", job.output.fileName.c_str());
-        std::printf("options=[%s]\n", job.output.options.c_str());
-        std::printf("hook: %s\n", HookText(job.output));
-        std::printf("join: %d\n", job.output.join ? 1 : 0);
+        const auto& output = job.output();
+        std::printf("output: %s\n", output.fileName.c_str());
+        std::printf("options=[%s]\n", output.options.c_str());
+        std::printf("hook: %s\n", HookText(output));
+        std::printf("join: %d\n", output.join ? 1 : 0);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/core/Settings.h"
 #include "common/TextFormat.h"
 #include "platform/ProgramFolder.h"
+#include "profiles/ApplyProfile.h"
 #include "profiles/Format.h"
 #include "sources/FileImport.h"
 
@@ -165,16 +166,20 @@ int runProbe(const Args& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) std::printf("\n");
         std::printf("file: %s\n", oneLine(args[i]).c_str());
-        const auto result = sources::ImportFiles({args[i]}, list, profile.format, profile.index);
-        if (result.added == 1) {
-            printItem(list.at(list.count() - 1));
-        } else {
-            allAccepted = false;
-            field("skipped", result.skipped.empty() ? std::string("unknown") : result.skipped.front().reason);
-        }
-        std::fflush(stdout);
+        sources::ImportOptions import;
+        import.prepareItem = [&profile](sources::TDVDItem & item) {
+            profiles::ApplyProfileToItem(profile.format, profile.index, item, false);
+    };
+    const auto result = sources::ImportFiles({args[i]}, list, import);
+    if (result.added == 1) {
+        printItem(list.at(list.count() - 1));
+    } else {
+        allAccepted = false;
+        field("skipped", result.skipped.empty() ? std::string("unknown") : result.skipped.front().reason);
     }
-    return allAccepted ? 0 : 1;
+    std::fflush(stdout);
 }
+return allAccepted ? 0 : 1;
+} // namespace clipmoth::cli
 
 } // namespace clipmoth::cli

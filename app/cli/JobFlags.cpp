@@ -32,15 +32,6 @@ bool SplitPair(const std::string& text, std::pair<std::string, std::string>& out
     return true;
 }
 
-bool ParseWhole(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && end == last && std::isfinite(out);
-}
-
 using Field = std::variant<int32_t TDVDItem::*, int64_t TDVDItem::*, double TDVDItem::*, bool TDVDItem::*,
                            std::string TDVDItem::*>;
 
@@ -131,47 +122,36 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
 }
 
 // The profile named by --profile: a catalogue index, or a profile name.
-bool ResolveProfile(const std::string& text, const profiles::Catalogue& catalogue,
-                    const std::string& programFolder, int& index, std::string& error) {
-    if (text.empty()) {
-        index =
-            profiles::StartupProfileIndex(app::Settings(programFolder).defaultProfile(), catalogue.count());
-        return true;
-    }
+Result<int> ResolveProfile(const std::string& text, const profiles::Catalogue& catalogue,
+                           const std::string& programFolder) {
+    if (text.empty())
+        return profiles::StartupProfileIndex(app::Settings(programFolder).defaultProfile(),
+                                             catalogue.count());
     int64_t n = 0;
     if (ParseInt64(text, n)) {
-        if (n < 0 || n >= catalogue.count()) {
-            error = "no profile " + text + " (the catalogue holds " + std::to_string(catalogue.count()) + ")";
-            return false;
-        }
-        index = static_cast<int>(n);
-        return true;
+        if (n < 0 || n >= catalogue.count())
+            return makeError("no profile " + text + " (the catalogue holds " +
+                             std::to_string(catalogue.count()) + ")");
+        return static_cast<int>(n);
     }
-    index = catalogue.findByName(text);
-    if (index < 0) {
-        error = "no profile named \"" + text + "\"";
-        return false;
-    }
-    return true;
+    const int index = catalogue.findByName(text);
+    if (index < 0) return makeError("no profile named \"" + text + "\"");
+    return index;
 }
 
-bool SelectAndApply(profiles::PanelModel& panel, sources::SourceList& list, const std::string& control,
-                    const std::string& text, std::string& error) {
+Result<void> SelectAndApply(profiles::PanelModel& panel, sources::SourceList& list,
+                            const std::string& control, const std::string& text) {
     profiles::PanelList* l = panel.list(control);
-    if (!l) {
-        error = "no panel list \"" + control + "\"";
-        return false;
-    }
+    if (!l) return makeError("no panel list \"" + control + "\"");
     if (!l->select(text)) {
-        error = "\"" + text + "\" is not an item of " + control + " (";
+        std::string error = "\"" + text + "\" is not an item of " + control + " (";
         for (size_t i = 0; i < l->items.size(); ++i)
             error += (i ? ", " : "") + l->items[i];
-        error += ")";
-        return false;
+        return makeError(error + ")");
     }
     // Vbr_value only chooses the level; every other list applies the panel to all items.
     if (ToLower(control) != "vbr_value") profiles::ApplyPanel(panel, list);
-    return true;
+    return {};
 }
 
 } // namespace
@@ -240,77 +220,58 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
         return makeError("the profile catalogue " + programFolder + "format.dat is empty");
     b.catalogue = std::move(*catalogue);
 
-    std::string error;
-    if (!ResolveProfile(flags.profile, b.catalogue, programFolder, b.profileIndex, error))
-        return makeError(error);
+    auto resolved = ResolveProfile(flags.profile, b.catalogue, programFolder);
+    if (!resolved) return resolved.error();
+    b.profileIndex = *resolved;
     b.outputFolder = flags.outputDir.empty() ? app::Settings(programFolder).outputDir() : flags.outputDir;
     b.merge = flags.merge;
 
     // The add-video button: every accepted file becomes a checked item of the current profile.
-    const auto imported =
-        sources::ImportFiles(flags.files, b.list, b.catalogue.at(b.profileIndex), b.profileIndex);
-    b.skipped = imported.skipped;
-    if (onSkip)
-        for (const auto& skip : b.skipped)
-            onSkip(skip);
-    if (!sources::MakeListReady(b.list)) return makeError("no file could be imported");
+    sources::ImportOptions import;
+    const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
+    const int profileIndex = b.profileIndex;
+    import.prepareItem = [&profile, profileIndex ](TDVDItem & item) {
+        profiles::ApplyProfileToItem(profile, profileIndex, item, false);
+};
+const auto imported = sources::ImportFiles(flags.files, b.list, import);
+b.skipped = imported.skipped;
+if (onSkip)
+    for (const auto& skip : b.skipped)
+        onSkip(skip);
+if (!sources::MakeListReady(b.list)) return makeError("no file could be imported");
 
-    // The chooser's click on the profile.
-    profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
+// The chooser's click on the profile.
+profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
 
-    if (!flags.vbr.empty()) {
-        // The VBR box's click applies the panel; the level itself applies nothing.
-        if (!b.panel.Vbr_value.select(flags.vbr))
-            return makeError("--vbr takes Highest, Medium or Lowest, not \"" + flags.vbr + "\"");
-        b.panel.VBR_CHECK = true;
-        profiles::ApplyPanel(b.panel, b.list);
-    }
-    if (!flags.norm.empty() && !SelectAndApply(b.panel, b.list, "Norm", flags.norm, error))
-        return makeError(error);
-    for (const auto& [control, text] : flags.panel)
-        if (!SelectAndApply(b.panel, b.list, control, text, error)) return makeError("--panel: " + error);
-    for (const auto& [field, value] : flags.sets)
-        for (int i = 0; i < b.list.count(); ++i)
-            if (!SetItemField(b.list.at(i), field, value, error)) return makeError("--set: " + error);
-    return b;
+if (!flags.vbr.empty()) {
+    // The VBR box's click applies the panel; the level itself applies nothing.
+    if (!b.panel.Vbr_value.select(flags.vbr))
+        return makeError("--vbr takes Highest, Medium or Lowest, not \"" + flags.vbr + "\"");
+    b.panel.VBR_CHECK = true;
+    profiles::ApplyPanel(b.panel, b.list);
 }
+if (!flags.norm.empty())
+    if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm) return norm.error();
+for (const auto& [control, text] : flags.panel)
+    if (auto selected = SelectAndApply(b.panel, b.list, control, text); !selected)
+        return makeError("--panel: " + selected.error().message);
+for (const auto& [field, value] : flags.sets)
+    for (int i = 0; i < b.list.count(); ++i)
+        if (auto set = SetItemField(b.list.at(i), field, value); !set)
+            return makeError("--set: " + set.error().message);
+return b;
+} // namespace clipmoth::cli
 
-std::vector<PlannedJob> BuildJobs(PreparedBatch& prepared, convert::BatchContext& batch) {
-    std::vector<PlannedJob> jobs;
-    const convert::PanelChoices choices = prepared.choices();
-    PlannedJob merged;
-    for (int i = 0; i < prepared.list.count(); ++i) {
-        auto& item = prepared.list.at(i);
-        if (!item.checked) continue;
-        auto output = convert::BuildOutputOptions(item, prepared.catalogue, choices, batch);
-        if (!output) continue; // nothing to build: skipped, never given another item's options
-        if (choices.join) {
-            merged.items.push_back(i);
-            merged.inputs.push_back(convert::BuildMergedInputOptions(item));
-            merged.output = *output; // the last built item's output
-        } else {
-            PlannedJob job;
-            job.items.push_back(i);
-            job.inputs.push_back(convert::BuildInputOptions(item));
-            job.output = *output;
-            jobs.push_back(std::move(job));
-        }
-    }
-    if (choices.join && !merged.items.empty()) jobs.push_back(std::move(merged));
-    return jobs;
-}
-
-bool SetItemField(TDVDItem& item, const std::string& field, const std::string& value, std::string& error) {
+Result<void> SetItemField(TDVDItem& item, const std::string& field, const std::string& value) {
     const std::string wanted = ToLower(field);
     int64_t whole = 0;
     if (wanted == "aspectcode") {
         if (!ParseInt64(value, whole) || whole < std::numeric_limits<int32_t>::min() ||
             whole > std::numeric_limits<int32_t>::max()) {
-            error = "aspectCode takes an integer, not \"" + value + "\"";
-            return false;
+            return makeError("aspectCode takes an integer, not \"" + value + "\"");
         }
         item.titleBlock.setAspectCode(static_cast<int32_t>(whole));
-        return true;
+        return {};
     }
     for (const auto& [name, member] : Fields()) {
         if (ToLower(name) != wanted) continue;
@@ -318,37 +279,32 @@ bool SetItemField(TDVDItem& item, const std::string& field, const std::string& v
         if (auto p = std::get_if<int32_t TDVDItem::*>(&member)) {
             if (!ParseInt64(value, whole) || whole < std::numeric_limits<int32_t>::min() ||
                 whole > std::numeric_limits<int32_t>::max()) {
-                error = bad;
-                return false;
+                return makeError(bad);
             }
             item.*(*p) = static_cast<int32_t>(whole);
         } else if (auto p64 = std::get_if<int64_t TDVDItem::*>(&member)) {
             if (!ParseInt64(value, whole)) {
-                error = bad;
-                return false;
+                return makeError(bad);
             }
             item.*(*p64) = whole;
         } else if (auto pd = std::get_if<double TDVDItem::*>(&member)) {
             double d = 0;
-            if (!ParseWhole(value, d)) {
-                error = bad;
-                return false;
+            if (!ParseDouble(value, d)) {
+                return makeError(bad);
             }
             item.*(*pd) = d;
         } else if (auto pb = std::get_if<bool TDVDItem::*>(&member)) {
             const std::string v = ToLower(value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
-                error = bad;
-                return false;
+                return makeError(bad);
             }
             item.*(*pb) = v == "1" || v == "true";
         } else {
             item.*std::get<std::string TDVDItem::*>(member) = value;
         }
-        return true;
+        return {};
     }
-    error = "no item field \"" + field + "\"";
-    return false;
+    return makeError("no item field \"" + field + "\"");
 }
 
 } // namespace clipmoth::cli

@@ -3,8 +3,8 @@
 // prepared source list, as the window would hold it just before the convert button is pressed:
 // import the files -> apply the profile to every item (as the chooser does) -> --vbr / --norm
 // -> each --panel in order (selected and applied as the panel's change handler does) -> each
-// --set in order (an item field on every item). BuildJobs then builds every checked item as the
-// batch runner would, without converting. Used by "plan" and "convert".
+// --set in order (an item field on every item). convert::PlanBatch then builds every checked item
+// as the batch runner does, without converting. Used by "plan" and "convert".
 #include "app/cli/Commands.h"
 #include "common/Result.h"
 #include "convert/OptionBuilder.h"
@@ -58,24 +58,10 @@ struct PreparedBatch {
 Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& programFolder,
                                    const std::function<void(const sources::ImportSkip&)>& onSkip = {});
 
-// One job as the runner submits it: its inputs (list positions and input records, one per item;
-// several in merge mode, in list order) and its output.
-struct PlannedJob {
-    std::vector<int> items;
-    std::vector<media::InputOptions> inputs;
-    media::OutputOptions output;
-};
-
-// Builds every checked item in list order as a batch does: items with nothing to build are
-// skipped; in merge mode one job takes every built item as an input (its own trimmed range)
-// and the last one's output. batch.processorCount should be set by the caller.
-std::vector<PlannedJob> BuildJobs(PreparedBatch& prepared, convert::BatchContext& batch);
-
 // Sets one item field by its name ("brightness", "trimStart", "cropActive", "sourceFrameRate",
 // "aspectCode" for the title block's aspect code, ...; letter case ignored). Integers are
-// decimal, flags 0/1/true/false, texts taken as they are. False with a message on an unknown
+// decimal, flags 0/1/true/false, texts taken as they are. Fails with a message on an unknown
 // field or a value that does not fit.
-bool SetItemField(sources::TDVDItem& item, const std::string& field, const std::string& value,
-                  std::string& error);
+Result<void> SetItemField(sources::TDVDItem& item, const std::string& field, const std::string& value);
 
 } // namespace clipmoth::cli

@@ -2,6 +2,7 @@
 // ffmpeg program; outputs checked with ffprobe.
 #include "convert/BatchRunner.h"
 #include "media/EventQueue.h"
+#include "profiles/ApplyProfile.h"
 #include "sources/FileImport.h"
 #include "tests/support/TestMedia.h"
 
@@ -113,55 +114,60 @@ protected:
                                        {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}));
             paths.push_back(path);
         }
-        const auto result = sources::ImportFiles(paths, list, catalogue.at(profile), profile);
-        ASSERT_EQ(result.added, static_cast<int>(paths.size()));
-        list.markAll(true);
-    }
+        sources::ImportOptions import;
+        import.prepareItem = [&](sources::TDVDItem & item) {
+            profiles::ApplyProfileToItem(catalogue.at(profile), profile, item, false);
+    };
+    const auto result = sources::ImportFiles(paths, list, import);
+    ASSERT_EQ(result.added, static_cast<int>(paths.size()));
+    list.markAll(true);
+}
 
-    RunSettings settings(int batchCountIndex = 0, bool merge = false) const {
-        RunSettings s;
-        s.panel.outputFolder = outDir;
-        s.panel.join = merge;
-        s.batchCountIndex = batchCountIndex;
-        return s;
-    }
+RunSettings
+settings(int batchCountIndex = 0, bool merge = false) const {
+    RunSettings s;
+    s.panel.outputFolder = outDir;
+    s.panel.join = merge;
+    s.batchCountIndex = batchCountIndex;
+    return s;
+}
 
-    // Runs the owner's loop until the batch ends: events as they come, the timer every second.
-    // `each` runs after every turn (to cancel, tick or change files at the right moment).
-    void pump(const std::function<void()>& each = {}) {
-        using clock = std::chrono::steady_clock;
-        const auto deadline = clock::now() + std::chrono::minutes(4);
-        auto nextTick = clock::now() + std::chrono::seconds(1);
-        while (runner->running() && clock::now() < deadline) {
-            queue.waitAndRun(std::chrono::milliseconds(20));
-            if (clock::now() >= nextTick) {
-                runner->tick();
-                nextTick += std::chrono::seconds(1);
-            }
-            if (each) each();
+// Runs the owner's loop until the batch ends: events as they come, the timer every second.
+// `each` runs after every turn (to cancel, tick or change files at the right moment).
+void pump(const std::function<void()>& each = {}) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::minutes(4);
+    auto nextTick = clock::now() + std::chrono::seconds(1);
+    while (runner->running() && clock::now() < deadline) {
+        queue.waitAndRun(std::chrono::milliseconds(20));
+        if (clock::now() >= nextTick) {
+            runner->tick();
+            nextTick += std::chrono::seconds(1);
         }
-        ASSERT_FALSE(runner->running()) << "the batch did not end";
-        queue.runPending();
+        if (each) each();
     }
+    ASSERT_FALSE(runner->running()) << "the batch did not end";
+    queue.runPending();
+}
 
-    std::vector<std::string> outputs() const {
-        std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(outDir))
-            files.push_back(e.path().string());
-        std::sort(files.begin(), files.end());
-        return files;
-    }
+std::vector<std::string> outputs() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(outDir))
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
-    TempDir dir;
-    std::string outDir;
-    media::EventQueue queue;
-    media::Transcoder transcoder{queue.dispatcher()};
-    sources::SourceList list;
-    profiles::Catalogue catalogue;
-    RecordingView view;
-    EventLog log;
-    std::unique_ptr<BatchRunner> runner;
-};
+TempDir dir;
+std::string outDir;
+media::EventQueue queue;
+media::Transcoder transcoder{queue.dispatcher()};
+sources::SourceList list;
+profiles::Catalogue catalogue;
+RecordingView view;
+EventLog log;
+std::unique_ptr<BatchRunner> runner;
+}; // namespace
 
 // A checked item that cannot be submitted leaves no gap: the others become tasks 0 and 1, their
 // progress lands on the first and third item, the second stays at 0 and waits.
@@ -335,7 +341,8 @@ TEST_F(BatchRunnerTest, MergeJoinsTheTrimmedRangesOfAllItems) {
     EXPECT_EQ(transcoder.taskCount(), 1);
     EXPECT_EQ(runner->jobOrder(), (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(runner->tasks().size(), 1u);
-    EXPECT_EQ(runner->tasks()[0].items, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(runner->tasks()[0].items,
+              (std::vector<sources::ItemId>{list.at(0).id, list.at(1).id, list.at(2).id}));
     EXPECT_TRUE(transcoder.outputOptions(0).join);
     EXPECT_EQ(transcoder.outputOptions(0).options.find(" -t "), std::string::npos);
     bool ticked = false;
@@ -445,5 +452,5 @@ TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     EXPECT_EQ(list.at(0).sourceName, "opendvd:/nowhere/|Title=2,FromChapter=3");
 }
 
-} // namespace
+} // namespace clipmoth::convert
 } // namespace clipmoth::convert

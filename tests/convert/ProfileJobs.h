@@ -30,7 +30,7 @@ inline std::optional<Job> PlanProfileJob(profiles::Catalogue& catalogue, int p, 
     const std::string outDir = (baseDir / ("p" + std::to_string(p))).string();
     std::filesystem::create_directory(outDir);
     sources::SourceList list;
-    sources::ImportFiles({clip}, list, catalogue.at(p), p);
+    sources::ImportFiles({clip}, list);
     profiles::PanelModel panel;
     if (!sources::MakeListReady(list) || !profiles::ApplyProfile(list, catalogue, p, panel)) {
         ADD_FAILURE() << "profile " << p << " could not be applied to the clip";

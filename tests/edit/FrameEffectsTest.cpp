@@ -1,5 +1,6 @@
 #include "edit/FrameEffects.h"
 #include "tests/edit/Fixtures.h"
+#include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST(FrameEffects, TableChangesWhileHooksRun) {
 }
 
 TEST(FrameEffects, OwnOldFilmOpensTheShippedTextureOnDemand) {
-    FrameEffects effects;
+    FrameEffects effects(OldFilm::TexturePathIn(clipmoth::test::ProgramDir()));
     EXPECT_FALSE(effects.oldFilm().textureOpen());
     EffectValues v;
     v.oldFilm = 3;

@@ -2,6 +2,8 @@
 // thumbnail. No media files here.
 #include "sources/FileImport.h"
 
+#include "profiles/Panel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,10 +64,17 @@ TEST(FileImportRules, OutputSizeText) {
         {8000000000, 128000, 872000, 0, 0, "1.0 GB"}, // 8000 s at 125 kB/s
         {1500000, 0, 0, 0, 0, "0.0 MB"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(OutputSizeText(c.durationUs, c.profileAudio, c.profileVideo, c.sourceAudio, c.sourceVideo),
-                  c.expected)
+    for (const auto& c : cases) {
+        // A new file item with the profile's rates, as the import's caller fills it.
+        TDVDItem item;
+        item.durationUs = c.durationUs;
+        item.audioBitRate = c.profileAudio;
+        item.videoBitRate = c.profileVideo;
+        item.sourceAudioBitRate = c.sourceAudio;
+        item.sourceVideoBitRate = c.sourceVideo;
+        EXPECT_EQ(profiles::OutputSizeEstimate(item, false, "libx264"), c.expected)
             << c.durationUs << " " << c.profileAudio << " " << c.profileVideo;
+    }
 }
 
 TEST(FileImportRules, NamesAndKinds) {

@@ -2,6 +2,7 @@
 #include "sources/FileImport.h"
 
 #include "common/TextFormat.h"
+#include "profiles/ApplyProfile.h"
 #include "tests/support/ClipFormats.h"
 #include "tests/support/FfprobeFacts.h"
 #include "tests/support/TestMedia.h"
@@ -49,6 +50,15 @@ profiles::TFormat phoneProfile() {
     p.AudioEncoder = "libopencore_amrnb";
     p.VideoEncoder = "h263";
     return p;
+}
+
+// The import as the window runs it: the chosen profile applied to each new item.
+ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
+                         const profiles::TFormat& profile, int profileIndex, ImportOptions options = {}) {
+    options.prepareItem = [&](TDVDItem& item) {
+        profiles::ApplyProfileToItem(profile, profileIndex, item, false);
+    };
+    return sources::ImportFiles(paths, list, options);
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
@@ -236,10 +246,7 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     for (const auto& f : files)
         paths.push_back(file(f.name));
     SourceList list;
-    int events = 0;
-    ImportOptions options;
-    options.processEvents = [&] { ++events; };
-    const auto result = ImportFiles(paths, list, phoneProfile(), 3, options);
+    const auto result = ImportFiles(paths, list, phoneProfile(), 3);
 
     EXPECT_EQ(result.added, 2);
     EXPECT_FALSE(result.replacedDvdTitles);
@@ -249,7 +256,6 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     EXPECT_EQ(list.at(1).sourceName, file("it's \"my\" clip ñ é.avi"));
     EXPECT_EQ(list.at(1).outputName, "it's \"my\" clip ñ é_avi_Output_2");
     EXPECT_EQ(list.at(1).sourceKind, "AVI");
-    EXPECT_EQ(events, static_cast<int>(paths.size()) + result.added) << "before each file and each append";
 
     size_t skip = 0;
     for (const auto& f : files) {
@@ -386,6 +392,30 @@ TEST_F(FileImport, UnreadableFileIsSkipped) {
     EXPECT_EQ(result.added, 1);
     ASSERT_EQ(result.skipped.size(), 1u);
     EXPECT_EQ(result.skipped[0].reason, "cannot open: Permission denied");
+}
+
+// An H.264 transport stream whose only key frame is its first picture, as a short clip or a
+// recording cut anywhere often is: nothing decodes after the 0.1 s seek, so the import decodes
+// from the start rather than skipping the file.
+TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
+    const std::string ts = file("one-key.ts");
+    ASSERT_TRUE(test::MakeClip(
+        ts, 2, 320, 240, 25, false,
+        {"-c:v", "libx264", "-x264-params", "keyint=1000:min-keyint=1000:scenecut=0", "-f", "mpegts"}));
+    const std::string flags = test::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "packet=flags", "-of", "csv=p=0", ts})
+                                  .output;
+    ASSERT_TRUE(flags.starts_with("K") && flags.find("\nK") == std::string::npos)
+        << "the fixture must hold one key frame, at its start";
+    SourceList list;
+    const auto result = ImportFiles({ts}, list, sourceProfile(), 0);
+    ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
+    const TDVDItem& it = list.at(0);
+    EXPECT_EQ(it.sourceVideoCodec, "h264");
+    EXPECT_EQ(it.sourceKind, "TS");
+    EXPECT_EQ(it.sourceWidth, 320);
+    EXPECT_EQ(it.sourceHeight, 240);
+    EXPECT_FALSE(it.thumbnail.empty());
 }
 
 } // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// TForm1, the main window: a borderless, rounded window drawn from our look, moved by its
+// background, collapsed (877 x 516) or expanded (877 x 680) to show the parameter panel. It hosts
+// the source list, the output folder box and the parameter panel; the parts that later issues
+// add (profile chooser, convert and cancel, preview, edit dialog, options, DVD) put their
+// widgets at their places in MainLayout.h and wire themselves through the accessors and signals
+// below. Files: MainWindow.cpp (frame, buttons, menus), MainWindowSources.cpp (adding, removing
+// and the list's two looks), BusyState.cpp.
+// Thread: the interface thread.
+#include "app/core/Messages.h"
+#include "app/core/PanelBinding.h"
+#include "app/core/RunState.h"
+#include "app/core/Settings.h"
+#include "app/ui/BusyState.h"
+#include "profiles/Format.h"
+#include "sources/DVDItem.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace clipmoth::controls {
+class TZebButton;
+class TZebImage;
+} // namespace clipmoth::controls
+
+namespace clipmoth::app::ui {
+
+class SourceListView;
+class OutputFolderBox;
+class ParameterPanel;
+class AboutBox;
+
+// What the window works on; owned by the composition root and alive for the run.
+struct MainWindowContext {
+    Settings& settings;
+    profiles::Catalogue& catalogue;
+    sources::SourceList& list;
+    RunState& run;
+    PanelBinding& panel;
+    Messages& messages;
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- for the parts that plug in ----
+    controls::TZebButton* button(const QString& objectName) const;
+    SourceListView* listView() const { return m_listView; }
+    OutputFolderBox* outputFolder() const { return m_folder; }
+    ParameterPanel* parameterPanel() const { return m_panel; }
+    BusyState& busy() { return m_busy; }
+    QMenu* infoMenu() const { return m_infoMenu; }
+    bool expanded() const;
+
+    // The about box shown by "About".
+    void setAboutBox(AboutBox* box) { m_about = box; }
+
+    // ---- actions ----
+    void toggleExpanded(); // ZebButton5Click
+    void addVideos();      // ADD_videoClick: the file dialog, then the import
+    // Files given by path (a drop, the command line, a second copy): asks before DVD titles are
+    // replaced, then imports. While busy or converting they wait until the window is free.
+    bool addFiles(const QStringList& paths);
+    // The import proper (folders give their files); true when items were added.
+    bool importPaths(const QStringList& paths);
+    void deleteCurrent(); // Delete1Click
+    void clearList();     // Clear_buttonClick, Clear1Click
+    void bringToFront();  // a second copy asked for the window
+    // While a conversion runs the list only displays and nothing may add or remove items.
+    void setConverting(bool on);
+    bool converting() const { return m_converting; }
+
+signals:
+    void currentItemChosen(); // a row became current: the preview and track lists follow
+    void listMadeReady();     // after an import left items: RUN_Button and the track lists
+    void listEmptied();       // the empty look: RUN_Button off, the preview closed
+    void runEnabled();        // a mark or a parameter changed: RUN_Button is enabled
+    void closePreview();      // before items are removed
+    void editRequested();     // Edit_button or the list menu's "Edit"
+    void firstShown();        // the first show: the automatic update trigger
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    controls::TZebButton* addButton(const char* name, const QString& accessible, const QString& tip,
+                                    QPoint at);
+    void buildFaces();
+    void buildButtons();
+    void buildInfoMenu();
+    void buildShortcuts();
+    void repaintPictures(); // at the screen's pixel ratio
+    void centreOnScreen();
+    void showFace(bool expanded);
+    void makeListReady(); // after an import that left items
+    void showEmptyLook(); // the list became empty
+    void chooseCurrent(); // a row became current
+    void setListButtonsEnabled(bool on);
+
+    MainWindowContext m_ctx;
+    QTemporaryDir m_pictures;              // pictures the style sheet names by file
+    controls::TZebImage* m_duan = nullptr; // MAIN_DUAN, the collapsed face
+    controls::TZebImage* m_back = nullptr; // MAIN_BACK, the expanded face
+    controls::TZebImage* m_logo = nullptr; // LOGO_panel
+    SourceListView* m_listView = nullptr;
+    OutputFolderBox* m_folder = nullptr;
+    ParameterPanel* m_panel = nullptr;
+    QMenu* m_infoMenu = nullptr;
+    AboutBox* m_about = nullptr;
+    BusyState m_busy;
+    bool m_converting = false;
+    QStringList m_pending; // files handed over while busy
+};
+
+} // namespace clipmoth::app::ui

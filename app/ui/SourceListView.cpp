@@ -1,0 +1,313 @@
+#include "app/ui/SourceListView.h"
+
+#include "app/ui/MainLayout.h"
+#include "common/TextFormat.h"
+#include "controls/Look.h"
+#include "sources/FileImport.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace clipmoth::app::ui {
+
+namespace look = controls::look;
+using namespace listgeo;
+
+namespace {
+
+MouseButton buttonOf(Qt::MouseButton b) {
+    return b == Qt::RightButton    ? MouseButton::Right
+           : b == Qt::MiddleButton ? MouseButton::Middle
+                                   : MouseButton::Left;
+}
+
+QImage toQImage(const Image& im) {
+    if (im.empty()) return {};
+    const auto format = im.bytesPerPixel == 4 ? QImage::Format_ARGB32 : QImage::Format_BGR888;
+    return QImage(im.data.data(), im.width, im.height, im.stride, format).copy();
+}
+
+// "Format:" of the destination column: the extension in upper case without its point.
+QString outputFormatText(const std::string& ext) {
+    if (ext.find('.') == std::string::npos) return QStringLiteral("Unknow");
+    return QString::fromStdString(ToUpper(ext.substr(1)));
+}
+
+} // namespace
+
+SourceListView::SourceListView(sources::SourceList& list, QWidget* parent)
+    : QWidget(parent), m_list(list), m_controller(list) {
+    setObjectName(QStringLiteral("PaintBox1"));
+    setAccessibleName(tr("Source list"));
+    setAccessibleDescription(tr("The videos to convert; Space marks or unmarks the current one"));
+    setGeometry(layout::kListView);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_scroll = new QScrollBar(Qt::Vertical, parent);
+    m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    m_scroll->setAccessibleName(tr("Scroll the source list"));
+    m_scroll->setGeometry(layout::kListScroll);
+    m_scroll->setSingleStep(kWheelStep / 3);
+    m_scroll->setPageStep(kScrollViewport);
+    m_scroll->setTracking(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->hide();
+    // The scroll rule: every position the bar takes is painted at once.
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) {
+        m_controller.setScroll(v);
+        update();
+    });
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu_list"));
+    m_menu->setAccessibleName(tr("Source list menu"));
+    const struct {
+        const char* name;
+        const char* caption;
+    } entries[] = {{"Edit2", "Edit"},
+                   {"Delete1", "Delete"},
+                   {"SelectAll1", "Select All"},
+                   {"ClearAllSelect1", "Deselect All"},
+                   {"Clear1", "Clear"}};
+    for (const auto& e : entries) {
+        QAction* a = m_menu->addAction(tr(e.caption));
+        a->setObjectName(QString::fromLatin1(e.name));
+        a->setEnabled(false);
+    }
+    connect(action("Edit2"), &QAction::triggered, this, &SourceListView::editRequested);
+    connect(action("Delete1"), &QAction::triggered, this, &SourceListView::deleteRequested);
+    connect(action("Clear1"), &QAction::triggered, this, &SourceListView::clearRequested);
+    connect(action("SelectAll1"), &QAction::triggered, this, [this] {
+        m_list.markAll(true);
+        update();
+        emit markToggled();
+    });
+    connect(action("ClearAllSelect1"), &QAction::triggered, this, [this] {
+        m_list.markAll(false);
+        update();
+        emit markToggled();
+    });
+}
+
+QAction* SourceListView::action(const char* objectName) const {
+    return m_menu->findChild<QAction*>(QString::fromLatin1(objectName));
+}
+
+void SourceListView::setMenuEnabled(bool on) {
+    for (QAction* a : m_menu->actions())
+        a->setEnabled(on);
+}
+
+void SourceListView::syncScrollBox() {
+    const ListScroll s = m_controller.scrollBox();
+    m_scroll->setVisible(s.visible && !m_list.empty());
+    m_scroll->setRange(0, s.maximum);
+    if (m_controller.scroll() > s.maximum) m_controller.setScroll(s.maximum);
+    if (m_scroll->value() != m_controller.scroll()) m_scroll->setValue(m_controller.scroll());
+}
+
+void SourceListView::refresh() {
+    syncScrollBox();
+    update();
+}
+
+void SourceListView::takeFocus() {
+    if (isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+}
+
+void SourceListView::react(const ListReaction& r, QPoint globalPos) {
+    syncScrollBox();
+    if (r.repaint) update();
+    if (r.currentChanged) emit currentChosen();
+    if (r.markToggled) emit markToggled();
+    if (r.openMenu) m_menu->popup(globalPos);
+}
+
+void SourceListView::wheelTurn(int delta) {
+    react(m_controller.wheel(delta));
+}
+void SourceListView::stepCurrent(int rows) {
+    react(m_controller.step(rows));
+}
+void SourceListView::toggleCurrent() {
+    react(m_controller.toggleCurrent());
+}
+
+void SourceListView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    setCursor(m_controller.move(p.x(), p.y()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SourceListView::mousePressEvent(QMouseEvent* e) {
+    takeFocus();
+    const QPoint p = e->position().toPoint();
+    react(m_controller.press(p.x(), p.y(), buttonOf(e->button())));
+}
+
+void SourceListView::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    react(m_controller.release(p.x(), p.y(), buttonOf(e->button())), e->globalPosition().toPoint());
+}
+
+void SourceListView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    react(m_controller.doubleClick(p.x(), p.y()));
+}
+
+void SourceListView::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Up:
+        stepCurrent(-1);
+        break;
+    case Qt::Key_Down:
+        stepCurrent(1);
+        break;
+    case Qt::Key_PageUp:
+        stepCurrent(-2);
+        break;
+    case Qt::Key_PageDown:
+        stepCurrent(2);
+        break;
+    case Qt::Key_Home:
+        stepCurrent(-m_list.count());
+        break;
+    case Qt::Key_End:
+        stepCurrent(m_list.count());
+        break;
+    case Qt::Key_Space:
+        toggleCurrent();
+        break;
+    case Qt::Key_Menu:
+        if (!m_controller.converting() && m_list.current()) {
+            const int y = m_list.currentIndex() * kRowHeight - m_controller.scroll() + kRowHeight / 2;
+            m_menu->popup(mapToGlobal(QPoint(width() / 2, y)));
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+void SourceListView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), look::qc(look::colour::kCard));
+    const int n = m_list.count();
+    if (n <= 0) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const PaintedRows rows = RowsToPaint(n, m_controller.scroll());
+    for (int k = 0; k < rows.count; ++k) {
+        const int i = rows.first + k;
+        paintRow(p, m_list.at(i), i, rows.firstY + k * kRowHeight, i == m_list.currentIndex());
+    }
+    if (hasFocus() && m_list.current()) {
+        const int y = m_list.currentIndex() * kRowHeight - m_controller.scroll();
+        p.setPen(QPen(look::qc(look::colour::kAccent), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(1.5, y + 1.5, width() - 3, kRowHeight - 5));
+    }
+}
+
+void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int position, int y, bool current) {
+    const qreal dpr = devicePixelRatioF();
+    p.drawImage(QPoint(0, y), look::listRow(current, dpr));
+    const QColor text = current ? look::qc(look::colour::kText) : QColor(80, 80, 80);
+    p.drawImage(QPoint(16, y + 38), look::checkBox(it.checked, current, dpr));
+
+    auto put = [&](int x, int ty, const QString& s) {
+        p.drawText(QPoint(x, ty + p.fontMetrics().ascent()), s);
+    };
+    auto putCut = [&](const QRect& r, const QString& s) {
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
+    };
+
+    // Column heads.
+    p.setPen(text);
+    p.setFont(look::uiFont(11, QFont::Bold));
+    putCut(QRect(QPoint(86, y + 36), QPoint(258, y + 52)), tr("Source File"));
+    putCut(QRect(QPoint(328, y + 36), QPoint(500, y + 52)), tr("Destination File"));
+
+    // Source and destination details, each cut at the next column.
+    p.setFont(look::uiFont(10));
+    auto field = [&](int x, int ty, int right, const QString& label, const QString& value) {
+        putCut(QRect(QPoint(x, ty), QPoint(right - 4, ty + 16)), label + value);
+    };
+    auto size = [](int w, int h) { return QString::number(w) + QLatin1Char('x') + QString::number(h); };
+    field(86, y + 58, 160, tr("Size:"), QString::fromStdString(it.sourceSizeText));
+    field(160, y + 58, 262, tr("Duration:"), QString::fromStdString(it.durationText));
+    field(86, y + 75, 160, tr("Format:"), QString::fromStdString(it.sourceKind));
+    field(160, y + 75, 262, tr("Resolution:"),
+          size(it.titleBlock.pictureWidth(), it.titleBlock.pictureHeight()));
+    field(328, y + 58, 402, tr("Size:"), QString::fromStdString(it.outputSizeText));
+    field(402, y + 58, 530, tr("Duration:"), QString::fromStdString(TimeText(it.trimEnd - it.trimStart)));
+    field(328, y + 75, 402, tr("Format:"), outputFormatText(it.outputExt));
+    const bool asSource = it.outputWidth == -1;
+    field(402, y + 75, 530, tr("Resolution:"),
+          asSource ? size(it.sourceWidth, it.sourceHeight) : size(it.outputWidth, it.outputHeight));
+
+    // The source's thumbnail between the two columns.
+    const QImage thumb = toQImage(it.thumbnail);
+    const QRect thumbRect(266, y + 38, sources::kFileThumbWidth, sources::kFileThumbHeight);
+    if (!thumb.isNull()) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(thumbRect), 3, 3);
+        p.save();
+        p.setClipPath(clip);
+        p.drawImage(thumbRect, thumb);
+        p.restore();
+    }
+
+    // Effect and crop marks.
+    int markX = 461;
+    bool marked = false;
+    if (it.anyEffect()) {
+        p.drawImage(QPoint(markX, y + 2), look::listMark(current ? 0 : 1, dpr));
+        markX = 490;
+        marked = true;
+    }
+    if (it.cropActive) {
+        p.drawImage(QPoint(markX, y + 2), look::listMark(current ? 2 : 3, dpr));
+        marked = true;
+    }
+
+    // Item number and output name.
+    p.setFont(look::uiFont(13, QFont::DemiBold));
+    p.setPen(look::qc(look::colour::kAccentDark));
+    put(15, y + 19, (m_list.dvdMode() ? tr("Title ") : tr("Item ")) + QString::number(position + 1));
+    p.setFont(look::uiFont(11));
+    p.setPen(text);
+    putCut(QRect(QPoint(79, y + 10), QPoint(marked ? 450 : 508, y + 30)),
+           tr("Output File Name:") + QString::fromStdString(it.outputBaseName + it.outputExt));
+
+    // Progress bar, percent and status.
+    const int percent = it.progressPercent;
+    const int right = static_cast<int>(std::lround(percent * 5.22)) + 2;
+    if (right > 2)
+        p.drawImage(QRect(QPoint(2, y + 98), QPoint(right - 1, y + 111)),
+                    look::progressBar(percent >= 100, dpr));
+    if (percent > 0) {
+        p.setFont(look::uiFont(12, QFont::Bold));
+        const QString pct = QString::number(percent) + QLatin1Char('%');
+        const QRect badge(270, y + 52, 42, 20);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, thumb.isNull() ? 0 : 150));
+        p.drawRoundedRect(badge, 4, 4);
+        p.setPen(thumb.isNull() ? text : QColor(Qt::white));
+        p.drawText(badge, Qt::AlignCenter, pct);
+    }
+    if (!it.statusText.empty()) {
+        p.setFont(look::uiFont(11));
+        p.setPen(Qt::white);
+        put(220, y + 97, QString::fromStdString(it.statusText));
+    }
+}
+
+} // namespace clipmoth::app::ui

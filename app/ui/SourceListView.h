@@ -1,0 +1,69 @@
+#pragma once
+// The source list: PaintBox1 paints at most seven rows of the list, ScrollBox1 scrolls it, and
+// PopupMenu_list offers edit, delete, select all, deselect all and clear. Hit testing, the scroll
+// rules and what a click does live in SourceListController; this widget forwards and paints.
+// Thread: the interface thread.
+#include "app/core/ListGeometry.h"
+#include "sources/DVDItem.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace clipmoth::app::ui {
+
+class SourceListView : public QWidget {
+    Q_OBJECT
+public:
+    // Creates PaintBox1, ScrollBox1 and the list menu as children of parent at their places.
+    SourceListView(sources::SourceList& list, QWidget* parent);
+
+    SourceListController& controller() { return m_controller; }
+    QScrollBar* scrollBox() const { return m_scroll; }
+    QMenu* menu() const { return m_menu; }
+    QAction* action(const char* objectName) const;
+
+    // While a conversion runs the list only displays.
+    void setConverting(bool on) { m_controller.setConverting(on); }
+
+    // Enables or disables the menu's five entries (all off while the list is empty).
+    void setMenuEnabled(bool on);
+
+    // Repaints after the list changed: the scroll box follows the item count.
+    void refresh();
+    // One wheel turn over the window (the wheel rule).
+    void wheelTurn(int delta);
+    // Keyboard: move the current item, toggle its mark.
+    void stepCurrent(int rows);
+    void toggleCurrent();
+    // The list takes the keyboard focus when it is visible and enabled.
+    void takeFocus();
+
+signals:
+    void currentChosen();   // a row became the current item
+    void markToggled();     // a mark changed: RUN_Button is enabled
+    void editRequested();   // Edit2
+    void deleteRequested(); // Delete1
+    void clearRequested();  // Clear1
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void react(const ListReaction& r, QPoint globalPos = {});
+    void syncScrollBox();
+    void paintRow(QPainter& p, const sources::TDVDItem& item, int position, int y, bool current);
+
+    sources::SourceList& m_list;
+    SourceListController m_controller;
+    QScrollBar* m_scroll;
+    QMenu* m_menu;
+};
+
+} // namespace clipmoth::app::ui

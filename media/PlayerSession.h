@@ -1,0 +1,154 @@
+#pragma once
+// One open source of the player: the demuxer, the decoders, the queues between them, the clock
+// and the four threads that play it. Internal to media/.
+//
+// Threads: the owner creates, starts and aborts a session; the demultiplexing, video decoding,
+// video timing and audio decoding threads share it. Every field below `mutex` is guarded by it,
+// apart from the atomics. The demuxer and the codec contexts belong to their one thread each
+// once the threads have started.
+#include "media/AvHandles.h"
+#include "media/Player.h"
+#include "media/PlayerAudio.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+namespace clipmoth::media {
+
+// What outlives a session: the events, the display slot and the frame shown. Shared with the
+// calls queued on the owner's dispatcher.
+struct PlayerShared {
+    // Owner's thread only.
+    bool alive = true;
+    PlayerEvents events;
+    int generation = 0; // of the open session; a queued call of an older one is dropped
+
+    std::atomic<int> displayWidth{0};
+    std::atomic<int> displayHeight{0};
+    std::atomic<int64_t> position{0};
+    std::atomic<bool> positionQueued{false};
+
+    std::atomic<int64_t> framesShown{0};
+    std::atomic<int64_t> framesDropped{0};
+    std::atomic<int64_t> framesReplaced{0};
+    std::atomic<int64_t> maxAvOffsetUs{0};
+
+    // The display slot and the frame shown (a reference to the decoded frame).
+    std::mutex slotMutex;
+    std::shared_ptr<const DisplayPicture> slot;
+    av::FramePtr shown;
+    int shownRotation = 0;
+};
+
+struct PacketItem {
+    av::PacketPtr packet; // null: the end of the source
+    int serial = 0;
+    int64_t dropBeforeUs = INT64_MIN; // frames ending before this time are not shown
+};
+
+struct VideoItem {
+    av::FramePtr frame; // null: the end of the pictures
+    int64_t ptsUs = 0;
+    int64_t durationUs = 0;
+    int serial = 0;
+};
+
+struct PlayerSession {
+    PlayerSession(std::shared_ptr<PlayerShared> shared, Dispatcher dispatcher, int generation);
+    ~PlayerSession(); // aborts and joins
+
+    // Opens the source; false (nothing started) when it cannot be played.
+    bool open(const std::string& name, bool audioAvailable);
+    void start(int64_t startUs);
+    void abort();
+    void join();
+
+    // Seek request from the owner; the id to wait for.
+    int64_t requestSeek(int64_t us, int flags);
+    // Waits until the seek with this id has shown its picture (or ended); false on timeout.
+    bool waitSeek(int64_t id);
+    void setPaused(bool paused);
+
+    // The clock every picture is timed to; false while it is not known yet. Under mutex.
+    bool clockNow(int64_t& us) const;
+
+    // Threads.
+    void demuxLoop();
+    void videoDecodeLoop();
+    void videoTimingLoop();
+    void audioDecodeLoop();
+
+    // Helpers of the threads.
+    void showPicture(VideoItem& item, bool firstOfSerial);
+    void postPosition(int64_t us);
+    void post(std::function<void(PlayerShared&)> call);
+    bool pushFrame(VideoItem item);
+    void audioEnded(int serial);
+
+    std::shared_ptr<PlayerShared> shared;
+    Dispatcher dispatcher;
+    const int generation;
+
+    av::InputPtr input;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    av::CodecPtr videoCodec;
+    av::CodecPtr audioCodec;
+    AVRational videoTimeBase{1, 1};
+    AVRational audioTimeBase{1, 1};
+    int64_t frameDurationUs = 40000;
+    int64_t startTimeUs = 0;
+    int64_t durationUs = 0;
+    int rotation = 0; // clockwise degrees to turn the picture upright
+    AudioOutput audio;
+    bool useAudio = false;
+    SwsContext* displayScaler = nullptr; // video timing thread
+
+    std::atomic<bool> aborted{false};
+    std::atomic<int> serial{0};
+
+    mutable std::mutex mutex;
+    std::condition_variable packetsCv; // packets queued or taken
+    std::condition_variable framesCv;  // pictures queued or taken, pause changed, a seek
+    std::condition_variable stateCv;   // a seek done or shown
+    std::deque<PacketItem> videoPackets;
+    std::deque<PacketItem> audioPackets;
+    size_t packetBytes = 0;
+    std::deque<VideoItem> frames;
+
+    bool seekPending = false;
+    int64_t seekTargetUs = 0;
+    int seekFlags = 0;
+    int64_t seekRequested = 0; // ids of seek requests
+    int64_t seekHandled = 0;
+    int64_t seekHandledSerial = 0;
+    bool demuxEnded = false;
+    int64_t serialDropBeforeUs = INT64_MIN; // a seek to any frame: where the pictures start
+
+    int shownSerial = -1;
+    int videoDoneSerial = -1;
+    int audioDoneSerial = -1;
+    int audioSerial = -1; // the serial the sound output holds
+    int endReportedSerial = -1;
+
+    bool paused = false;
+    bool frozenValid = false;
+    int64_t frozenUs = 0;
+    bool wallValid = false;
+    int64_t wallBaseUs = 0;
+    int64_t wallAtNs = 0;
+
+    std::thread demuxThread;
+    std::thread videoDecodeThread;
+    std::thread videoTimingThread;
+    std::thread audioDecodeThread;
+};
+
+} // namespace clipmoth::media

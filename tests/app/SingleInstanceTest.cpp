@@ -1,0 +1,73 @@
+#include "app/core/SingleInstance.h"
+#include "tests/support/TestMedia.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace clipmoth::app {
+namespace {
+
+QString PeerPath() {
+    return QString::fromStdString(test::ProgramDir() + "../tests/single_instance_peer");
+}
+
+std::unique_ptr<QProcess> StartPrimary(const QString& folder) {
+    auto p = std::make_unique<QProcess>();
+    p->start(PeerPath(), {folder});
+    EXPECT_TRUE(p->waitForStarted(5000));
+    EXPECT_TRUE(p->waitForReadyRead(10000));
+    EXPECT_EQ(p->readLine().trimmed(), "primary");
+    return p;
+}
+
+QByteArray RunSecondary(const QString& folder, const QStringList& files) {
+    QProcess p;
+    p.start(PeerPath(), QStringList{folder} + files);
+    EXPECT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    return p.readAllStandardOutput().trimmed();
+}
+
+TEST(SingleInstance, ASecondCopyHandsItsFilesToTheFirstAndEnds) {
+    test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    auto primary = StartPrimary(folder);
+
+    EXPECT_EQ(RunSecondary(folder, {}), "secondary handed");
+    ASSERT_TRUE(primary->waitForReadyRead(5000));
+    EXPECT_EQ(primary->readLine().trimmed(), "raise");
+
+    EXPECT_EQ(RunSecondary(folder, {"/videos/a b.mp4", "/videos/c.mkv"}), "secondary handed");
+    ASSERT_TRUE(primary->waitForReadyRead(5000));
+    EXPECT_EQ(primary->readLine().trimmed(), "raise /videos/a b.mp4|/videos/c.mkv");
+
+    RunSecondary(folder, {"/quit"});
+    EXPECT_TRUE(primary->waitForFinished(5000));
+    EXPECT_EQ(primary->exitCode(), 0);
+
+    // The first copy has ended: the next one is first again.
+    auto next = StartPrimary(folder);
+    next->kill();
+    next->waitForFinished();
+
+    // A copy that died holding the lock leaves it stale; the next start takes it over.
+    auto again = StartPrimary(folder);
+    RunSecondary(folder, {"/quit"});
+    again->waitForFinished(5000);
+}
+
+TEST(SingleInstance, RequestsAreCheckedBeforeUse) {
+    QStringList files;
+    EXPECT_TRUE(ParseRaiseRequest(MakeRaiseRequest({"/a", "/b"}), files));
+    EXPECT_EQ(files, (QStringList{"/a", "/b"}));
+    EXPECT_FALSE(ParseRaiseRequest("raise\nrelative/path\n\n", files));
+    EXPECT_FALSE(ParseRaiseRequest("hello\n\n", files));
+    EXPECT_FALSE(ParseRaiseRequest("raise\n/a\n", files)); // not ended
+    // A name that cannot travel in a line is left out rather than split.
+    EXPECT_TRUE(ParseRaiseRequest(MakeRaiseRequest({"/a\nb", "/c"}), files));
+    EXPECT_EQ(files, (QStringList{"/c"}));
+}
+
+} // namespace
+} // namespace clipmoth::app

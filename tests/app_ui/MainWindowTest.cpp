@@ -1,0 +1,207 @@
+#include "app/ui/MainWindow.h"
+#include "app/App.h"
+#include "app/ui/ParameterPanel.h"
+#include "app/ui/SourceListView.h"
+#include "controls/ImageButton.h"
+#include "tests/support/TestMedia.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace clipmoth::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Records every box and gives a fixed answer.
+class RecordedMessages : public Messages {
+public:
+    void show(const std::string& caption, const std::string& text, Kind) override {
+        shown.push_back(caption + ": " + text);
+    }
+    bool askYesNo(const std::string& caption, const std::string& text) override {
+        shown.push_back(caption + "? " + text);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    bool answer = true;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// A program folder with the shipped catalogue and a "Data" folder; the DVD plugin's own load is
+// checked by the start-up tests, so here it is taken as present.
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application();
+        media = std::make_unique<test::TempDir>();
+        ASSERT_TRUE(test::MakeClip(media->file("a.mp4"), 2.0, 320, 240));
+        ASSERT_TRUE(test::MakeClip(media->file("b.mkv"), 1.0, 640, 360));
+        fs::create_directory(media->path() / "folder");
+        ASSERT_TRUE(test::MakeClip(media->file("folder/c.avi"), 1.0, 176, 144));
+        std::ofstream(media->file("folder/notes.txt")) << "not a video";
+    }
+    static void TearDownTestSuite() { media.reset(); }
+
+    void SetUp() override {
+        const std::string folder = dir.path().string() + "/";
+        fs::create_directory(folder + "Data");
+        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+        AppOptions o;
+        o.programFolder = folder;
+        o.messages = &messages;
+        o.checks = SystemStartupChecks(folder);
+        o.checks->dvdPlugin = [] { return true; };
+        o.splash = false;
+        app = std::make_unique<App>(o);
+        ASSERT_TRUE(app->start());
+        window = app->mainWindow();
+    }
+
+    QString clip(const char* name) const { return QString::fromStdString(media->file(name)); }
+    QWidget* child(const char* name) const { return window->findChild<QWidget*>(QString::fromLatin1(name)); }
+
+    static std::unique_ptr<test::TempDir> media;
+    test::TempDir dir;
+    RecordedMessages messages;
+    std::unique_ptr<App> app;
+    ui::MainWindow* window = nullptr;
+};
+std::unique_ptr<test::TempDir> WindowTest::media;
+
+TEST(Startup, AFailureShowsItsCodeAndMakesNoWindow) {
+    Application();
+    test::TempDir dir;
+    RecordedMessages messages;
+    AppOptions o;
+    o.programFolder = dir.path().string() + "/";
+    o.messages = &messages;
+    App app(o);
+    EXPECT_FALSE(app.start());
+    EXPECT_EQ(app.mainWindow(), nullptr);
+    EXPECT_EQ(messages.shown,
+              std::vector<std::string>{"Clipmoth: Initialization failed, please reinstall! Code=002"});
+    EXPECT_FALSE(fs::exists(dir.file("Se001.ini")));
+}
+
+TEST_F(WindowTest, StartsEmptyCollapsedAndNamed) {
+    EXPECT_EQ(window->size(), QSize(877, 516));
+    EXPECT_FALSE(child("LOGO_panel")->isHidden());
+    EXPECT_FALSE(child("Clear_button")->isEnabled());
+    EXPECT_FALSE(child("Video_size1")->isEnabled());
+    // Every control a person can reach has the design's object name and a human name.
+    for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel*>(w) || w->objectName().startsWith(QLatin1String("MAIN_"))) continue;
+        EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << qPrintable(w->objectName());
+    }
+    for (int i = 0; i < 2; ++i) {
+        window->toggleExpanded();
+        EXPECT_EQ(window->size(), QSize(877, 680));
+        EXPECT_TRUE(window->expanded());
+        window->toggleExpanded();
+    }
+    EXPECT_EQ(window->size(), QSize(877, 516));
+    EXPECT_FALSE(child("MAIN_DUAN")->isHidden());
+    EXPECT_EQ(window->mask().boundingRect(), QRect(0, 0, 877, 516));
+}
+
+TEST_F(WindowTest, CommandLineFilesAreAddedAfterTheWindowShows) {
+    app->show(CommandLineFiles({clip("a.mp4"), clip("b.mkv"), clip("a.mp4")}));
+    ASSERT_TRUE(WaitFor([&] { return app->list().count() == 2; }));
+    EXPECT_EQ(app->list().at(0).sourceName, media->file("a.mp4"));
+    EXPECT_EQ(app->list().at(1).sourceName, media->file("b.mkv"));
+    EXPECT_EQ(app->list().currentIndex(), 0);
+    EXPECT_FALSE(app->list().at(0).thumbnail.empty());
+    EXPECT_TRUE(child("LOGO_panel")->isHidden());
+    EXPECT_TRUE(child("Clear_button")->isEnabled());
+    EXPECT_TRUE(child("Video_size1")->isEnabled());
+    EXPECT_GT(static_cast<QComboBox*>(child("Video_size1"))->count(), 0);
+    EXPECT_TRUE(window->listView()->action("Delete1")->isEnabled());
+}
+
+TEST_F(WindowTest, DroppedFilesAndFoldersAreImported) {
+    window->show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(clip("b.mkv")), QUrl::fromLocalFile(clip("folder"))});
+    QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(WaitFor([&] { return app->list().count() == 2; }, 5000)) << app->list().count() << " items";
+    EXPECT_EQ(app->list().at(0).sourceName, media->file("b.mkv"));
+    EXPECT_EQ(app->list().at(1).sourceName, media->file("folder/c.avi")); // the text file is skipped
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
+    window->show();
+    ASSERT_TRUE(window->importPaths({clip("a.mp4"), clip("b.mkv"), clip("folder/c.avi")}));
+    ASSERT_EQ(app->list().count(), 3);
+
+    // A click on the second row's check box makes it current and unmarks it.
+    QWidget* paintBox = window->listView();
+    QTest::mouseMove(paintBox, QPoint(20, 118 + 50));
+    QTest::mouseClick(paintBox, Qt::LeftButton, Qt::NoModifier, QPoint(20, 118 + 50));
+    EXPECT_EQ(app->list().currentIndex(), 1);
+    EXPECT_FALSE(app->list().at(1).checked);
+    EXPECT_FALSE(window->listView()->scrollBox()->isHidden()); // three rows need the scroll box
+
+    // A choice in a list reaches every item.
+    auto* rate = static_cast<QComboBox*>(child("video_quality1"));
+    const int smartFit = rate->findText(QStringLiteral("Smart Fit"));
+    ASSERT_GE(smartFit, 0);
+    rate->setCurrentIndex(smartFit == 0 ? 1 : 0);
+    rate->setCurrentIndex(smartFit);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(app->list().at(i).videoBitRate, -1);
+
+    // Delete, then Clear: the empty look comes back.
+    window->deleteCurrent();
+    EXPECT_EQ(app->list().count(), 2);
+    window->clearList();
+    EXPECT_TRUE(app->list().empty());
+    EXPECT_FALSE(child("LOGO_panel")->isHidden());
+    EXPECT_FALSE(child("Clear_button")->isEnabled());
+    EXPECT_FALSE(child("Video_size1")->isEnabled());
+    EXPECT_FALSE(window->listView()->action("Clear1")->isEnabled());
+}
+
+TEST_F(WindowTest, DuringAConversionNothingIsAddedUntilItEnds) {
+    window->show();
+    window->setConverting(true);
+    EXPECT_FALSE(window->addFiles({clip("a.mp4")}));
+    EXPECT_TRUE(app->list().empty());
+    window->setConverting(false); // the waiting files come in now
+    EXPECT_EQ(app->list().count(), 1);
+}
+
+} // namespace
+} // namespace clipmoth::app

@@ -1,0 +1,23 @@
+#pragma once
+// Test discs made by tools/make_test_dvd.sh (dvdauthor, spumux, genisoimage and the ffmpeg
+// program), once per test process and norm, in a temporary folder removed at exit.
+//   title 1: 4:3, 6 s, 3 chapters of 2 s; AC-3 "English" 440 Hz (0x80), AC-3 "German" 1000 Hz
+//            (0x81); subtitle "English" (0x20): a white box at x 200..520, 110..50 rows above the
+//            bottom, for the whole title
+//   title 2: 4:3, 2 s, 1 chapter; the same audio; no subtitle
+//   title 3: 16:9, 4 s, 2 chapters; AC-3 5.1 "French" 660 Hz (0x80)
+#include <string>
+
+namespace clipmoth::test {
+
+struct TestDisc {
+    std::string folder; // holds VIDEO_TS; ends in "/"
+    std::string iso;
+    std::string label; // the ISO's volume label
+    bool ok = false;
+};
+
+// PAL (720x576, 25 fps) or NTSC (720x480, 29.97 fps).
+const TestDisc& TestDvd(bool pal = true);
+
+} // namespace clipmoth::test
