@@ -1,5 +1,7 @@
 #include "app/core/SourceIntake.h"
 
+#include "profiles/ApplyProfile.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -30,10 +32,13 @@ std::vector<std::string> ExpandSourcePaths(const std::vector<std::string>& paths
 IntakeResult ImportSources(const std::vector<std::string>& files, sources::SourceList& list,
                            const profiles::TFormat& profile, int profileIndex,
                            const std::function<void()>& processEvents) {
+    (void)processEvents; // probing runs on worker threads now
     IntakeResult r;
     sources::ImportOptions options;
-    options.processEvents = processEvents;
-    r.import = sources::ImportFiles(files, list, profile, profileIndex, options);
+    options.prepareItem = [&profile, profileIndex](sources::TDVDItem& item) {
+        profiles::ApplyProfileToItem(profile, profileIndex, item, false);
+    };
+    r.import = sources::ImportFiles(files, list, options);
     r.ready = sources::MakeListReady(list);
     return r;
 }
