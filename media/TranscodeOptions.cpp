@@ -266,7 +266,8 @@ private:
             auto t = ParseTimeUs(v);
             if (!t || *t < 0) return makeError("Invalid duration for t: '" + v + "'.");
             // A length of nothing converts nothing; say so before the job starts.
-            if (*t == 0) return makeError("The length to convert is 0 (-t 0): the trim's start and end are the same.");
+            if (*t == 0)
+                return makeError("The length to convert is 0 (-t 0): the trim's start and end are the same.");
             m_plan.durationUs = *t;
         } else if (n == "threads") {
             if (v == "auto") {

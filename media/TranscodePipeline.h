@@ -234,8 +234,9 @@ private:
     bool m_headerWritten = false;
     int64_t m_packetsWritten = 0;
     bool m_dryRun = false;
-    // The muxer takes sound for each picture as it comes (DV): audio is placed by its timestamps
-    // on the picture's clock, gaps filled with silence and overlaps cut, to the picture's end.
+    // The muxer takes sound for each picture as it comes (DV), or inputs are joined: audio is
+    // placed by its timestamps on the picture's clock, gaps filled with silence and overlaps
+    // cut, to the picture's end.
     bool m_audioLockedToVideo = false;
     av::PacketPtr m_pkt;
     av::PacketPtr m_encPkt;

@@ -129,9 +129,13 @@ int64_t TranscodeJob::positionUs() const {
 }
 
 Result<void> TranscodeJob::bindSegment(size_t segment) {
-    // The next input starts where the longest stream of the previous one ended; a shorter audio
-    // stream is filled with silence so that sound and picture stay together.
-    m_segmentOffsetUs = positionUs();
+    // The next input starts where the previous one's picture ended (without a picture, where its
+    // longest stream ended): the joined file is as long as its parts. Shorter sound is filled
+    // with silence; sound reaching past the picture is cut where the next part's sound begins.
+    int64_t videoEnd = -1;
+    for (const auto& os : m_out)
+        if (os->type == AVMEDIA_TYPE_VIDEO) videoEnd = std::max(videoEnd, os->endUs);
+    m_segmentOffsetUs = videoEnd >= 0 ? videoEnd : positionUs();
     for (auto& os : m_out) {
         if (os->type == AVMEDIA_TYPE_AUDIO && !os->copy) {
             auto r = padAudio(*os, m_segmentOffsetUs);

@@ -113,7 +113,7 @@ Result<void> TranscodeJob::setup(bool dryRun) {
     // The program's default muxing delay (-muxdelay 0.7).
     oc->max_delay = 700000;
 
-    m_audioLockedToVideo = !std::strcmp(ofmt->name, "dv");
+    m_audioLockedToVideo = !std::strcmp(ofmt->name, "dv") || (m_settings.join && m_inputs.size() > 1);
     for (const auto& in : m_inputs) {
         auto choice = chooseStreams(*in);
         if (!choice) return choice.error();

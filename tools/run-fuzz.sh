@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 cpu_limit=${1:-600}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(catalogue ini transcode_options prober); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(catalogue ini transcode_options prober dvd_locator); fi
 
 if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

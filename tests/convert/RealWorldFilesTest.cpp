@@ -2,6 +2,7 @@
 // user's own path: import, the profile's job, the transcoder; each checked with ffprobe or the
 // ffmpeg program. One small generated file per fault that once made such a file come out wrong.
 #include "convert/OptionBuilder.h"
+#include "convert/PlanBatch.h"
 #include "media/TranscodeOptions.h"
 #include "profiles/ApplyProfile.h"
 #include "profiles/Format.h"
@@ -97,20 +98,32 @@ protected:
 
     // The import of one file; fails the test when the file is skipped.
     std::unique_ptr<sources::TDVDItem> import(const std::string& path, int profile) {
-        std::string reason;
-        auto item = sources::ProbeFileItem(path, 0, catalogue().at(profile), profile, reason);
-        EXPECT_TRUE(item) << path << ": " << reason;
-        return item;
+        auto item = sources::ProbeFile(path);
+        EXPECT_TRUE(item) << path << ": " << (item ? std::string() : item.error().message);
+        if (!item) return nullptr;
+        profiles::ApplyProfileToItem(catalogue().at(profile), profile, **item, false);
+        return std::move(*item);
+    }
+
+    // Imports files into a list under a profile, as the window does.
+    bool importAll(const std::vector<std::string>& paths, int profile, sources::SourceList& list,
+                   profiles::PanelModel& panel) {
+        sources::ImportOptions options;
+        options.prepareItem = [profile](sources::TDVDItem& it) {
+            profiles::ApplyProfileToItem(catalogue().at(profile), profile, it, false);
+        };
+        sources::ImportFiles(paths, list, options);
+        profiles::Catalogue cat = catalogue();
+        return list.count() == static_cast<int>(paths.size()) && sources::MakeListReady(list) &&
+               profiles::ApplyProfile(list, cat, profile, panel);
     }
 
     // The job of one imported item under a profile, as a batch builds it.
     std::optional<Job> plan(const std::string& path, int profile, const std::string& outDir,
                             const std::function<void(sources::TDVDItem&)>& edit = {}) {
         sources::SourceList list;
-        profiles::Catalogue cat = catalogue();
-        sources::ImportFiles({path}, list, cat.at(profile), profile);
         profiles::PanelModel panel;
-        if (!sources::MakeListReady(list) || !profiles::ApplyProfile(list, cat, profile, panel)) {
+        if (!importAll({path}, profile, list, panel)) {
             ADD_FAILURE() << path << " could not be imported";
             return std::nullopt;
         }
@@ -118,7 +131,8 @@ protected:
         BatchContext batch;
         batch.processorCount = 2;
         std::filesystem::create_directories(outDir);
-        auto output = BuildOutputOptions(list.at(0), cat, PanelChoicesOf(panel, outDir, false, false), batch);
+        auto output =
+            BuildOutputOptions(list.at(0), catalogue(), PanelChoicesOf(panel, outDir, false, false), batch);
         if (!output) {
             ADD_FAILURE() << "no options for " << path;
             return std::nullopt;
@@ -382,6 +396,68 @@ TEST_F(RealWorldFiles, SilentSourcesGetASilentTrackWhereTheTargetNeedsSound) {
     EXPECT_EQ(test::AudioRms(out), 0);
     EXPECT_EQ(test::Ffprobe(out, "stream=codec_name", "v:0"), "mpeg4");
     EXPECT_NEAR(test::FfprobeDuration(out), 3.0, 0.1);
+}
+
+// A merged batch of three sizes, rates and sound states, one of them without sound and one
+// trimmed: one file as long as the trims together, each part in the frame as its own job would
+// place it, silence where the silent file plays.
+TEST_F(RealWorldFiles, MergeOfAnyMixFillsTheFrame) {
+    const std::string wide = dir.file("wide.mp4");     // 16:9, 30 fps, 48 kHz mono
+    const std::string silent = dir.file("silent.mp4"); // 4:3, no sound
+    const std::string small = dir.file("small.avi");   // 176 x 144, 15 fps, 22.05 kHz
+    ASSERT_TRUE(test::MakeClip(wide, 2, 640, 360, 30, true,
+                               {"-c:v", "libx264", "-c:a", "aac", "-ac", "1", "-ar", "48000"}));
+    ASSERT_TRUE(test::MakeClip(silent, 2, 320, 240, 25, false, {"-c:v", "libx264"}));
+    ASSERT_TRUE(test::MakeClip(small, 2, 176, 144, 15, true,
+                               {"-c:v", "mpeg4", "-c:a", "libmp3lame", "-ar", "22050"}));
+    sources::SourceList list;
+    profiles::PanelModel panel;
+    ASSERT_TRUE(importAll({wide, silent, small}, kLumia510, list, panel));
+    list.at(0).trimStart = 500000;
+    list.at(0).trimEnd = 1500000;
+    BatchContext batch;
+    batch.processorCount = 2;
+    const std::string outDir = dir.file("merged");
+    std::filesystem::create_directories(outDir);
+    const auto jobs = PlanBatch(list, catalogue(), PanelChoicesOf(panel, outDir, true, false), batch);
+    ASSERT_EQ(jobs.size(), 1u);
+    const PlannedJob& job = jobs[0];
+    ASSERT_EQ(job.inputs.size(), 3u);
+
+    TranscoderRun r;
+    const int t = r.transcoder.AddTask(job.inputs[0].fileName, job.inputs[0]);
+    ASSERT_GE(t, 0) << r.error();
+    for (size_t k = 1; k < job.inputs.size(); ++k)
+        ASSERT_GE(r.transcoder.AddInput(t, job.inputs[k].fileName, job.inputs[k]), 0) << r.error();
+    ASSERT_GE(r.transcoder.SetOutput(t, job.output().fileName, job.output()), 0) << r.error() << "\n"
+                                                                                 << job.output().options;
+    ASSERT_TRUE(r.runAll(1));
+    ASSERT_TRUE(r.finished(t)) << r.transcoder.taskError(t);
+    const std::string out = job.output().fileName;
+
+    auto v = test::ProbeEntries(out, "v:0");
+    auto a = test::ProbeEntries(out, "a:0");
+    EXPECT_EQ(v["width"], "800");
+    EXPECT_EQ(v["height"], "480");
+    // The trims together (1 s, 2 s and the AVI's 2.067 s), each part rounded to whole pictures
+    // of the output's 15 fps (the last file's rate): at most two a part.
+    const double video = std::atof(v["duration"].c_str());
+    const double trims = 1.0 + 2.0 + 2.066667;
+    EXPECT_GE(video, trims - 0.01);
+    EXPECT_LE(video, trims + 3 * 2 / 15.0 + 0.01);
+    EXPECT_NEAR(std::atof(a["duration"].c_str()), video, 0.06);
+    // Every part reaches well out to the sides (a part drawn as a small box in the middle does
+    // not); only the wide part has bars above and below.
+    for (double at : {0.5, 2.0, 4.0}) {
+        EXPECT_GT(test::SumOf(test::MeanColourOf(out, at, "crop=16:80:200:200")), 60) << "at " << at << " s";
+        EXPECT_GT(test::SumOf(test::MeanColourOf(out, at, "crop=16:80:584:200")), 60) << "at " << at << " s";
+    }
+    EXPECT_LT(test::SumOf(test::MeanColourOf(out, 0.5, "crop=800:20:0:0")), 30);
+    EXPECT_GT(test::SumOf(test::MeanColourOf(out, 2.0, "crop=200:20:300:0")), 60);
+    // Silence exactly where the silent file plays.
+    EXPECT_GT(test::AudioRmsBetween(out, 0.1, 0.9), 1000);
+    EXPECT_LT(test::AudioRmsBetween(out, 1.1, 2.9), 1);
+    EXPECT_GT(test::AudioRmsBetween(out, 3.1, 4.9), 1000);
 }
 
 } // namespace
