@@ -4,6 +4,7 @@
 #include "convert/Geometry.h"
 #include "media/Libraries.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -25,6 +26,13 @@ std::string CodecStem(const std::string& codec) {
     while (!m.empty() && m.back() == ' ')
         m.pop_back();
     return m;
+}
+
+// True for a number text above 0 ("1.77778", "16:9"); "0", "-1" and words are not.
+bool PositiveNumber(const std::string& text) {
+    double value = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && value > 0;
 }
 
 // Integer division of a 64-bit rate by 1000, written as the kbit/s text of "-b:v"/"-b:a".
@@ -73,6 +81,7 @@ struct PassResult {
     media::OutputOptions output;
     Written written;
     int loadIncrement = 0;
+    std::string chain; // the picture chain (crop, bars, scale), empty when none
     // The copy decisions turned out wrong for this job: build again without them.
     bool videoCopyRefused = false;
     bool audioCopyRefused = false;
@@ -478,7 +487,8 @@ PassResult Pass::run() {
         m_w.outputHeight == it.sourceHeight && !padded && m_discTarget.empty()) {
         const auto open = dvdAspect.find('(');
         add("-aspect " + dvdAspect.substr(open + 1, dvdAspect.find(')') - open - 1));
-    } else if (!m_aspectText.empty()) {
+    } else if (hasPicture && it.hasVideo && PositiveNumber(m_aspectText)) {
+        // Only a picture has an aspect; "0" (no video stream told one) is no aspect at all.
         add("-aspect " + m_aspectText);
     }
     const bool ownSize = m_sizeText.empty() || m_sizeText == SourceSizeText(it.sourceWidth, it.sourceHeight);
@@ -496,7 +506,10 @@ PassResult Pass::run() {
     // inputs carries its trimmed length instead (BuildMergedInputOptions).
     result.output.fileName = outputPath();
     result.output.join = m_panel.join;
-    if (!m_panel.join) add("-t " + FormatNumber(static_cast<double>(it.trimEnd - it.trimStart) / kSecondUs));
+    // No length at all rather than "-t 0" when nothing tells the length (a stream whose length
+    // could not be found): the job then converts to the end.
+    if (!m_panel.join && it.trimEnd > it.trimStart)
+        add("-t " + FormatNumber(static_cast<double>(it.trimEnd - it.trimStart) / kSecondUs));
 
     // Subtitles, stream maps, filters.
     bool subtitleCopy = false;
@@ -538,6 +551,7 @@ PassResult Pass::run() {
     }
 
     result.output.options = m_options;
+    result.chain = m_chain;
     result.written = m_w;
     return result;
 }
@@ -569,7 +583,20 @@ media::InputOptions BuildInputOptions(const sources::TDVDItem& item) {
 
 media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item) {
     media::InputOptions in = BuildInputOptions(item);
-    in.options += " -t " + FormatNumber(static_cast<double>(item.trimEnd - item.trimStart) / kSecondUs);
+    if (item.trimEnd > item.trimStart)
+        in.options += " -t " + FormatNumber(static_cast<double>(item.trimEnd - item.trimStart) / kSecondUs);
+    return in;
+}
+
+media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel) {
+    media::InputOptions in = BuildMergedInputOptions(item);
+    if (!item.hasVideo || BuildInputOptions(item).options.find(" -vn") != std::string::npos) return in;
+    // The item's own crop, bars and scale into the common frame, as its own job would have them.
+    BatchContext scratch;
+    PanelChoices own = panel;
+    own.join = true;
+    const PassResult r = Pass(item, own, scratch, false, false).run();
+    in.options += " -vf \"" + (r.chain.empty() ? std::string("null") : r.chain) + "\"";
     return in;
 }
 
@@ -577,8 +604,10 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
                                                        const PanelChoices& panel, BatchContext& batch) {
     if (item.profileName == "---" || item.stateText == "Done") return std::nullopt;
 
-    bool allowVideoCopy = true;
-    bool allowAudioCopy = true;
+    // A merged job converts: its inputs differ in size, rates and codecs, and each gets its own
+    // picture chain (BuildMergedInputOptions).
+    bool allowVideoCopy = !panel.join;
+    bool allowAudioCopy = !panel.join;
     PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy).run();
     // At most two more passes: each one only ever takes a copy away.
     for (int i = 0; i < 2 && (r.videoCopyRefused || r.audioCopyRefused); ++i) {

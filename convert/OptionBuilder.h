@@ -46,6 +46,10 @@ media::InputOptions BuildInputOptions(const sources::TDVDItem& item);
 // One input of a merged job: the item's own trimmed range, its start ("-ss") and its trimmed
 // length as an input "-t". The merged output (built with PanelChoices::join) carries no "-t".
 media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item);
+// The same with the item's own picture chain (" -vf ..."): its crop, bars and scale into the
+// merged output's frame, worked out from its own size and aspect ("null" when it needs none).
+// Call it after BuildOutputOptions has built the item (it reads the fields that writes back).
+media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel);
 
 // Nothing for an item whose profile is "---" or whose state is "Done": such items are skipped,
 // never given another item's options. The output path counts batch.takenPaths as existing and

@@ -14,7 +14,7 @@ std::vector<PlannedJob> PlanBatch(sources::SourceList& list, const profiles::Cat
         list.notifyChanged(i); // the builder writes some fields back
         if (choices.join) {
             merged.items.push_back(item.id);
-            merged.inputs.push_back(BuildMergedInputOptions(item));
+            merged.inputs.push_back(BuildMergedInputOptions(item, choices));
             merged.outputs.push_back(std::move(*output));
         } else {
             PlannedJob job;

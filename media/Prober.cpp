@@ -3,6 +3,7 @@
 #include "media/AvHandles.h"
 #include "media/DvdSource.h"
 #include "media/Libraries.h"
+#include "media/Orientation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -107,7 +108,8 @@ struct Prober::Impl {
     std::vector<VideoStreamInfo> video;
     std::vector<AudioStreamInfo> audio;
     int subtitles = 0;
-    int videoIndex = -1; // stream index of the default video stream
+    int videoIndex = -1;     // stream index of the default video stream
+    Orientation orientation; // of the default video stream
     int audioIndex = -1;
     int64_t duration = 0;
     int64_t startTime = 0; // µs, subtracted from every time we report
@@ -141,6 +143,7 @@ struct Prober::Impl {
         audio.clear();
         subtitles = 0;
         videoIndex = audioIndex = -1;
+        orientation = {};
         duration = startTime = size = bitRate = 0;
         stream0Aspect = -1;
         info.clear();
@@ -153,10 +156,47 @@ struct Prober::Impl {
 
     int openInput(const std::string& fileName, const AVInputFormat* forced);
     void describeStreams();
+    int64_t scanLength();
     void buildInfoText();
     void openDecoder();
     bool receive();
 };
+
+// The length of a file whose container states none (raw elementary streams: .h264, .m4v, .mpv):
+// its packets are read, not decoded, to the end or the open time limit; a scan cut short is
+// extrapolated by the share of the file it read. µs, 0 when nothing tells.
+int64_t Prober::Impl::scanLength() {
+    AVFormatContext* f = fmt.get();
+    av::PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return 0;
+    int64_t end = 0;    // µs, the latest packet end seen
+    int64_t frames = 0; // packets of the default video stream
+    bool complete = false;
+    for (;;) {
+        const int ret = av_read_frame(f, pkt.get());
+        if (ret == AVERROR(EAGAIN)) continue;
+        if (ret < 0) {
+            complete = ret == AVERROR_EOF;
+            break;
+        }
+        const AVStream* st = f->streams[pkt->stream_index];
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (ts != AV_NOPTS_VALUE)
+            end = std::max(end, toUs(ts + std::max<int64_t>(pkt->duration, 0), st->time_base) - startTime);
+        if (pkt->stream_index == videoIndex) ++frames;
+        av_packet_unref(pkt.get());
+    }
+    if (videoIndex >= 0) {
+        const AVStream* st = f->streams[videoIndex];
+        AVRational fr = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (fr.num > 0 && fr.den > 0)
+            end = std::max(end, av_rescale(frames, int64_t{1000000} * fr.den, fr.num));
+    }
+    const int64_t read = f->pb ? avio_tell(f->pb) : 0;
+    if (!complete && read > 0 && statSize > read)
+        end = static_cast<int64_t>(static_cast<double>(end) * static_cast<double>(statSize) / read);
+    return end;
+}
 
 // Opens the container and reads its stream parameters; fmt holds it on success.
 int Prober::Impl::openInput(const std::string& fileName, const AVInputFormat* forced) {
@@ -214,6 +254,13 @@ void Prober::Impl::describeStreams() {
                     static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
             else
                 v.displayAspect = 0;
+            const Orientation o = OrientationOf(st);
+            if (o.transpose) {
+                v.turned = true;
+                std::swap(v.width, v.height);
+                if (v.displayAspect > 0) v.displayAspect = 1 / v.displayAspect;
+            }
+            if (static_cast<int>(i) == videoIndex) orientation = o;
             if (i == 0) stream0Aspect = v.displayAspect;
             video.push_back(std::move(v));
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -230,8 +277,10 @@ void Prober::Impl::describeStreams() {
         }
     }
     // A cover picture is not a video stream; never decode it as one.
-    if (videoIndex >= 0 && (f->streams[videoIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+    if (videoIndex >= 0 && (f->streams[videoIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         videoIndex = video.empty() ? -1 : video.front().index;
+        orientation = videoIndex >= 0 ? OrientationOf(f->streams[videoIndex]) : Orientation{};
+    }
 
     startTime = f->start_time != AV_NOPTS_VALUE ? f->start_time : 0;
     duration = f->duration != AV_NOPTS_VALUE && f->duration > 0 ? f->duration : 0;
@@ -380,6 +429,18 @@ Result<void> Prober::open(const std::string& fileName) {
         return makeError("Cannot open the file", errorText(ret));
     }
     d.describeStreams();
+    if (d.duration == 0 && (!d.video.empty() || !d.audio.empty())) {
+        // Nothing states a length: scan the packets, then start again from the top.
+        d.duration = d.scanLength();
+        d.fmt.reset();
+        if (d.openInput(fileName, d.forced) < 0) {
+            d.reset();
+            d.deadline = {};
+            return makeError("Cannot open the file", "the file changed while it was read");
+        }
+        if (d.duration > 0 && d.bitRate == 0 && d.size > 0)
+            d.bitRate = av_rescale(d.size, 8 * 1000000, d.duration);
+    }
     d.buildInfoText();
     d.openDecoder();
     d.deadline = {};
@@ -426,6 +487,11 @@ double Prober::stream0DisplayAspect() const {
     return m_impl->stream0Aspect;
 }
 
+double Prober::videoDisplayAspect() const {
+    const VideoStreamInfo* v = defaultVideoStream();
+    return v ? v->displayAspect : -1;
+}
+
 const VideoStreamInfo* Prober::defaultVideoStream() const {
     for (const auto& v : m_impl->video)
         if (v.index == m_impl->videoIndex) return &v;
@@ -443,11 +509,13 @@ std::string Prober::formatName() const {
 }
 
 int Prober::pictureWidth() const {
-    return m_impl->havePicture ? m_impl->frame->width : 0;
+    if (!m_impl->havePicture) return 0;
+    return m_impl->orientation.transpose ? m_impl->frame->height : m_impl->frame->width;
 }
 
 int Prober::pictureHeight() const {
-    return m_impl->havePicture ? m_impl->frame->height : 0;
+    if (!m_impl->havePicture) return 0;
+    return m_impl->orientation.transpose ? m_impl->frame->width : m_impl->frame->height;
 }
 
 bool Prober::seek(int64_t us) {
@@ -538,6 +606,14 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel) const {
     uint8_t* dst[4] = {im.data.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {im.stride, 0, 0, 0};
     if (sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height) return false;
+    if (!d.orientation.identity()) {
+        int w = f->width, h = f->height;
+        OrientedSize(d.orientation, w, h);
+        Image upright = Image::blank(w, h, bytesPerPixel);
+        OrientPixels(d.orientation, im.data.data(), im.stride, f->width, f->height, bytesPerPixel,
+                     upright.data.data(), upright.stride);
+        im = std::move(upright);
+    }
     out = std::move(im);
     return true;
 }

@@ -19,9 +19,12 @@ struct VideoStreamInfo {
     int64_t bitRate = 0;    // bit/s, 0 when unknown
     int frameRateNum = 0;   // average (else real) frame rate
     int frameRateDen = 1;
+    // The picture as shown: a stream whose display matrix turns it a quarter (portrait phone
+    // video stored landscape) reports its size and aspect turned, as do its decoded pictures.
     int width = 0;
     int height = 0;
     double displayAspect = -1; // width/height as displayed; 0 when no sample aspect is stated
+    bool turned = false;       // stored the other way round (width and height swapped here)
 };
 
 struct AudioStreamInfo {
@@ -61,12 +64,15 @@ public:
     // Display aspect of stream 0 when it is a video stream, else -1. A video stream that states
     // no sample aspect gives 0.
     double stream0DisplayAspect() const;
+    // Display aspect of the default video stream (the one a job maps), -1 without video, 0 when
+    // it states no sample aspect.
+    double videoDisplayAspect() const;
     // The streams the decoder reads (libavformat's best stream of each kind); null when none.
     const VideoStreamInfo* defaultVideoStream() const;
     const AudioStreamInfo* defaultAudioStream() const;
     std::string formatName() const; // the demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2")
 
-    // Size of the last decoded picture, 0 before the first.
+    // Size of the last decoded picture as shown (turned upright), 0 before the first.
     int pictureWidth() const;
     int pictureHeight() const;
 
@@ -78,7 +84,8 @@ public:
     // Decodes the next picture of the default video stream; true when one is ready.
     // Reads a bounded number of packets, so a broken file cannot hang it.
     bool decodeNextVideoFrame();
-    // Copies the current picture into a 24-bit (BGR) or 32-bit (BGRA) image of its own size.
+    // Copies the current picture, turned upright, into a 24-bit (BGR) or 32-bit (BGRA) image of
+    // its shown size.
     bool copyPicture(Image& out, int bytesPerPixel = 3) const;
     int64_t positionUs() const; // time of the current picture
     bool endOfStream() const;

@@ -1,9 +1,11 @@
 // The filter graphs of a job and the conversions around the two video hooks.
 //
-// Video: buffer -> the -vf chain -> scale (for -s) -> format (the encoder's pixel formats) -> sink.
+// Video: buffer -> turn upright (the display matrix) -> the -vf chain -> scale (for -s) -> format
+// (the encoder's pixel formats) -> sink. With an input hook the hook's picture is turned instead.
 // Audio: abuffer -> volume (for -vol) -> aformat (the encoder's formats, -ar, -ac) -> sink.
 // A graph set up again while running (a new input of a joined task, or a picture or sample format
 // that changed) ends in the encoder's exact size and formats instead.
+#include "media/Orientation.h"
 #include "media/TranscodeLog.h"
 #include "media/TranscodePipeline.h"
 
@@ -108,20 +110,42 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
 
     AVFilterContext* last = src;
     int lastPad = 0;
-    std::string chain = plan.video.filters;
-    if (const DvdSource* dvd = m_inputs[m_segment]->dvd.get(); dvd && !dvd->videoFilters().empty())
-        chain = dvd->videoFilters() + (chain.empty() ? "" : "," + chain);
-    if (!chain.empty()) {
+    // Upright first, so that the chain's crop and pad see the picture as it is shown. The input
+    // hook's pictures arrive upright already.
+    const std::string upright =
+        m_settings.hooks.input ? std::string() : OrientationFilters(OrientationOf(is.st));
+    if (!upright.empty()) {
         AVFilterInOut* ins = nullptr;
         AVFilterInOut* outs = nullptr;
-        ret = avfilter_graph_parse2(graph.get(), chain.c_str(), &ins, &outs);
+        ret = avfilter_graph_parse2(graph.get(), upright.c_str(), &ins, &outs);
+        if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
+        if (ret >= 0) {
+            last = outs->filter_ctx;
+            lastPad = outs->pad_idx;
+        }
+        avfilter_inout_free(&ins);
+        avfilter_inout_free(&outs);
+        if (ret < 0) return filterError(capture, ret);
+    }
+    // A joined input with a chain of its own uses it in place of the output's.
+    const std::string& own = m_inputs[m_segment]->plan.filters;
+    std::string filters = own.empty() ? plan.video.filters : own;
+    // A DVD title's deinterlacing comes before everything else of the chain.
+    if (const DvdSource* dvd = m_inputs[m_segment]->dvd.get(); dvd && !dvd->videoFilters().empty())
+        filters = dvd->videoFilters() + (filters.empty() ? "" : "," + filters);
+    if (!filters.empty()) {
+        AVFilterInOut* ins = nullptr;
+        AVFilterInOut* outs = nullptr;
+        ret = avfilter_graph_parse2(graph.get(), filters.c_str(), &ins, &outs);
         if (ret >= 0 && (!ins || ins->next || !outs || outs->next)) {
             avfilter_inout_free(&ins);
             avfilter_inout_free(&outs);
             return makeError("Error configuring filters.",
-                             "the filter chain '" + chain + "' must have one input and one output");
+                             "the filter chain '" + filters + "' must have one input and one output");
         }
-        if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
+        if (ret >= 0)
+            ret = avfilter_link(last, static_cast<unsigned>(lastPad), ins->filter_ctx,
+                                static_cast<unsigned>(ins->pad_idx));
         if (ret >= 0) {
             last = outs->filter_ctx;
             lastPad = outs->pad_idx;
@@ -296,8 +320,16 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
     return {};
 }
 
+void TranscodeJob::uprightHookPicture(const InStream& is, int& width, int& height, AVRational& sar) const {
+    if (!m_settings.hooks.input || !OrientationOf(is.st).transpose) return;
+    std::swap(width, height);
+    if (sar.num > 0 && sar.den > 0) sar = av_inv_q(sar);
+}
+
 av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
-    const int w = frame->width, h = frame->height;
+    const Orientation orientation = OrientationOf(is.st);
+    int w = frame->width, h = frame->height;
+    OrientedSize(orientation, w, h);
     const int stride = hookStride(w);
     const int size = stride * h;
     HookBuffer& hb = is.hook;
@@ -318,10 +350,23 @@ av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
     out->linesize[0] = stride;
     av_frame_copy_props(out.get(), frame);
     const bool full = frame->color_range == AVCOL_RANGE_JPEG;
-    SwsContext* s =
-        hookConverter(hb.toBgr, w, h, static_cast<AVPixelFormat>(frame->format), AV_PIX_FMT_BGR24, full);
+    SwsContext* s = hookConverter(hb.toBgr, frame->width, frame->height,
+                                  static_cast<AVPixelFormat>(frame->format), AV_PIX_FMT_BGR24, full);
     if (!s) return nullptr;
-    sws_scale(s, frame->data, frame->linesize, 0, h, out->data, out->linesize);
+    if (orientation.identity()) {
+        sws_scale(s, frame->data, frame->linesize, 0, h, out->data, out->linesize);
+    } else {
+        // Converted as stored, then turned upright into the hook's picture.
+        const int storedStride = hookStride(frame->width);
+        hb.scratch.resize(static_cast<size_t>(storedStride) * frame->height);
+        uint8_t* bgr[4] = {hb.scratch.data(), nullptr, nullptr, nullptr};
+        int bgrStride[4] = {storedStride, 0, 0, 0};
+        sws_scale(s, frame->data, frame->linesize, 0, frame->height, bgr, bgrStride);
+        OrientPixels(orientation, hb.scratch.data(), storedStride, frame->width, frame->height, 3,
+                     out->data[0], stride);
+        if (orientation.transpose && frame->sample_aspect_ratio.num > 0)
+            out->sample_aspect_ratio = av_inv_q(frame->sample_aspect_ratio);
+    }
     // RGB is full range by nature; a range flag would make the scaler widen the YUV it produces.
     out->color_range = AVCOL_RANGE_UNSPECIFIED;
 

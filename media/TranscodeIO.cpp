@@ -2,11 +2,16 @@
 
 #include "media/AvHandles.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +51,23 @@ bool exists(const std::string& name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0;
 }
+
+// Our temporary files carry this extended attribute, so that a clean-up never takes another
+// program's ".part" file; a file system without user attributes simply gets no clean-up.
+constexpr const char* kPartMarker = "user.clipmoth.part";
+// A temporary file younger than this may be one whose job is just giving it its final name.
+constexpr time_t kStaleAfterSeconds = 10;
+
+// "NAME.XXXXXX.part" as createFile makes it.
+bool looksLikePart(const std::string& name) {
+    const std::string tail = ".part";
+    if (name.size() < 13 || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const size_t dot = name.size() - tail.size() - 7;
+    if (name[dot] != '.') return false;
+    for (size_t i = dot + 1; i < dot + 7; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
 } // namespace
 
 Result<std::unique_ptr<OutputSink>> OutputSink::createFile(const std::string& fileName) {
@@ -62,10 +84,39 @@ Result<std::unique_ptr<OutputSink>> OutputSink::createFile(const std::string& fi
     if (fd < 0) return makeError("Cannot create the output file '" + fileName + "'.", std::strerror(errno));
     // mkostemps creates the file for its owner only; the output gets the usual permissions.
     ::fchmod(fd, 0666 & ~processUmask());
+    // Marked as ours and locked while we write it: a file left by a process that died has the
+    // mark and no lock (the lock goes with the process), which is how a later start finds it.
+    ::fsetxattr(fd, kPartMarker, "1", 1, 0);
+    ::flock(fd, LOCK_EX | LOCK_NB);
     sink->m_fd = fd;
     sink->m_tempName = name.data();
     if (!sink->allocate()) return makeError("Out of memory.");
     return sink;
+}
+
+int OutputSink::removeStaleParts(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!looksLikePart(name)) continue;
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        char mark[4] = {};
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                          ::fgetxattr(fd, kPartMarker, mark, sizeof mark) > 0;
+        // No lock: its writer is gone.
+        if (ours && now - st.st_mtime >= kStaleAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::unique_ptr<OutputSink> OutputSink::createDiscard() {

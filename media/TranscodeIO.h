@@ -16,6 +16,10 @@ class OutputSink {
 public:
     // The temporary file "<fileName>.XXXXXX.part". Fails when fileName already exists.
     static Result<std::unique_ptr<OutputSink>> createFile(const std::string& fileName);
+    // Removes the temporary files of this program left in a folder by processes that ended
+    // without cleaning up (killed, a power cut): marked as ours, locked by no one, and not just
+    // written. Returns how many it removed.
+    static int removeStaleParts(const std::string& folder);
     // Writes are counted and dropped; seeks are followed, so muxers that rewrite their header work.
     static std::unique_ptr<OutputSink> createDiscard();
     ~OutputSink(); // removes the temporary file unless commit() succeeded

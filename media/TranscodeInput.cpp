@@ -2,12 +2,61 @@
 
 #include "media/TranscodeLog.h"
 
+#include <algorithm>
+
 namespace clipmoth::media {
 
 namespace {
 int interruptCallback(void* opaque) {
     const auto* stop = static_cast<const std::atomic<bool>*>(opaque);
     return stop && stop->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Packets read after a seek while looking for the first key frame of the video stream.
+constexpr int kKeyFrameSearchPackets = 4000;
+
+enum class Landing { OnTime, Late, Unknown };
+
+// Seeks to seekTo (AV_TIME_BASE units, the file's own timeline) and tells whether the video stream
+// then starts with a key frame at or before target. The file is left somewhere after seekTo.
+Landing seekAndCheck(AVFormatContext* ic, int video, int64_t seekTo, int64_t target) {
+    if (avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0) < 0) return Landing::Unknown;
+    av::PacketPtr pkt = av::makePacket();
+    if (!pkt) return Landing::Unknown;
+    const AVStream* st = ic->streams[video];
+    for (int i = 0; i < kKeyFrameSearchPackets; ++i) {
+        if (av_read_frame(ic, pkt.get()) < 0) return Landing::Unknown;
+        const bool key = pkt->flags & AV_PKT_FLAG_KEY;
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        const bool mine = pkt->stream_index == video;
+        av_packet_unref(pkt.get());
+        if (!mine || !key) continue;
+        if (ts == AV_NOPTS_VALUE) return Landing::Unknown;
+        return av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q) <= target ? Landing::OnTime : Landing::Late;
+    }
+    return Landing::Unknown;
+}
+
+// The seek point from which decoding reaches a key frame before the start point. Containers
+// with a key frame index land on one anyway; MPEG-TS and MPEG-PS seek by bytes and land wherever
+// the timestamps say, often after the key frame the pictures at the start need: step back
+// until a key frame comes first. The trim after the decoder then drops what lies before the start.
+int64_t KeyFrameSeekPoint(AVFormatContext* ic, int64_t seekTo, int64_t target) {
+    const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 || ic->streams[video]->discard == AVDISCARD_ALL ||
+        (ic->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return seekTo;
+    const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    int64_t back = AV_TIME_BASE;
+    int64_t point = seekTo;
+    for (;;) {
+        if (seekAndCheck(ic, video, point, target) != Landing::Late) return point;
+        if (point <= start) return start;
+        point = std::max(start, seekTo - back);
+        back *= 2;
+        // Beyond a minute back there is no key frame to find; the start of the file serves.
+        if (back > 64 * int64_t{AV_TIME_BASE}) return start;
+    }
 }
 } // namespace
 
@@ -43,7 +92,9 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
     // The start point is counted from the file's own start time.
     int64_t timestamp = plan.startUs.value_or(0);
     if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
-    if (plan.startUs) {
+    // A start of 0 reads from the beginning: a seek there can only lose pictures, and in files
+    // without an index (FLV) it lands on a later key frame.
+    if (plan.startUs && *plan.startUs > 0) {
         int64_t seekTo = timestamp;
         // Formats that seek by decoding time land late on streams with B-frames: seek a little earlier.
         if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
@@ -54,6 +105,7 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
                 }
             }
         }
+        seekTo = KeyFrameSeekPoint(ic, seekTo, timestamp);
         // A failed seek leaves the file at its start; the accurate trim still finds the start point.
         avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0);
     }

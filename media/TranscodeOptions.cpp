@@ -265,6 +265,9 @@ private:
         } else if (n == "t") {
             auto t = ParseTimeUs(v);
             if (!t || *t < 0) return makeError("Invalid duration for t: '" + v + "'.");
+            // A length of nothing converts nothing; say so before the job starts.
+            if (*t == 0)
+                return makeError("The length to convert is 0 (-t 0): the trim's start and end are the same.");
             m_plan.durationUs = *t;
         } else if (n == "threads") {
             if (v == "auto") {
@@ -425,7 +428,13 @@ Result<InputPlan> ParseInputOptions(const std::string& text) {
             const std::string& v = a[++i];
             auto t = ParseTimeUs(v);
             if (!t || *t < 0) return makeError("Invalid duration for " + arg.substr(1) + ": '" + v + "'.");
+            if (arg == "-t" && *t == 0)
+                return makeError("The length to convert is 0 (-t 0): the trim's start and end are the same.");
             (arg == "-ss" ? plan.startUs : plan.durationUs) = *t;
+        } else if (arg == "-vf") {
+            if (i + 1 >= a.size()) return makeError("Missing argument for option '" + arg + "'.");
+            plan.filters = a[++i];
+            if (plan.filters.empty()) return makeError("Invalid filter chain for -vf: ''.");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return makeError("Unrecognized option '" + arg + "'.");
         } else {

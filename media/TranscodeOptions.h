@@ -1,10 +1,9 @@
 #pragma once
 // The transcoder's option strings, parsed the way the ffmpeg program reads its command line:
-// input options (" -vn -ss 1.5 -t 10") and output options (" -b:v 800k -b:a 128k -ac 2 -ar 44100
-// -r 25 -c:a aac -c:v libx264 -aspect 16:9 -t 10 -map 0:v -map 0:a:0 -vf "scale=800:480"").
-// Per-stream options: the last occurrence wins. Only the options below are known; anything else
-// is refused with a message naming it, as is a value the option cannot take.
-// Pure functions, any thread.
+// input options (" -vn -ss 1.5 -t 10", and in joined tasks " -vf CHAIN") and output options (" -b:v 800k -b:a
+// 128k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -aspect 16:9 -t 10 -map 0:v -map 0:a:0 -vf
+// "scale=800:480""). Per-stream options: the last occurrence wins. Only the options below are known; anything
+// else is refused with a message naming it, as is a value the option cannot take. Pure functions, any thread.
 #include "common/Result.h"
 
 #include <cstdint>
@@ -28,6 +27,10 @@ struct InputPlan {
     bool noVideo = false;              // -vn: the file's video streams are discarded
     bool noAudio = false;              // -an
     bool noSubtitle = false;           // -sn
+    // -vf: this input's own picture chain in a joined task (its crop, bars and scale into the
+    // common frame), in place of the output's; "null" for none. Not an option of the program,
+    // which never joins inputs.
+    std::string filters;
 };
 
 // "-map FILE[:TYPE[:INDEX]][?]"

@@ -89,7 +89,7 @@ struct OutStream {
     AVStream* st = nullptr;
     const AVCodec* codec = nullptr;
     av::CodecPtr enc;
-    int source = -1; // the input stream feeding it in the current input
+    int source = -1; // the input stream feeding it in the current input; -1: silence
     FilterGraph graph;
     bool graphHasScale = false; // a -s scale or a fixed tail that keeps the encoder's size
 
@@ -143,7 +143,8 @@ struct InStream {
     InStream(const InStream&) = delete;
 };
 
-// Which streams of an input become which output streams.
+// Which streams of an input become which output streams. An audio choice without an input
+// stream (-1) is silence: the output needs sound this input does not have.
 struct StreamChoice {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     int inputStream = -1;
@@ -179,6 +180,11 @@ private:
     Result<void> addOutStream(const StreamChoice& choice);
     Result<void> openDecoders(size_t segment);
     Result<void> openEncoder(OutStream& os, const InStream& is);
+    // The encoder of an audio stream no input feeds (a silent track): the options' rate and
+    // channels, else 44.1 kHz stereo (or the encoder's nearest).
+    Result<void> openSilentEncoder(OutStream& os);
+    // A silent track where the muxer needs sound the inputs lack.
+    void addSilentTrack(std::vector<StreamChoice>& choices) const;
     Result<void> setupCopy(OutStream& os, const AVStream* ist);
     Result<void> writeHeader();
 
@@ -188,6 +194,8 @@ private:
     Result<void> configureAudioGraph(OutStream& os, const InStream& is, int format, int sampleRate,
                                      const AVChannelLayout& layout, bool fixedTail);
     av::FramePtr runInputHook(InStream& is, AVFrame* frame);
+    // With an input hook the graph receives the hook's upright picture: its size and pixel aspect.
+    void uprightHookPicture(const InStream& is, int& width, int& height, AVRational& sar) const;
     Result<av::FramePtr> runOutputHook(OutStream& os, AVFrame* frame);
 
     // Running (TranscodeRun.cpp).
@@ -203,6 +211,9 @@ private:
     Result<void> audioOut(OutStream& os, AVFrame* frame);
     Result<void> drainAudioFifo(OutStream& os, bool all);
     Result<void> padAudio(OutStream& os, int64_t untilUs);
+    // Keeps the audio streams without sound of their own in this input (and, for DV, every
+    // audio stream) up with the picture, whose end is at videoEndUs.
+    Result<void> keepAudioWithVideo(int64_t videoEndUs, bool final);
     Result<void> encode(OutStream& os, AVFrame* frame);
     Result<void> copyPacket(OutStream& os, InStream& is, AVPacket* pkt);
     Result<void> writePacket(OutStream& os, AVPacket* pkt);
@@ -223,6 +234,10 @@ private:
     bool m_headerWritten = false;
     int64_t m_packetsWritten = 0;
     bool m_dryRun = false;
+    // The muxer takes sound for each picture as it comes (DV), or inputs are joined: audio is
+    // placed by its timestamps on the picture's clock, gaps filled with silence and overlaps
+    // cut, to the picture's end.
+    bool m_audioLockedToVideo = false;
     av::PacketPtr m_pkt;
     av::PacketPtr m_encPkt;
     av::FramePtr m_frame;

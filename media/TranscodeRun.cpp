@@ -112,7 +112,9 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
 bool TranscodeJob::segmentDone() const {
     for (const auto& os : m_out) {
         if (os->finished) continue;
-        const InStream* is = os->source >= 0 ? m_in[os->source].get() : nullptr;
+        // Silence follows the other streams.
+        if (os->source < 0) continue;
+        const InStream* is = m_in[os->source].get();
         if (is && is->done) continue;
         return false;
     }
@@ -127,9 +129,13 @@ int64_t TranscodeJob::positionUs() const {
 }
 
 Result<void> TranscodeJob::bindSegment(size_t segment) {
-    // The next input starts where the longest stream of the previous one ended; a shorter audio
-    // stream is filled with silence so that sound and picture stay together.
-    m_segmentOffsetUs = positionUs();
+    // The next input starts where the previous one's picture ended (without a picture, where its
+    // longest stream ended): the joined file is as long as its parts. Shorter sound is filled
+    // with silence; sound reaching past the picture is cut where the next part's sound begins.
+    int64_t videoEnd = -1;
+    for (const auto& os : m_out)
+        if (os->type == AVMEDIA_TYPE_VIDEO) videoEnd = std::max(videoEnd, os->endUs);
+    m_segmentOffsetUs = videoEnd >= 0 ? videoEnd : positionUs();
     for (auto& os : m_out) {
         if (os->type == AVMEDIA_TYPE_AUDIO && !os->copy) {
             auto r = padAudio(*os, m_segmentOffsetUs);
@@ -143,7 +149,7 @@ Result<void> TranscodeJob::bindSegment(size_t segment) {
     if (!r) return r;
     for (auto& osp : m_out) {
         OutStream& os = *osp;
-        if (os.copy) continue;
+        if (os.copy || os.source < 0) continue;
         const InStream& is = *m_in[os.source];
         const AVCodecContext* dec = is.dec.get();
         const AVCodecParameters* par = is.st->codecpar;
@@ -153,7 +159,9 @@ Result<void> TranscodeJob::bindSegment(size_t segment) {
             if (format < 0) return makeError("Cannot tell the picture format of the input's video stream.");
             AVRational sar =
                 is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
-            r = configureVideoGraph(os, is, format, par->width, par->height, sar, true);
+            int width = par->width, height = par->height;
+            uprightHookPicture(is, width, height, sar);
+            r = configureVideoGraph(os, is, format, width, height, sar, true);
         } else {
             int format = dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : par->format;
             int rate = dec->sample_rate > 0 ? dec->sample_rate : par->sample_rate;
@@ -444,6 +452,25 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
         av_frame_unref(os.lastFrame.get());
         av_frame_move_ref(os.lastFrame.get(), next);
     }
+    return keepAudioWithVideo(os.endUs, false);
+}
+
+Result<void> TranscodeJob::keepAudioWithVideo(int64_t videoEndUs, bool final) {
+    // While converting, sound locked to the picture is filled in only where it is clearly
+    // missing (well behind the picture), so that sound stored a little late in the file still
+    // finds its place; at the end every such stream reaches the picture's end.
+    constexpr int64_t kLagUs = 2000000;
+    for (auto& osp : m_out) {
+        OutStream& a = *osp;
+        if (a.type != AVMEDIA_TYPE_AUDIO || a.copy || !a.enc || a.finished) continue;
+        const bool silent = a.source < 0;
+        if (!silent && !m_audioLockedToVideo) continue;
+        int64_t until = videoEndUs;
+        if (!final && !silent) until -= kLagUs;
+        if (until <= a.endUs) continue;
+        auto r = padAudio(a, until);
+        if (!r) return r;
+    }
     return {};
 }
 
@@ -458,12 +485,30 @@ Result<void> TranscodeJob::audioOut(OutStream& os, AVFrame* frame) {
     if (frame->pts != AV_NOPTS_VALUE)
         pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(os.graph.sink), encTb) +
               av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, encTb);
-    // The first sound of a later joined input waits for its place on the timeline.
-    if (m_segment > 0 && !os.segmentStarted && pts > expected) {
+    // The first sound of a later joined input waits for its place on the timeline; sound locked
+    // to the picture waits for its place anywhere.
+    if ((m_audioLockedToVideo || (m_segment > 0 && !os.segmentStarted)) && pts > expected) {
         auto r = padAudio(os, av_rescale_q(pts, encTb, av::kMicroseconds));
         if (!r) return r;
     }
     os.segmentStarted = true;
+    av::FramePtr cut;
+    if (m_audioLockedToVideo && pts < expected) {
+        // Sound already covered (by silence put in while it was missing): only the rest goes on.
+        if (pts + frame->nb_samples <= expected) return {};
+        const int skip = static_cast<int>(expected - pts);
+        cut = av::makeFrame();
+        if (!cut) return makeError("Out of memory.");
+        cut->format = frame->format;
+        cut->sample_rate = frame->sample_rate;
+        av_channel_layout_copy(&cut->ch_layout, &frame->ch_layout);
+        cut->nb_samples = frame->nb_samples - skip;
+        if (av_frame_get_buffer(cut.get(), 0) < 0) return makeError("Out of memory.");
+        av_samples_copy(cut->extended_data, frame->extended_data, 0, skip, cut->nb_samples,
+                        frame->ch_layout.nb_channels, static_cast<AVSampleFormat>(frame->format));
+        frame = cut.get();
+        pts = expected;
+    }
     if (plan.durationUs) {
         const int64_t tUs = av_rescale_q(pts, encTb, av::kMicroseconds);
         if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
@@ -638,6 +683,7 @@ Result<void> TranscodeJob::writePacket(OutStream& os, AVPacket* pkt) {
 }
 
 Result<void> TranscodeJob::finish() {
+    int64_t videoEnd = -1;
     for (auto& osp : m_out) {
         OutStream& os = *osp;
         if (os.copy) continue;
@@ -648,11 +694,25 @@ Result<void> TranscodeJob::finish() {
                 r = videoOut(os, nullptr);
                 if (!r) return r;
             }
-        } else {
-            r = drainAudioFifo(os, true);
+            videoEnd = std::max(videoEnd, os.endUs);
+        }
+    }
+    if (videoEnd > 0) {
+        // Silence, and sound locked to the picture, to the picture's end; DV wants a little
+        // more, so that the last picture's share is complete.
+        int64_t until = videoEnd;
+        if (m_audioLockedToVideo) until += 40000;
+        auto r = keepAudioWithVideo(until, true);
+        if (!r) return r;
+    }
+    for (auto& osp : m_out) {
+        OutStream& os = *osp;
+        if (os.copy) continue;
+        if (os.type == AVMEDIA_TYPE_AUDIO) {
+            auto r = drainAudioFifo(os, true);
             if (!r) return r;
         }
-        r = encode(os, nullptr);
+        auto r = encode(os, nullptr);
         if (!r) return r;
     }
     LogCapture capture;

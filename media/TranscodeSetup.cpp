@@ -3,6 +3,8 @@
 #include "media/TranscodeLog.h"
 #include "media/TranscodePipeline.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -111,9 +113,11 @@ Result<void> TranscodeJob::setup(bool dryRun) {
     // The program's default muxing delay (-muxdelay 0.7).
     oc->max_delay = 700000;
 
+    m_audioLockedToVideo = !std::strcmp(ofmt->name, "dv") || (m_settings.join && m_inputs.size() > 1);
     for (const auto& in : m_inputs) {
         auto choice = chooseStreams(*in);
         if (!choice) return choice.error();
+        addSilentTrack(*choice);
         m_choices.push_back(std::move(*choice));
     }
     if (m_settings.join) {
@@ -130,6 +134,11 @@ Result<void> TranscodeJob::setup(bool dryRun) {
     if (!r) return r;
     for (auto& osp : m_out) {
         OutStream& os = *osp;
+        if (os.source < 0) {
+            r = openSilentEncoder(os);
+            if (!r) return r;
+            continue;
+        }
         const InStream& is = *m_in[os.source];
         if (os.copy) {
             r = setupCopy(os, is.st);
@@ -260,6 +269,11 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
             out.push_back({type, i});
         }
         if (out.size() == before && !map.optional) {
+            // A joined input without sound: silence in its place.
+            if (m_settings.join && want == AVMEDIA_TYPE_AUDIO && !plan.audio.disabled && matches.empty()) {
+                out.push_back({AVMEDIA_TYPE_AUDIO, -1});
+                continue;
+            }
             if (disabledMatch) return makeError("Stream map '" + map.text + "' matches disabled streams.");
             if (matches.empty())
                 return makeError("Stream map '" + map.text +
@@ -269,14 +283,51 @@ Result<std::vector<StreamChoice>> TranscodeJob::chooseStreams(const InputFile& i
     return out;
 }
 
+void TranscodeJob::addSilentTrack(std::vector<StreamChoice>& choices) const {
+    const OutputPlan& plan = m_settings.plan;
+    // The PSP muxer writes nothing without exactly one video and one audio stream.
+    if (std::strcmp(m_oc->oformat->name, "psp") != 0 || plan.audio.disabled) return;
+    bool video = false, audio = false;
+    for (const auto& c : choices) {
+        video = video || c.type == AVMEDIA_TYPE_VIDEO;
+        audio = audio || c.type == AVMEDIA_TYPE_AUDIO;
+    }
+    if (video && !audio) choices.push_back({AVMEDIA_TYPE_AUDIO, -1});
+}
+
 Result<void> TranscodeJob::checkJoin() {
     const OutputPlan& plan = m_settings.plan;
     const InputFile& first = *m_inputs[0];
+    // Inputs with sound and inputs without join: the ones without get silence in the place of
+    // the others' sound. The picture cannot be made up.
+    auto audioless = [](const std::vector<StreamChoice>& c) {
+        return std::none_of(c.begin(), c.end(),
+                            [](const StreamChoice& s) { return s.type == AVMEDIA_TYPE_AUDIO; });
+    };
+    const std::vector<StreamChoice>* withSound = nullptr;
+    for (const auto& c : m_choices)
+        if (!audioless(c)) withSound = withSound ? withSound : &c;
+    if (withSound && !plan.audio.disabled) {
+        for (auto& c : m_choices) {
+            if (!audioless(c)) continue;
+            // Silence at the place the first input with sound has its sound.
+            std::vector<StreamChoice> aligned;
+            size_t next = 0;
+            for (const auto& want : *withSound) {
+                if (want.type == AVMEDIA_TYPE_AUDIO) {
+                    aligned.push_back({AVMEDIA_TYPE_AUDIO, -1});
+                } else if (next < c.size()) {
+                    aligned.push_back(c[next++]);
+                }
+            }
+            while (next < c.size())
+                aligned.push_back(c[next++]);
+            c = std::move(aligned);
+        }
+    }
     for (size_t k = 1; k < m_inputs.size(); ++k) {
         const InputFile& in = *m_inputs[k];
-        if ((!plan.video.disabled &&
-             in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO)) ||
-            (!plan.audio.disabled && in.hasUsable(AVMEDIA_TYPE_AUDIO) != first.hasUsable(AVMEDIA_TYPE_AUDIO)))
+        if (!plan.video.disabled && in.hasUsable(AVMEDIA_TYPE_VIDEO) != first.hasUsable(AVMEDIA_TYPE_VIDEO))
             return makeError("Cannot join files with diffrent steams state");
         const auto& a = m_choices[0];
         const auto& b = m_choices[k];
@@ -296,7 +347,12 @@ Result<void> TranscodeJob::addOutStream(const StreamChoice& choice) {
     const std::string& name = choice.type == AVMEDIA_TYPE_VIDEO   ? plan.video.codec
                               : choice.type == AVMEDIA_TYPE_AUDIO ? plan.audio.codec
                                                                   : plan.subtitle.codec;
-    if (name == "copy") {
+    // Silence, in this input or a later joined one, is encoded: there is nothing to copy.
+    bool copyable = true;
+    for (const auto& c : m_choices)
+        copyable =
+            copyable && index < static_cast<int>(c.size()) && c[static_cast<size_t>(index)].inputStream >= 0;
+    if (name == "copy" && copyable) {
         os->copy = true;
         if (choice.type == AVMEDIA_TYPE_VIDEO && !plan.video.filters.empty())
             return makeError(
@@ -324,7 +380,7 @@ Result<void> TranscodeJob::addOutStream(const StreamChoice& choice) {
         }
     } else if (choice.type == AVMEDIA_TYPE_SUBTITLE) {
         return makeError("Subtitle streams can only be copied (-c:s copy).");
-    } else if (name.empty()) {
+    } else if (name.empty() || name == "copy") {
         const AVCodecID id =
             av_guess_codec(m_oc->oformat, nullptr, m_settings.fileName.c_str(), nullptr, choice.type);
         os->codec = avcodec_find_encoder(id);
@@ -357,6 +413,10 @@ Result<void> TranscodeJob::openDecoders(size_t segment) {
     const auto& choices = m_choices[segment];
     for (size_t i = 0; i < choices.size(); ++i) {
         const int idx = choices[i].inputStream;
+        if (idx < 0) {
+            m_out[i]->source = -1;
+            continue;
+        }
         auto& is = m_in[idx];
         if (!is) {
             is = std::make_unique<InStream>();
@@ -413,7 +473,9 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
             return makeError("Cannot tell the picture format of the input's video stream.");
         AVRational sar =
             is.st->sample_aspect_ratio.num ? is.st->sample_aspect_ratio : par->sample_aspect_ratio;
-        auto r = configureVideoGraph(os, is, format, par->width, par->height, sar, false);
+        int width = par->width, height = par->height;
+        uprightHookPicture(is, width, height, sar);
+        auto r = configureVideoGraph(os, is, format, width, height, sar, false);
         if (!r) return r;
         AVFilterContext* sink = os.graph.sink;
         enc->width = av_buffersink_get_w(sink);
@@ -539,6 +601,44 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
     av_dict_copy(&os.st->metadata, is.st->metadata, AV_DICT_DONT_OVERWRITE);
     av_dict_set(&os.st->metadata, "encoder", (std::string(LIBAVCODEC_IDENT " ") + os.codec->name).c_str(), 0);
     os.st->disposition = is.st->disposition & ~AV_DISPOSITION_ATTACHED_PIC;
+    os.enc = std::move(enc);
+    return {};
+}
+
+Result<void> TranscodeJob::openSilentEncoder(OutStream& os) {
+    LogCapture capture;
+    const OutputPlan& plan = m_settings.plan;
+    av::CodecPtr enc(avcodec_alloc_context3(os.codec));
+    if (!enc) return makeError("Out of memory.");
+    enc->sample_fmt = os.codec->sample_fmts ? os.codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    int rate = plan.audio.sampleRate.value_or(44100);
+    if (os.codec->supported_samplerates) {
+        int best = os.codec->supported_samplerates[0];
+        for (const int* p = os.codec->supported_samplerates; *p; ++p)
+            if (std::abs(*p - rate) < std::abs(best - rate)) best = *p;
+        rate = best;
+    }
+    enc->sample_rate = rate;
+    av_channel_layout_default(&enc->ch_layout, plan.audio.channels.value_or(2));
+    enc->time_base = AVRational{1, rate};
+    if (plan.audio.bitRate) enc->bit_rate = *plan.audio.bitRate;
+    if (plan.audio.strict) enc->strict_std_compliance = *plan.audio.strict;
+    if (plan.audio.tag) enc->codec_tag = *plan.audio.tag;
+    enc->thread_count = m_dryRun ? 1 : plan.threads.value_or(0);
+    if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int ret = avcodec_open2(enc.get(), os.codec, nullptr);
+    if (ret < 0)
+        return makeError("Error while opening encoder for output stream #0:" + std::to_string(os.st->index) +
+                             " - maybe incorrect parameters such as bit_rate, rate, width or height",
+                         capture.text(ret));
+    ret = avcodec_parameters_from_context(os.st->codecpar, enc.get());
+    if (ret < 0) return makeError("Error initializing the output stream.", capture.text(ret));
+    os.st->time_base = enc->time_base;
+    if (enc->frame_size > 0 && !(os.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
+        os.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, enc->frame_size * 2);
+        if (!os.fifo) return makeError("Out of memory.");
+    }
+    av_dict_set(&os.st->metadata, "encoder", (std::string(LIBAVCODEC_IDENT " ") + os.codec->name).c_str(), 0);
     os.enc = std::move(enc);
     return {};
 }

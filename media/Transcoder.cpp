@@ -439,4 +439,8 @@ bool Transcoder::working() const {
     return m_impl->shared->working;
 }
 
+int RemoveStaleOutputParts(const std::string& folder) {
+    return OutputSink::removeStaleParts(folder);
+}
+
 } // namespace clipmoth::media

@@ -52,6 +52,12 @@ struct TranscoderEvents {
 
 using Dispatcher = clipmoth::Dispatcher; // runs a call on the owner's thread
 
+// Removes the temporary output files ("NAME.XXXXXX.part") that jobs of this program left in a
+// folder when their process died (killed, a power cut); the files of running jobs, and anything
+// another program made, stay. Returns how many it removed. Call it at start-up for the output
+// folder.
+int RemoveStaleOutputParts(const std::string& folder);
+
 class Transcoder {
 public:
     explicit Transcoder(Dispatcher dispatcher);

@@ -262,7 +262,8 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath) {
         it.sourceAudioBitRate = audio->bitRate;
         it.sourceChannels = audio->channels;
     }
-    it.sourceAspectText = SourceAspectText(prober.stream0DisplayAspect(), width, height);
+    // The aspect of the video stream the job maps, wherever it sits among the streams.
+    it.sourceAspectText = SourceAspectText(prober.videoDisplayAspect(), width, height);
     it.stateText = "Ready";
     it.sourceKind = SourceKindOf(fullPath);
     it.trimStart = 0;

@@ -92,7 +92,7 @@ std::string OutputBaseName(const std::string& path, int listCount);
 // The extension in upper case without its point, empty when the name has none.
 std::string SourceKindOf(const std::string& path);
 
-// Number text of stream 0's display aspect: -1 gives "0"; 0 gives width / height.
+// Number text of the video stream's display aspect: -1 (no video) gives "0"; 0 gives width / height.
 std::string SourceAspectText(double stream0Aspect, int width, int height);
 
 // A 24-bit thumbnail: black, the picture shrunk (area filter) to fit with its aspect kept, centred.

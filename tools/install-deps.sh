@@ -7,8 +7,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang with libFuzzer for tools/run-fuzz.sh
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # interface
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the fonts the look draws its text with

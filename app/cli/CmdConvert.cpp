@@ -8,8 +8,10 @@
 #include "convert/ConversionSession.h"
 #include "edit/OldFilm.h"
 #include "media/EventQueue.h"
+#include "media/Transcoder.h"
 #include "platform/ProgramFolder.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -29,7 +31,8 @@ extern "C" void onInterrupt(int) {
     g_interrupted.store(true);
 }
 
-// Ctrl-C asks the loop to cancel; the handler is put back when the command ends.
+// Ctrl-C, a termination request and a closed terminal ask the loop to cancel, so that running
+// jobs stop and remove their partial files; the handlers are put back when the command ends.
 class InterruptGuard {
 public:
     InterruptGuard() {
@@ -37,14 +40,19 @@ public:
         struct sigaction sa = {};
         sa.sa_handler = onInterrupt;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &m_old);
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &sa, &m_old[i]);
     }
-    ~InterruptGuard() { sigaction(SIGINT, &m_old, nullptr); }
+    ~InterruptGuard() {
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &m_old[i], nullptr);
+    }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    struct sigaction m_old = {};
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> m_old = {};
 };
 
 // The window of the command line: messages on stderr, progress on stdout. On a terminal the
@@ -268,6 +276,8 @@ int runConvert(const Args& args) {
     }
     PreparedBatch& prepared = *preparedResult;
     settings.panel = prepared.choices();
+    // Partial files that an earlier run killed on the way left in this output folder.
+    media::RemoveStaleOutputParts(settings.panel.outputFolder);
 
     media::EventQueue queue;
     ConsoleView view(prepared.list);

@@ -135,7 +135,7 @@ TEST(OptionBuilder, WholeOptionStrings) {
              it.outputWidth = it.outputHeight = 0;
              it.audioBitRate = 192000;
          },
-         nullptr, " -b:a 192k -ac 2 -ar 44100 -vn  -aspect 1.33333333333333 -t 10 -map 0:v -map 0:a:0"},
+         nullptr, " -b:a 192k -ac 2 -ar 44100 -vn  -t 10 -map 0:v -map 0:a:0"},
         {"pal dvd",
          [](TDVDItem& it) {
              it.outputExt = ".dvd";

@@ -119,6 +119,7 @@ TEST(TranscoderOptions, RefusesWhatItDoesNotKnow) {
         {" -r 0", "Invalid frame rate value: '0'."},
         {" -aspect 0:1", "Invalid aspect ratio: '0:1'."},
         {" -t later", "Invalid duration for t: 'later'."},
+        {" -t 0", "The length to convert is 0 (-t 0): the trim's start and end are the same."},
         {" -vstrict sloppy", "Invalid value 'sloppy' for option '-vstrict'."},
         {" -map x:v", "Invalid stream map: 'x:v'."},
         {" -map 0:q", "Invalid stream map: '0:q'."},
@@ -144,12 +145,18 @@ TEST(TranscoderOptions, InputOptions) {
     auto none = ParseInputOptions("");
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none->startUs.has_value());
+    // A joined input's own picture chain.
+    auto chain = ParseInputOptions(R"( -ss 0 -t 2 -vf "pad=640:480:0:60:black,scale=320:240")");
+    ASSERT_TRUE(chain.ok());
+    EXPECT_EQ(chain->filters, "pad=640:480:0:60:black,scale=320:240");
 
     const std::pair<const char*, const char*> bad[] = {
         {" -ss", "Missing argument"},
         {" -ss -1", "Invalid duration for ss"},
         {" -b:v 800k", "Unrecognized option '-b:v'."},
         {" movie.mp4", "Unexpected text"},
+        {" -t 0", "The length to convert is 0"},
+        {" -vf", "Missing argument"},
     };
     for (const auto& [options, message] : bad) {
         auto e = ParseInputOptions(options);

@@ -285,18 +285,57 @@ TEST_F(TranscoderTasksTest, JoinRunsTheInputsOneAfterAnother) {
     EXPECT_NEAR(progress->total, 3000000, 1000);
 }
 
-TEST_F(TranscoderTasksTest, JoinRefusesInputsWithDifferentStreams) {
-    const std::string silent = out("silent.mp4");
-    ASSERT_TRUE(MakeClip(silent, 1, 320, 240, 25, false, {"-c:v", "libx264"}));
+// Inputs of any size, rate and sound state join: each brings its own picture chain into the
+// common frame, its own rates, and silence where it has no sound.
+TEST_F(TranscoderTasksTest, JoinAnyMixOfSizesRatesAndSound) {
+    const std::string wide = out("wide.mp4");     // 640 x 360 at 30 fps, 48 kHz mono
+    const std::string silent = out("silent.mp4"); // 320 x 240, no sound
+    const std::string small = out("small.mkv");   // 176 x 144 at 15 fps, 22.05 kHz
+    ASSERT_TRUE(MakeClip(wide, 2, 640, 360, 30, true,
+                         {"-c:v", "libx264", "-c:a", "aac", "-ac", "1", "-ar", "48000"}));
+    ASSERT_TRUE(MakeClip(silent, 2, 320, 240, 25, false, {"-c:v", "libx264"}));
+    ASSERT_TRUE(
+        MakeClip(small, 2, 176, 144, 15, true, {"-c:v", "mpeg4", "-c:a", "libvorbis", "-ar", "22050"}));
     TranscoderRun run;
-    int t = run.transcoder.AddTask(clip(), {clip(), ""});
-    ASSERT_EQ(t, 0);
-    ASSERT_GE(run.transcoder.AddInput(t, silent, {silent, ""}), 0);
+    // Each input's own geometry into 320 x 240: the wide one letterboxed, the small one scaled up.
+    const std::string joined = out("mix.mp4");
+    int t =
+        run.transcoder.AddTask(wide, {wide, " -ss 0.5 -t 1 -vf \"pad=640:480:0:60:black,scale=320:240\""});
+    ASSERT_EQ(t, 0) << run.error();
+    ASSERT_GE(run.transcoder.AddInput(t, silent, {silent, " -ss 0 -t 1.5 -vf \"null\""}), 0) << run.error();
+    ASSERT_GE(run.transcoder.AddInput(t, small, {small, " -ss 0 -t 1 -vf \"scale=320:240\""}), 0)
+        << run.error();
     media::OutputOptions o;
-    o.fileName = out("j.mp4");
+    o.fileName = joined;
+    // The options of the last input's job, as a merged batch writes them.
+    o.options = " -b:v 300k -b:a 96k -ac 2 -ar 44100 -r 25 -c:v libx264 -c:a aac -map 0:v -map 0:a:0 -vf "
+                "\"scale=320:240\"";
     o.join = true;
-    EXPECT_LT(run.transcoder.SetOutput(t, o.fileName, o), 0);
-    EXPECT_EQ(run.error(), "Cannot join files with diffrent steams state");
+    ASSERT_GE(run.transcoder.SetOutput(t, joined, o), 0) << run.error();
+    ASSERT_TRUE(run.runAll(1));
+    ASSERT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
+
+    auto v = ProbeEntries(joined, "v:0");
+    auto a = ProbeEntries(joined, "a:0");
+    EXPECT_EQ(v["width"], "320");
+    EXPECT_EQ(v["height"], "240");
+    EXPECT_EQ(a["sample_rate"], "44100");
+    EXPECT_EQ(a["channels"], "2");
+    // As long as the trims together; sound and picture end together.
+    const double video = std::atof(v["duration"].c_str());
+    EXPECT_NEAR(video, 3.5, 3 * 0.04 + 0.01);
+    EXPECT_NEAR(std::atof(a["duration"].c_str()), video, 0.06);
+    // Each part fills the frame: the wide one has bars only above and below, the others none.
+    for (double at : {0.5, 1.75, 3.0}) {
+        const auto left = MeanColourOf(joined, at, "crop=8:40:0:100");
+        ASSERT_EQ(left.size(), 3u);
+        EXPECT_GT(left[0] + left[1] + left[2], 60) << "black at the left edge at " << at << " s";
+    }
+    EXPECT_LT(SumOf(MeanColourOf(joined, 0.5, "crop=320:20:0:0")), 30) << "the wide part's top bar";
+    // Silence exactly where the silent input plays.
+    EXPECT_GT(AudioRmsBetween(joined, 0.1, 0.9), 1000);
+    EXPECT_LT(AudioRmsBetween(joined, 1.1, 2.4), 1);
+    EXPECT_GT(AudioRmsBetween(joined, 2.6, 3.4), 1000);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // output file rules (no partial file, nothing overwritten).
 #include "tests/media/TranscoderTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <thread>
 
 using namespace clipmoth;
 using namespace clipmoth::test;
@@ -361,6 +364,42 @@ TEST_F(TranscoderTest, NeverOverwritesAndLeavesNoPartialFile) {
     auto names = filesIn(m_out);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"late.mp4", "taken.mp4"}));
+}
+
+// Partial files of a process that died are removed at the next start; a running job's, and
+// files of other programs, stay.
+TEST_F(TranscoderTest, StalePartialFilesOfDeadProcessesAreRemoved) {
+    const std::string dead = out("dead.mp4.Ab12Cd.part");
+    const std::string foreign = out("download.zip.Xy34Zw.part");
+    const std::string fresh = out("fresh.mp4.Qr56St.part");
+    for (const auto& f : {dead, foreign, fresh})
+        std::ofstream(f) << "x";
+    ASSERT_EQ(::setxattr(dead.c_str(), "user.clipmoth.part", "1", 1, 0), 0);
+    ASSERT_EQ(::setxattr(fresh.c_str(), "user.clipmoth.part", "1", 1, 0), 0);
+    // Written long ago, as a killed job's file is by the next start.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    std::filesystem::last_write_time(dead, old);
+    std::filesystem::last_write_time(foreign, old);
+    // A job writing right now holds its file locked.
+    const std::string running = out("running.mp4");
+    TranscoderRun run;
+    int t = run.add(clip(), " -ss 0", running, " -c:v libx264 -c:a aac -t 2");
+    ASSERT_GE(t, 0) << run.error();
+    run.transcoder.StartTask(1);
+    std::string part;
+    for (int i = 0; i < 200 && part.empty(); ++i) {
+        for (const auto& n : filesIn(m_out))
+            if (n.rfind("running.mp4.", 0) == 0) part = n;
+        if (part.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(part.empty());
+    std::filesystem::last_write_time(out(part), old);
+    EXPECT_EQ(media::RemoveStaleOutputParts(m_out.path().string()), 1);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    ASSERT_TRUE(run.waitEnd());
+    EXPECT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
 }
 
 TEST_F(TranscoderTest, AJobThatConvertsNothingFails) {

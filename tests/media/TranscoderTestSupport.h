@@ -124,6 +124,23 @@ inline std::vector<int> MeanColour(const std::string& file, double atSeconds = 0
             static_cast<uint8_t>(r.output[2])};
 }
 
+// The mean R, G, B of part of the picture at a time (crop is a crop filter).
+inline std::vector<int> MeanColourOf(const std::string& file, double atSeconds, const std::string& crop) {
+    auto r =
+        Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(atSeconds), "-i", file, "-frames:v",
+             "1", "-vf", crop + ",scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (r.output.size() < 3) return {};
+    return {static_cast<uint8_t>(r.output[0]), static_cast<uint8_t>(r.output[1]),
+            static_cast<uint8_t>(r.output[2])};
+}
+
+inline int SumOf(const std::vector<int>& v) {
+    int s = 0;
+    for (int x : v)
+        s += x;
+    return v.empty() ? 9999 : s;
+}
+
 // The mean luma (Y, video range) of every frame of the first video stream, in order.
 inline std::vector<int> FrameLumas(const std::string& file) {
     auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf",
@@ -134,10 +151,13 @@ inline std::vector<int> FrameLumas(const std::string& file) {
     return out;
 }
 
-// Root mean square of the first audio stream's samples (s16), 0 when there is none.
-inline double AudioRms(const std::string& file) {
-    auto r = Run(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-"});
+// Root mean square of the first audio stream's samples (s16) from `from` to `to` seconds (the
+// whole stream when to is 0); 0 when there is none.
+inline double AudioRmsBetween(const std::string& file, double from, double to) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0"};
+    if (to > 0) argv.insert(argv.end(), {"-af", "atrim=" + std::to_string(from) + ":" + std::to_string(to)});
+    argv.insert(argv.end(), {"-f", "s16le", "-ac", "1", "-"});
+    auto r = Run(argv);
     const size_t n = r.output.size() / 2;
     if (n == 0) return 0;
     double sum = 0;
@@ -147,6 +167,10 @@ inline double AudioRms(const std::string& file) {
         sum += static_cast<double>(s) * s;
     }
     return std::sqrt(sum / static_cast<double>(n));
+}
+
+inline double AudioRms(const std::string& file) {
+    return AudioRmsBetween(file, 0, 0);
 }
 
 } // namespace clipmoth::test

@@ -132,10 +132,10 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
         EXPECT_EQ(it.sourceChannels, 0);
         EXPECT_EQ(it.sourceAudioBitRate, 0);
     }
-    const auto& s0 = facts.streams.at(0);
+    // The aspect of the video stream, also when an audio stream comes first.
     std::string aspect = "0";
-    if (FfprobeFacts::get(s0, "codec_type") == "video") {
-        const double dar = FfprobeFacts::ratio(s0, "display_aspect_ratio");
+    if (const auto* video = facts.first("video")) {
+        const double dar = FfprobeFacts::ratio(*video, "display_aspect_ratio");
         aspect = FormatNumber(dar > 0 ? dar : static_cast<double>(it.sourceWidth) / it.sourceHeight);
     }
     EXPECT_EQ(it.sourceAspectText, aspect);
