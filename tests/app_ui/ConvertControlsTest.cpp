@@ -29,8 +29,9 @@ QApplication& Application() {
     static char* argv[] = {name, nullptr};
     // Desktop notices and the file manager must never reach a real session bus from a test.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/clipmoth-test-bus", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own clean-up at exit would run after the test's widgets are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class Answers : public Messages {
