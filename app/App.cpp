@@ -6,9 +6,9 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowPreview.h"
 #include "app/ui/QtMessages.h"
+#include "app/ui/SourceListView.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
-#include "app/ui/SourceListView.h"
 #include "options/ui/OptionsPart.h"
 
 #include <QDir>
@@ -43,8 +43,13 @@ bool App::start() {
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
-    m_convert = new ui::ConvertControls(ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run,
-                                                           m_panel, *m_messages});
+    m_convert = new ui::ConvertControls(
+        ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages});
+    // A batch about to be built closes the profile chooser and the preview (without waiting).
+    QObject::connect(m_convert, &ui::ConvertControls::batchStarting, m_window.get(), [w = m_window.get()] {
+        w->closeProfileMenu();
+        emit w->closePreview();
+    });
     m_about = std::make_unique<ui::AboutBox>(m_window.get());
     m_window->setAboutBox(m_about.get());
     // The wait window of the busy state; a missing "Load.gif" is reported and tolerated.

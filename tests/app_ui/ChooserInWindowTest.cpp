@@ -1,8 +1,8 @@
 #include "app/App.h"
-#include "sources/DVDPlugIn.h"
 #include "app/ui/MainWindow.h"
 #include "profiles/ui/ProfileBar.h"
 #include "profiles/ui/ProfileMenu.h"
+#include "sources/DVDPlugIn.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
@@ -46,6 +46,7 @@ TEST(ChooserInWindow, APictureClickedInThePanelChangesItemsPanelAndBar) {
     const std::string folder = dir.path().string() + "/";
     fs::create_directory(folder + "Data");
     fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
     Silent messages;
     AppOptions o;
     o.programFolder = folder;
@@ -71,6 +72,10 @@ TEST(ChooserInWindow, APictureClickedInThePanelChangesItemsPanelAndBar) {
     EXPECT_EQ(messages.shown[0], "Tips: Please click \"Load DVD or Load Video\" to start.");
 
     ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
+    // The import probes on worker threads; the item arrives through the event loop.
+    for (int i = 0; i < 400 && app.list().empty(); ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(app.list().count(), 1);
     QTest::mouseClick(bar, Qt::LeftButton);
     ASSERT_TRUE(menu->isVisible());
     profiles::ProfileChooser& chooser = window->chooser();

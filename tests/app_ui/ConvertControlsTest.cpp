@@ -2,10 +2,10 @@
 // buttons, the items' progress, the whole-batch bar, the completion question and the merge tip.
 #include "app/ui/ConvertControls.h"
 #include "app/App.h"
-#include "sources/DVDPlugIn.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OutputFolderBox.h"
 #include "controls/ImageButton.h"
+#include "sources/DVDPlugIn.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
@@ -74,6 +74,7 @@ protected:
         const std::string folder = dir.path().string() + "/";
         fs::create_directory(folder + "Data");
         fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+        fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
         AppOptions o;
         o.programFolder = folder;
         o.messages = &messages;
@@ -99,6 +100,7 @@ protected:
         for (const char* c : clips)
             paths << QString::fromStdString(media->file(c));
         ASSERT_TRUE(window->importPaths(paths));
+        ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
         ASSERT_EQ(app->list().count(), static_cast<int>(clips.size()));
         for (int i = 0; i < app->list().count(); ++i)
             app->list().at(i).checked = true;

@@ -61,6 +61,7 @@ TEST(MainWindowPreview, FollowsTheCurrentItemAndClosesWithTheList) {
     const std::string folder = dir.path().string() + "/";
     fs::create_directory(folder + "Data");
     fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
     QuietMessages messages;
     AppOptions o;
     o.programFolder = folder;

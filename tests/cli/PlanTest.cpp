@@ -129,9 +129,11 @@ TEST_F(PlanCommand, VbrNormAndMerge) {
     ASSERT_EQ(m.size(), 9u) << merged.output;
     EXPECT_EQ(m[0], "job 1");
     EXPECT_EQ(m[1], "input: " + file("a.mp4"));
-    EXPECT_EQ(m[2], "input-options=[ -ss 0.5 -t 1.5]");
+    // Each input also carries its own way into the common frame.
+    const std::string fit = "input-options=[ -ss 0.5 -t 1.5 -vf \"pad=424:240:52:0:black,scale=640:360\"]";
+    EXPECT_EQ(m[2], fit);
     EXPECT_EQ(m[3], "input: " + file("b.mp4"));
-    EXPECT_EQ(m[4], "input-options=[ -ss 0.5 -t 1.5]");
+    EXPECT_EQ(m[4], fit);
     EXPECT_EQ(m[5], "output: " + out() + "/b_mp4_Output_2.mp4");
     EXPECT_EQ(m[6].find(" -t "), std::string::npos) << m[6];
     EXPECT_EQ(m[8], "join: 1");
