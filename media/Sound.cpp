@@ -20,11 +20,11 @@ SoundPlayer::~SoundPlayer() {
 }
 
 Result<void> SoundPlayer::play(const std::string& wavPath) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* raw = nullptr;
     Uint32 length = 0;
     // Reading the file needs no audio device, so a bad file is reported on any machine.
-    if (SDL_LoadWAV(wavPath.c_str(), &spec, &raw, &length) == nullptr)
+    if (SDL_LoadWAV(wavPath.c_str(), &format, &raw, &length) == nullptr)
         return makeError("Unable to play " + wavPath, SDL_GetError());
     std::unique_ptr<Uint8, WavFree> samples(raw);
 
@@ -40,8 +40,8 @@ Result<void> SoundPlayer::play(const std::string& wavPath) {
         SDL_CloseAudioDevice(m_device); // the sound still playing stops here
         m_device = 0;
     }
-    spec.callback = nullptr; // queued audio: SDL's thread drains what we queue
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    format.callback = nullptr; // queued audio: SDL's thread drains what we queue
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (m_device == 0) return {};
     if (SDL_QueueAudio(m_device, samples.get(), length) != 0) {
         SDL_CloseAudioDevice(m_device);
