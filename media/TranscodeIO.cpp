@@ -86,8 +86,12 @@ Result<std::unique_ptr<OutputSink>> OutputSink::createFile(const std::string& fi
     ::fchmod(fd, 0666 & ~processUmask());
     // Marked as ours and locked while we write it: a file left by a process that died has the
     // mark and no lock (the lock goes with the process), which is how a later start finds it.
-    ::fsetxattr(fd, kPartMarker, "1", 1, 0);
+    // The lock comes first, so no one ever sees the mark on an unlocked file of a live writer.
+    // The mark holds the writer's process id: this process never takes its own files for stale,
+    // even where the file system lends flock only per process.
     ::flock(fd, LOCK_EX | LOCK_NB);
+    const std::string writer = std::to_string(::getpid());
+    ::fsetxattr(fd, kPartMarker, writer.data(), writer.size(), 0);
     sink->m_fd = fd;
     sink->m_tempName = name.data();
     if (!sink->allocate()) return makeError("Out of memory.");
@@ -106,9 +110,10 @@ int OutputSink::removeStaleParts(const std::string& folder) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
-        char mark[4] = {};
+        char mark[16] = {};
         const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                          ::fgetxattr(fd, kPartMarker, mark, sizeof mark) > 0;
+                          ::fgetxattr(fd, kPartMarker, mark, sizeof mark - 1) > 0 &&
+                          std::string(mark) != std::to_string(::getpid());
         // No lock: its writer is gone.
         if (ours && now - st.st_mtime >= kStaleAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::unlink(path.c_str()) == 0)
