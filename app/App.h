@@ -21,6 +21,13 @@ namespace clipmoth::options {
 class OptionsPart;
 }
 
+namespace clipmoth::edit {
+class EditSession;
+namespace ui {
+class EditDialog;
+}
+} // namespace clipmoth::edit
+
 namespace clipmoth::app {
 
 class WaitWindow;
@@ -31,6 +38,7 @@ class AboutBox;
 class QtMessages;
 class ConvertControls;
 class MainWindowPreview;
+class BusyState;
 } // namespace ui
 
 struct AppOptions {
@@ -56,6 +64,8 @@ public:
     ui::MainWindow* mainWindow() const { return m_window.get(); }
     ui::ConvertControls* convertControls() const { return m_convert; }
     WaitWindow* waitWindow() const { return m_wait.get(); }
+    edit::ui::EditDialog* editDialog() const { return m_edit.get(); }
+    edit::EditSession* editSession() const { return m_editSession.get(); }
     sources::SourceList& list() { return m_list; }
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }
@@ -78,6 +88,12 @@ private:
     std::unique_ptr<WaitWindow> m_wait;
     std::unique_ptr<options::OptionsPart> m_optionsPart;
     std::unique_ptr<ui::MainWindowPreview> m_preview;
+    // The edit dialog and its logic: made at start-up, alive for the run (the conversion shares
+    // its old-film state and follows its mirror switches).
+    std::unique_ptr<edit::EditSession> m_editSession;
+    std::unique_ptr<edit::ui::EditDialog> m_edit;
+    std::unique_ptr<ui::BusyState> m_editBusy;
+    void createEditDialog();
 };
 
 // Relative names of the command line made absolute against the current folder.
