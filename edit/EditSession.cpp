@@ -371,24 +371,25 @@ void EditSession::markerPressed(Marker marker, int screenX) {
     m_dragging = true;
     m_dragMarker = marker;
     m_lastX = screenX;
+    m_pressLeft = marker == Marker::Start ? m_startLeft : m_endLeft;
 }
 
 void EditSession::markerMoved(int screenX) {
     if (!m_dragging) return;
-    const int dx = screenX - m_lastX;
-    if (dx == 0) return;
+    // The marker keeps its place under the cursor; past a limit it waits there until the cursor
+    // comes back.
+    const int candidate = m_pressLeft + (screenX - m_lastX);
     if (m_dragMarker == Marker::Start) {
         m_progressVisible = false;
-        const int left = timeline::ClampStartLeft(m_startLeft + dx, m_endLeft);
-        // The cursor's own movement is followed; at a limit the marker waits for it to return.
-        m_lastX += left - m_startLeft;
+        const int left = timeline::ClampStartLeft(candidate, m_endLeft);
+        if (left == m_startLeft) return;
         m_startLeft = left;
         storeStart(timeline::TimeAtLeft(m_startLeft, m_duration));
         m_startText = TimeText(m_start);
         m_startValid = true;
     } else {
-        const int left = timeline::ClampEndLeft(m_endLeft + dx, m_startLeft);
-        m_lastX += left - m_endLeft;
+        const int left = timeline::ClampEndLeft(candidate, m_startLeft);
+        if (left == m_endLeft) return;
         m_endLeft = left;
         storeEnd(timeline::TimeAtLeft(m_endLeft, m_duration));
         m_endText = TimeText(m_end);

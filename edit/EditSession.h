@@ -248,7 +248,8 @@ private:
 
     bool m_dragging = false;
     Marker m_dragMarker = Marker::Start;
-    int m_lastX = 0;
+    int m_lastX = 0;     // the cursor's screen x at the press
+    int m_pressLeft = 0; // the marker's left at the press
     int64_t m_seekTarget = 0;
     int m_seekTicks = 0;
 

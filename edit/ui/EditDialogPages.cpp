@@ -71,9 +71,15 @@ void EditDialog::buildPages() {
     m_mirror->setAccessibleName(tr("Mirror left to right"));
     m_mirror->setText(tr("Mirror"));
     int y = 476;
+    const QString toggle =
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 4px; background: %2; color: %3; }"
+                       "QToolButton:hover { border-color: %4; }"
+                       "QToolButton:checked { background: %4; border-color: %4; color: white; }")
+            .arg(look::qc(look::colour::kCardLine).name(), look::qc(look::colour::kCard).name(),
+                 look::qc(look::colour::kText).name(), look::qc(look::colour::kAccent).name());
     for (QToolButton* b : {m_flip, m_mirror}) {
         b->setCheckable(true);
-        b->setAutoRaise(true);
+        b->setStyleSheet(toggle);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setGeometry(600, y, 140, 26);
         y += 30;
@@ -172,7 +178,7 @@ void EditDialog::buildEffectPage() {
         grid->addWidget(label, 0, 0);
         grid->addWidget(number, 0, 1);
         grid->addWidget(restore, 0, 2);
-        grid->addWidget(slider, 1, 0, 1, 3);
+        grid->addWidget(slider, 1, 0, 1, 4);
         grid->setColumnStretch(3, 1);
         m_effectPage->addTab(page, tr(t.caption));
         m_sliders[static_cast<size_t>(i)] = slider;
@@ -203,9 +209,19 @@ void EditDialog::showEffects() {
 void EditDialog::showCrop() {
     const bool crop = m_session.cropPageActive();
     m_pages->setCurrentWidget(crop ? static_cast<QWidget*>(m_cropPage) : m_effectPage);
-    const QString active = QStringLiteral("background: %1;").arg(look::qc(look::colour::kAccentSoft).name());
-    m_cropTab->setStyleSheet(crop ? active : QString());
-    m_effectTab->setStyleSheet(crop ? QString() : active);
+    // The active page's tab is drawn filled.
+    auto tab = [](controls::TZebButton* b, const QString& caption, look::Icon icon, bool active) {
+        const QSize sz = b->size();
+        b->setPictureSource([sz, caption, icon, active](qreal dpr) {
+            return look::buttonStrip(sz, caption, icon,
+                                     active ? look::ButtonStyle::Accent : look::ButtonStyle::Flat, dpr);
+        });
+    };
+    if (m_cropTab->property("active").toBool() != crop || !m_cropTab->property("active").isValid()) {
+        tab(m_cropTab, tr("Crop"), look::Icon::Crop, crop);
+        tab(m_effectTab, tr("Effects"), look::Icon::Effects, !crop);
+        m_cropTab->setProperty("active", crop);
+    }
     m_selection->setVisible(crop && m_session.hasPicture());
     const DisplayGeometry& g = m_session.displayGeometry();
     m_selection->setBounds(g.picture());
