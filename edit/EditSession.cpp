@@ -310,9 +310,8 @@ void EditSession::refreshAfter() {
     }
     TFastBMP work;
     m_afterShrunk = false;
-    if (m_sliderDragging && (source->width > kDragPreviewWidth || source->height > kDragPreviewHeight)) {
-        const double s =
-            std::min(double(kDragPreviewWidth) / source->width, double(kDragPreviewHeight) / source->height);
+    if (m_sliderDragging && (source->width > m_dragW || source->height > m_dragH)) {
+        const double s = std::min(double(m_dragW) / source->width, double(m_dragH) / source->height);
         work =
             TFastBMP::CreateBlank(std::max(1, int(source->width * s)), std::max(1, int(source->height * s)));
         source->ResizeBilinear(work);
@@ -684,6 +683,11 @@ void EditSession::setSliderDragging(bool dragging) {
         refreshAfter();
         tell(kPartPictures);
     }
+}
+
+void EditSession::setDragPreviewSize(int width, int height) {
+    m_dragW = std::max(1, width);
+    m_dragH = std::max(1, height);
 }
 
 void EditSession::setMirror(MirrorSwitches switches) {

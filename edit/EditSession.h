@@ -36,8 +36,6 @@ inline constexpr int kStripSlot = 74;   // pixels per item in the thumbnail stri
 // The two previews' control sizes.
 inline constexpr int kBeforeWidth = 362, kBeforeHeight = 227;
 inline constexpr int kAfterWidth = 365, kAfterHeight = 227;
-// While a slider is dragged, pictures larger than this run the effects on a copy shrunk to it.
-inline constexpr int kDragPreviewWidth = 730, kDragPreviewHeight = 454;
 
 inline constexpr const char* kTooShort = "The title less than 1 second, can not be edit and play.";
 inline constexpr const char* kLoadFailed = "Title loading failed.";
@@ -151,6 +149,10 @@ public:
     int effect(int index) const;
     // A slider is being dragged: large pictures preview on a smaller copy until it is let go.
     void setSliderDragging(bool dragging);
+    // The after pane's size in device pixels: a dragged slider's preview is made at this size.
+    void setDragPreviewSize(int width, int height);
+    int dragPreviewWidth() const { return m_dragW; }
+    int dragPreviewHeight() const { return m_dragH; }
     void setMirror(MirrorSwitches switches); // at most one of the two down
     MirrorSwitches mirror() const { return m_mirror; }
     const EffectValues& effects() const { return m_values; }
@@ -235,6 +237,7 @@ private:
     bool m_afterShrunk = false;
     bool m_busy = false; // set while the after picture is made
     bool m_sliderDragging = false;
+    int m_dragW = kAfterWidth, m_dragH = kAfterHeight;
 
     int64_t m_duration = 0;
     int64_t m_start = 0, m_end = 0; // working trim, µs

@@ -265,6 +265,8 @@ void EditDialog::showModalCentred() {
 
 void EditDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    const qreal dpr = m_after->devicePixelRatioF();
+    m_session.setDragPreviewSize(int(kAfterWidth * dpr), int(kAfterHeight * dpr));
     if (m_opened) return;
     m_opened = true;
     // Opened once the dialog is on screen, so the busy state shows over it.

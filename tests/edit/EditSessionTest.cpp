@@ -302,8 +302,8 @@ TEST_F(EditSessionTest, DraggedSliderPreviewsSmallAndReleaseShowsFullSize) {
     session.setSliderDragging(true);
     session.setEffect(0, 80);
     EXPECT_TRUE(session.afterIsDragPreview());
-    EXPECT_LE(session.afterPicture().width, kDragPreviewWidth);
-    EXPECT_LE(session.afterPicture().height, kDragPreviewHeight);
+    EXPECT_EQ(session.afterPicture().width, kAfterWidth);
+    EXPECT_LE(session.afterPicture().height, kAfterHeight);
     session.setSliderDragging(false);
     EXPECT_FALSE(session.afterIsDragPreview());
     TFastBMP expected = TFastBMP::CreateFromBitmap(session.workingFrame());
