@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's picture of the edit dialog: Clipmoth started under Xvfb with two clips made
-# by the ffmpeg program, the dialog opened from Edit, the end marker dragged in, a brightness and
-# a saturation set, the dialog cut out of the screen.
+# by the ffmpeg program, the dialog opened from Edit, the end marker dragged in, the crop band pulled
+# in, three effects typed in (SHOT_MODE=crop: the crop page left open), the dialog cut out of the screen.
 # Usage: tools/screenshot-edit.sh [BUILD_DIR] [OUT.png]   (defaults: build docs/edit-dialog.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,7 @@ for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$buil
 
 export XDG_RUNTIME_DIR="$work/run"
 export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth" SHOT_MODE="${SHOT_MODE:-effects}"
-xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
+xvfb-run -a -s '-screen 0 1280x860x24' bash ${SHOT_TRACE:+-x} -c '
   set -e
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
   pid=$!
@@ -53,21 +53,37 @@ xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   for x in 700 650 600 550 520; do xdotool mousemove --window "$edit" $x 394; sleep 0.05; done
   xdotool mouseup 1
   sleep 1
-  if [ "$SHOT_MODE" = crop ]; then
-    xdotool mousemove --window "$edit" 65 455 click 1   # crop tab
+  # The crop page: the bottom-right handle of the rubber band pulled in.
+  xdotool mousemove --window "$edit" 62 454 click 1
+  sleep 0.5
+  xdotool mousemove --window "$edit" 369 319 mousedown 1
+  for d in 10 20 40 60 70; do xdotool mousemove --window "$edit" $((369 - d)) $((319 - d / 2)); sleep 0.05; done
+  xdotool mouseup 1
+  sleep 0.5
+  if [ "$SHOT_MODE" != crop ]; then
+    # Back to the effects: values typed into the edits of three tabs.
+    xdotool mousemove --window "$edit" 176 454 click 1
     sleep 0.5
-    xdotool mousemove --window "$edit" 369 330 mousedown 1
-    for d in 10 20 40 60 70; do xdotool mousemove --window "$edit" $((369 - d)) $((330 - d / 2)); sleep 0.05; done
-    xdotool mouseup 1
-  else
-    # Saturation tab, its slider pulled up; then Brightness.
-    xdotool mousemove --window "$edit" 300 400 click 1
+    set_effect() { # tab-x value
+      xdotool mousemove --window "$edit" "$1" 485 click 1
+      sleep 0.3
+      xdotool mousemove --window "$edit" 110 532 click --repeat 3 1
+      xdotool key ctrl+a type "$2"
+      xdotool key Tab
+      sleep 0.5
+    }
+    set_effect 201 140
+    set_effect 127 60
+    set_effect 44 20
   fi
   sleep 1
   xdotool mousemove --window "$edit" 5 5
   sleep 1
   import -window root "$WORK/screen.png"
+  # SDL turns SIGTERM into a quit request the program may not act on at once.
   kill $pid
+  sleep 1
+  kill -KILL $pid 2>/dev/null || true
   wait $pid || true
 '
 mkdir -p "$(dirname "$out")"
