@@ -4,7 +4,6 @@
 #include "edit/EffectTable.h"
 #include "edit/FrameEffects.h"
 #include "media/DvdLocator.h"
-#include "media/FrameAt.h"
 
 #include <algorithm>
 #include <chrono>
@@ -260,13 +259,31 @@ void EditSession::takePicture() {
     m_positionUs = m_decoder.positionUs();
 }
 
+bool EditSession::decodeTo(int64_t targetUs) {
+    const int64_t interval = frameIntervalUs();
+    // A seek lands on the key frame before the time, or (some sources, DVD titles among them)
+    // somewhat after it: then it is tried again from further back.
+    for (const int64_t back : {int64_t(0), int64_t(1000000), int64_t(4000000)}) {
+        const int64_t from = std::max<int64_t>(0, targetUs - back);
+        m_decoder.seek(from);
+        bool have = false;
+        // Forward to the picture whose time span holds the target; bounded for broken files.
+        for (int n = 0; n < 5000; ++n) {
+            if (!m_decoder.decodeNextVideoFrame()) break;
+            have = true;
+            if (m_decoder.positionUs() + interval > targetUs) break;
+        }
+        if (!have) return false;
+        if (m_decoder.positionUs() <= targetUs + interval / 2 || from == 0) break;
+    }
+    takePicture();
+    return !m_frame.empty();
+}
+
 bool EditSession::seekAndShow(int64_t targetUs) {
     if (!m_hasVideo) return false;
     m_seekTarget = targetUs;
-    auto at = media::DecodePictureAt(m_decoder, targetUs);
-    if (!at) return false;
-    m_frame = TFastBMP::CreateFromImage(at->picture);
-    m_positionUs = at->ptsUs;
+    if (!decodeTo(targetUs)) return false;
     refreshAfter();
     tell(kPartPictures | kPartTexts);
     if (std::abs(timeline::Px(m_positionUs, m_duration) - timeline::Px(targetUs, m_duration)) >
@@ -282,9 +299,7 @@ void EditSession::seekTimerFired() {
     if (m_view) m_view->stopSeekTimer();
     ++m_seekTicks;
     if (!m_hasVideo) return;
-    if (auto at = media::DecodePictureAt(m_decoder, m_seekTarget)) {
-        m_frame = TFastBMP::CreateFromImage(at->picture);
-        m_positionUs = at->ptsUs;
+    if (decodeTo(m_seekTarget)) {
         refreshAfter();
         tell(kPartPictures | kPartTexts);
     }
@@ -518,11 +533,14 @@ void EditSession::playTick() {
     if (m_busy || m_play != PlayState::Playing) return;
     // Shown at the pace of the clock: pictures the tick is too late for are decoded, not shown.
     const int64_t target = m_playFrom + (now() - m_playClockStart);
+    const int64_t interval = frameIntervalUs();
+    // The next picture is not due yet.
+    if (m_positionUs + interval > target) return;
     bool got = false;
     for (int n = 0; n < kMaxCatchUpFrames; ++n) {
         if (!m_decoder.decodeNextVideoFrame()) break;
         got = true;
-        if (m_decoder.positionUs() >= target) break;
+        if (m_decoder.positionUs() + interval > target) break;
     }
     if (!got) {
         if (m_decoder.endOfStream() || ++m_seekTicks > kMaxEmptyTicks) stopPlayback(true);

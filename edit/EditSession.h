@@ -208,6 +208,7 @@ private:
     void showFirstPicture();
     void storeEffects();
     void placeMarkers();
+    bool decodeTo(int64_t targetUs); // the picture shown at that time into the working frame
     bool seekAndShow(int64_t targetUs);
     void takePicture(); // the decoder's picture into the working frame
     void refreshAfter();

@@ -12,6 +12,7 @@
 #include "profiles/ApplyProfile.h"
 #include "sources/FileImport.h"
 #include "tests/convert/RecordingView.h"
+#include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,9 @@ protected:
     sources::SourceList list;
     profiles::Catalogue catalogue;
     FakeView view;
-    EditSession session{EditContext{list, nullptr, {}, {}}};
+    int64_t clock = 0; // µs, moved by the playback tests
+    std::string dvdSource;
+    EditSession session{EditContext{list, &dvdSource, {}, [this] { return clock; }}};
 };
 
 TEST_F(EditSessionTest, OpensTheCurrentItemAtTheStartRule) {
@@ -119,6 +122,80 @@ TEST_F(EditSessionTest, OpensTheCurrentItemAtTheStartRule) {
     session.stopClicked();
     EXPECT_EQ(view.playTimer, 0);
     EXPECT_NEAR(double(session.positionUs()), 200000.0, 40000.0);
+}
+
+TEST_F(EditSessionTest, PlaysAtTheClocksPaceAndStopsAtTheEnd) {
+    addClips({3});
+    session.open();
+    session.endTextEdited("00:00:01");
+    session.stopClicked();
+    session.playClicked();
+    ASSERT_EQ(session.playState(), PlayState::Playing);
+    int ticks = 0;
+    bool sawProgress = false;
+    int64_t last = session.positionUs();
+    while (session.playState() == PlayState::Playing && ticks < 100) {
+        clock += kPlayTickMs * 1000;
+        session.playTick();
+        ++ticks;
+        if (session.playState() != PlayState::Playing) break;
+        // One tick's worth of time on, give or take a picture.
+        EXPECT_NEAR(double(session.positionUs() - last), kPlayTickMs * 1000.0, 40000.0);
+        last = session.positionUs();
+        // Shown pictures bring the progress bar and the set start/end buttons.
+        sawProgress = sawProgress || (session.progressVisible() && session.startButtonEnabled());
+        EXPECT_LE(session.progressLeft() + session.progressWidth(),
+                  session.endLeft() + timeline::kMarkerOffset);
+    }
+    // 0.8 s from 0.2 s to the end at 1 s: about 24 ticks; then back to the start.
+    EXPECT_TRUE(sawProgress);
+    EXPECT_NEAR(ticks, 25, 2);
+    EXPECT_EQ(session.playState(), PlayState::Stopped);
+    EXPECT_EQ(view.playTimer, 0);
+    EXPECT_FALSE(session.progressVisible());
+    EXPECT_FALSE(session.startButtonEnabled());
+    EXPECT_NEAR(double(session.positionUs()), 200000.0, 40000.0);
+    // Pause keeps the place; Left and Right step one picture there.
+    session.playClicked();
+    clock += 300000;
+    session.playTick();
+    session.pauseClicked();
+    const int64_t paused = session.positionUs();
+    EXPECT_EQ(session.playState(), PlayState::Paused);
+    session.stepFrame(1);
+    EXPECT_EQ(session.positionUs(), paused + 40000);
+    session.stepFrame(-1);
+    EXPECT_EQ(session.positionUs(), paused);
+}
+
+TEST_F(EditSessionTest, OpensADvdTitleThroughItsLocator) {
+    const test::TestDisc& disc = test::TestDvd(true);
+    ASSERT_TRUE(disc.ok);
+    dvdSource = disc.folder;
+    list.setDvdMode(true);
+    auto item = sources::SourceList::createItem();
+    item->titleNumber = 1;
+    item->toChapter = 3;
+    item->titleBlock.setTitleDuration(6.0);
+    item->titleBlock.setChapterCount(3);
+    item->sourceWidth = 720;
+    item->sourceHeight = 576;
+    item->trimEnd = 6000000;
+    list.append(std::move(item));
+    list.setCurrentIndex(0);
+    session.open();
+    EXPECT_TRUE(view.messages.empty());
+    ASSERT_TRUE(session.hasPicture());
+    EXPECT_EQ(session.frameWidth(), 720);
+    EXPECT_EQ(session.frameHeight(), 576);
+    EXPECT_EQ(session.totalText(), "00:00:06");
+    session.endTextEdited("00:00:04");
+    EXPECT_NEAR(double(session.positionUs()), 4000000.0, 80000.0);
+    // A title that is not on the disc: "Title loading failed.".
+    session.close();
+    list.at(0).titleNumber = 9;
+    session.open();
+    EXPECT_EQ(view.messages, std::vector<std::string>{kLoadFailed});
 }
 
 TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
