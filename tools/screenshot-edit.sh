@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's picture of the edit dialog: Clipmoth started under Xvfb with two clips made
+# Makes the README's picture of the edit dialog: Clipmoth started under Xvfb with three clips made
 # by the ffmpeg program, the dialog opened from Edit, the end marker dragged in, the crop band pulled
 # in, three effects typed in (SHOT_MODE=crop: the crop page left open), the dialog cut out of the screen.
 # Usage: tools/screenshot-edit.sh [BUILD_DIR] [OUT.png]   (defaults: build docs/edit-dialog.png)

@@ -416,6 +416,31 @@ TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
     EXPECT_EQ(session.endText(), "00:00:03");
 }
 
+TEST_F(EditSessionTest, ReopeningShowsTheStoredEditsAgain) {
+    addClips({3});
+    session.open();
+    session.startTextEdited("00:00:01");
+    session.chooseCropPage();
+    const CropRect crop{40, 30, 200, 150};
+    session.selectionChanged(SelectionFromCrop(crop, session.displayGeometry()));
+    session.setEffect(2, -90);
+    session.setMirror({true, false});
+    session.close();
+    EXPECT_EQ(list.at(0).saturation, -90);
+
+    session.open();
+    EXPECT_EQ(session.startText(), "00:00:01");
+    EXPECT_EQ(session.startLeft(), timeline::MarkerLeft(1000000, session.durationUs()));
+    EXPECT_EQ(session.effect(2), -90);
+    EXPECT_TRUE(session.mirror().flip); // dialog state, kept across showings
+    EXPECT_FALSE(session.cropPageActive());
+    session.chooseCropPage();
+    EXPECT_EQ(session.cropEdits(), crop);
+    EXPECT_TRUE(list.at(0).cropActive);
+    EXPECT_EQ(session.afterPicture().width, crop.width());
+    EXPECT_EQ(session.afterPicture().height, crop.height());
+}
+
 // A trim typed into the edits and a crop set with the selection reach the converted file.
 TEST_F(EditSessionTest, TrimAndCropConvertAsShown) {
     // Black with a white band at x 160..239.
