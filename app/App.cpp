@@ -9,6 +9,7 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
+#include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
 
 #include <QDir>
@@ -65,6 +66,14 @@ bool App::start() {
         m_settings, links::kVersion, w, w->button(QStringLiteral("Option_button")),
         [w] { w->listView()->takeFocus(); }, [w] { w->close(); });
     QObject::connect(w, &ui::MainWindow::firstShown, w, [this] { m_optionsPart->automaticTrigger(); });
+    // The completion action lives in the options dialog's hidden list; the menu and the list follow
+    // each other.
+    options::OptionsDialog& optionsDialog = m_optionsPart->dialog();
+    optionsDialog.model().onCompletionAction = [c = m_convert](int index) {
+        c->setCompletionAction(static_cast<convert::CompletionAction>(index));
+    };
+    QObject::connect(m_convert, &ui::ConvertControls::completionActionChosen, &optionsDialog,
+                     [&optionsDialog](int index) { optionsDialog.selectCompletionAction(index); });
     m_preview = std::make_unique<ui::MainWindowPreview>(*m_window, m_settings, m_list, m_run, *m_messages);
     return true;
 }

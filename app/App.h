@@ -56,6 +56,7 @@ public:
     ui::MainWindow* mainWindow() const { return m_window.get(); }
     ui::ConvertControls* convertControls() const { return m_convert; }
     WaitWindow* waitWindow() const { return m_wait.get(); }
+    options::OptionsPart* optionsPart() const { return m_optionsPart.get(); }
     sources::SourceList& list() { return m_list; }
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }

@@ -134,7 +134,10 @@ void ConvertControls::buildCompletionMenu() {
         a->setCheckable(true);
         a->setChecked(action == m_action);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, action] { setCompletionAction(action); });
+        connect(a, &QAction::triggered, this, [this, action] {
+            setCompletionAction(action);
+            emit completionActionChosen(static_cast<int>(action));
+        });
     }
 }
 

@@ -92,6 +92,8 @@ signals:
     void exitRequested();
     // Every job of a batch has ended (finished, failed or cancelled).
     void batchEnded();
+    // A completion action was picked in PopupMenu_done (its index).
+    void completionActionChosen(int index);
 
 private:
     class Environment;

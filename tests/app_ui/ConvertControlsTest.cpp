@@ -5,11 +5,14 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OutputFolderBox.h"
 #include "controls/ImageButton.h"
+#include "options/ui/OptionsDialog.h"
+#include "options/ui/OptionsPart.h"
 #include "sources/DVDPlugIn.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -218,6 +221,15 @@ TEST_F(ConvertFromWindow, CompletionMenuChecksTheChosenAction) {
     EXPECT_EQ(controls->completionAction(), convert::CompletionAction::Exit);
     EXPECT_TRUE(exitItem->isChecked());
     EXPECT_FALSE(controls->completionMenu()->findChild<QAction*>("OpenDestinationFolder1")->isChecked());
+
+    // The options dialog's hidden list holds the same choice, and a change there checks the menu.
+    auto* hidden = app->optionsPart()->dialog().findChild<QComboBox*>("ComboBox1");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->currentIndex(), 1);
+    app->optionsPart()->dialog().ComboBox1Change(5);
+    EXPECT_EQ(controls->completionAction(), convert::CompletionAction::ShutDown);
+    EXPECT_TRUE(controls->completionMenu()->findChild<QAction*>("ShutDown1")->isChecked());
+    EXPECT_FALSE(exitItem->isChecked());
 }
 
 } // namespace
