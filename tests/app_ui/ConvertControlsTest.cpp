@@ -7,13 +7,11 @@
 #include "controls/ImageButton.h"
 #include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
-#include "sources/DVDPlugIn.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -26,38 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    // Desktop notices and the file manager must never reach a real session bus from a test.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/clipmoth-test-bus", 1);
-    // Never destroyed: Qt's own clean-up at exit would run after the test's widgets are gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using window_test::Application;
+using window_test::WaitFor;
 
-class Answers : public Messages {
+// Questions are answered No: nothing opens a folder or ends the program from a test.
+class Answers : public window_test::RecordedMessages {
 public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + "? " + text);
-        return false;
-    }
-    std::vector<std::string> shown;
+    Answers() { answer = false; }
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 class ConvertFromWindow : public ::testing::Test {
 protected:
@@ -74,18 +48,7 @@ protected:
     static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
-        const std::string folder = dir.path().string() + "/";
-        fs::create_directory(folder + "Data");
-        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-        fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
-        AppOptions o;
-        o.programFolder = folder;
-        o.messages = &messages;
-        static sources::DVDPlugIn plugin; // the tests take the plugin as present
-        o.checks = SystemStartupChecks(folder, plugin);
-        o.checks->dvdPlugin = [] { return true; };
-        o.splash = false;
-        app = std::make_unique<App>(o);
+        app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
         ASSERT_TRUE(app->start());
         app->settings().setSound(false);
         window = app->mainWindow();

@@ -4,12 +4,12 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/WaitWindow.h"
 #include "controls/ImageButton.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -23,37 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One application for every suite of this program, whichever runs first.
-void Application() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-// Records every box and gives a fixed answer.
-class RecordedMessages : public Messages {
-public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + "? " + text);
-        return answer;
-    }
-    std::vector<std::string> shown;
-    bool answer = true;
-};
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+using window_test::Application;
+using window_test::RecordedMessages;
+using window_test::WaitFor;
 
 // A program folder with the shipped catalogue and the DVD plugin.
 class WindowTest : public ::testing::Test {
@@ -70,16 +42,8 @@ protected:
     static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
-        const std::string folder = dir.path().string() + "/";
-        fs::create_directory(folder + "Data");
-        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-        AppOptions o;
-        o.programFolder = folder;
-        o.messages = &messages;
-        fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
-        fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
-        o.splash = false;
-        app = std::make_unique<App>(o);
+        app = std::make_unique<App>(
+            window_test::ProgramFolderOptions(dir, messages, window_test::DvdPlugin::Built));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
     }
