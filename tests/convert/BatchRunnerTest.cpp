@@ -329,7 +329,7 @@ TEST_F(BatchRunnerTest, MergeJoinsTheTrimmedRangesOfAllItems) {
     const std::string out = outputs()[0];
     EXPECT_EQ(runner->lastOutputFile(), out);
     EXPECT_NE(fs::path(out).filename().string().find(list.at(2).outputName), std::string::npos) << out;
-    EXPECT_NEAR(test::FfprobeDuration(out), 1.5 + 1.0 + 2.5, 0.15);
+    EXPECT_NEAR(test::FfprobeDuration(out), 1.5 + 1.0 + 2.5, 0.04);
     EXPECT_EQ(list.at(0).progressPercent, 100);
     EXPECT_EQ(list.at(1).progressPercent, 0);
     EXPECT_EQ(list.at(2).progressPercent, 0);
