@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -95,52 +96,59 @@ TEST_F(ConvertCommand, MessagesAndExitCodes) {
 }
 
 // Ctrl-C cancels as the cancel button does: the running jobs stop, their partial files are
-// removed, the exit code says so.
+// removed, the exit code says so. A terminal closing (SIGHUP) or a polite kill (SIGTERM) is
+// handled the same way.
 TEST_F(ConvertCommand, InterruptCancelsTheBatch) {
     const std::string a = dir.file("long1.mp4"), b = dir.file("long2.mp4");
     ASSERT_TRUE(MakeClip(a, 60, 640, 360, 25, true, {"-c:v", "libx264", "-preset", "ultrafast"}));
     ASSERT_TRUE(MakeClip(b, 60, 640, 360, 25, true, {"-c:v", "libx264", "-preset", "ultrafast"}));
 
-    int outPipe[2];
-    ASSERT_EQ(::pipe(outPipe), 0);
-    const std::vector<std::string> argv = {
-        cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b};
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(outPipe[1], 1);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        std::vector<char*> args;
-        for (const auto& s : argv)
-            args.push_back(const_cast<char*>(s.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    // Wait until both jobs report running, then interrupt.
-    std::string output;
-    char buf[4096];
-    bool sent = false;
-    for (;;) {
-        const ssize_t n = ::read(outPipe[0], buf, sizeof buf);
-        if (n <= 0) break;
-        output.append(buf, static_cast<size_t>(n));
-        if (!sent && output.find("job 1/2") != std::string::npos &&
-            output.find("job 2/2") != std::string::npos) {
-            sent = true;
-            ::kill(pid, SIGINT);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        int outPipe[2];
+        ASSERT_EQ(::pipe(outPipe), 0);
+        const std::vector<std::string> argv = {
+            cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b};
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(outPipe[1], 1);
+            ::close(outPipe[0]);
+            ::close(outPipe[1]);
+            std::vector<char*> args;
+            for (const auto& s : argv)
+                args.push_back(const_cast<char*>(s.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
         }
+        ::close(outPipe[1]);
+        // Wait until both jobs report running (their partial files exist), then send the signal.
+        std::string output;
+        char buf[4096];
+        bool sent = false;
+        size_t partsSeen = 0;
+        for (;;) {
+            const ssize_t n = ::read(outPipe[0], buf, sizeof buf);
+            if (n <= 0) break;
+            output.append(buf, static_cast<size_t>(n));
+            if (!sent && output.find("job 1/2") != std::string::npos &&
+                output.find("job 2/2") != std::string::npos) {
+                sent = true;
+                partsSeen = filesIn(out).size();
+                ::kill(pid, signal);
+            }
+        }
+        ::close(outPipe[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(sent) << "the jobs ended before both reported progress:\n" << output;
+        EXPECT_EQ(partsSeen, 2u) << "both jobs were writing";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+        EXPECT_EQ(output.find("finished: "), std::string::npos) << output;
+        EXPECT_TRUE(filesIn(out).empty()) << "partial files are removed";
     }
-    ::close(outPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(sent) << "the jobs ended before both reported progress:\n" << output;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << output;
-    EXPECT_EQ(output.find("finished: "), std::string::npos) << output;
-    EXPECT_TRUE(filesIn(out).empty()) << "partial files are removed";
 }
 
 } // namespace
