@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace clipmoth::app {
 namespace {
@@ -39,11 +40,17 @@ public:
     void show(const std::string& caption, const std::string& text, Kind) override {
         shown.push_back(caption + ": " + text);
     }
+    void showDetailed(const std::string& caption, const std::string& text, const std::string& detail,
+                      Kind kind) override {
+        show(caption, text, kind);
+        details.push_back(detail);
+    }
     bool askYesNo(const std::string& caption, const std::string& text) override {
         shown.push_back(caption + "? " + text);
         return false;
     }
     std::vector<std::string> shown;
+    std::vector<std::string> details; // of the boxes that have one
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
@@ -169,6 +176,22 @@ TEST_F(ConvertFromWindow, OneFinishedJobAsksInTheSingular) {
     EXPECT_EQ(messages.shown.back(), "Tip? 1 task has been finished.\rDo you want to open output folder?");
     EXPECT_EQ(app->run().lastOutputFile, controls->session().runner().lastOutputFile());
     EXPECT_TRUE(fs::exists(app->run().lastOutputFile));
+}
+
+// A job that fails while running: the warning keeps its own text and carries the engine's reason
+// as its detail.
+TEST_F(ConvertFromWindow, AFailedJobsWarningCarriesTheReason) {
+    load("Nokia X1-01", {"one.mp4"});
+    const std::string notAFolder = dir.file("not a folder");
+    std::ofstream(notAFolder) << "a file";
+    window->outputFolder()->setFolder(QString::fromStdString(notAFolder + "/"));
+    convertAndWait();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("Clipmoth: Title " + notAFolder + "/", 0), 0u) << messages.shown[0];
+    EXPECT_TRUE(messages.shown[0].ends_with(" can not be convert, click 'Ok' button continue."))
+        << messages.shown[0];
+    ASSERT_EQ(messages.details.size(), 1u);
+    EXPECT_NE(messages.details[0].find("Not a directory"), std::string::npos) << messages.details[0];
 }
 
 TEST_F(ConvertFromWindow, CancelDuringTwoRunningJobsLeavesNothing) {
