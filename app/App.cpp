@@ -9,6 +9,7 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
+#include "media/Transcoder.h"
 #include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
 
@@ -41,6 +42,8 @@ bool App::start() {
         return false;
     }
     m_run.profileIndex = m_startup.profileIndex;
+    // Partial files our jobs left behind when a run of this program or the tool died.
+    media::RemoveStaleOutputParts(m_startup.outputDir);
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());

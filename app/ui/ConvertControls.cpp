@@ -264,8 +264,8 @@ void ConvertControls::showMessage(const std::string& text) {
     m_ctx.messages.show(kAppTitle, text);
 }
 
-void ConvertControls::showWarning(const std::string& text) {
-    m_ctx.messages.show(kAppTitle, text, Messages::Kind::Warning);
+void ConvertControls::showWarning(const std::string& text, const std::string& reason) {
+    m_ctx.messages.showDetailed(kAppTitle, text, reason, Messages::Kind::Warning);
 }
 
 void ConvertControls::jobFinished(int, int, const std::string& outputFile) {

@@ -81,7 +81,7 @@ public:
     void setProgressTimer(bool on) override;
     void repaintList() override;
     void showMessage(const std::string& text) override;
-    void showWarning(const std::string& text) override;
+    void showWarning(const std::string& text, const std::string& reason) override;
     void jobFinished(int task, int itemIndex, const std::string& outputFile) override;
     void completionAction(int finishedCount) override;
 

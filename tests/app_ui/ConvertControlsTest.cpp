@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace clipmoth::app {
 namespace {
@@ -135,6 +136,22 @@ TEST_F(ConvertFromWindow, OneFinishedJobAsksInTheSingular) {
     EXPECT_EQ(messages.shown.back(), "Tip? 1 task has been finished.\rDo you want to open output folder?");
     EXPECT_EQ(app->run().lastOutputFile, controls->session().runner().lastOutputFile());
     EXPECT_TRUE(fs::exists(app->run().lastOutputFile));
+}
+
+// A job that fails while running: the warning keeps its own text and carries the engine's reason
+// as its detail.
+TEST_F(ConvertFromWindow, AFailedJobsWarningCarriesTheReason) {
+    load("Nokia X1-01", {"one.mp4"});
+    const std::string notAFolder = dir.file("not a folder");
+    std::ofstream(notAFolder) << "a file";
+    window->outputFolder()->setFolder(QString::fromStdString(notAFolder + "/"));
+    convertAndWait();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("Clipmoth: Title " + notAFolder + "/", 0), 0u) << messages.shown[0];
+    EXPECT_TRUE(messages.shown[0].ends_with(" can not be convert, click 'Ok' button continue."))
+        << messages.shown[0];
+    ASSERT_EQ(messages.details.size(), 1u);
+    EXPECT_NE(messages.details[0].find("Not a directory"), std::string::npos) << messages.details[0];
 }
 
 TEST_F(ConvertFromWindow, CancelDuringTwoRunningJobsLeavesNothing) {

@@ -15,8 +15,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/xattr.h>
 
 namespace clipmoth::app {
 namespace {
@@ -72,6 +74,34 @@ TEST(Startup, AFailureShowsItsCodeAndMakesNoWindow) {
     EXPECT_EQ(messages.shown,
               std::vector<std::string>{"Clipmoth: Initialization failed, please reinstall! Code=002"});
     EXPECT_FALSE(fs::exists(dir.file("Se001.ini")));
+}
+
+// The partial file of a job that died with its process is removed from the output folder at
+// start; a file of the same shape that is not ours stays.
+TEST(Startup, RemovesStalePartialFilesFromTheOutputFolder) {
+    Application();
+    test::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    fs::create_directory(folder + "Data");
+    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
+    const std::string dead = folder + "clip_Output_1.mp4.Ab12Cd.part";
+    const std::string foreign = folder + "download.zip.Xy34Zw.part";
+    for (const auto& f : {dead, foreign}) {
+        std::ofstream(f) << "x";
+        fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    // Marked by a process that is gone.
+    ASSERT_EQ(::setxattr(dead.c_str(), "user.clipmoth.part", "999999999", 9, 0), 0);
+    RecordedMessages messages;
+    AppOptions o;
+    o.programFolder = folder;
+    o.messages = &messages;
+    o.splash = false;
+    App app(o);
+    ASSERT_TRUE(app.start()) << (messages.shown.empty() ? "" : messages.shown[0]);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(foreign));
 }
 
 TEST_F(WindowTest, StartsEmptyCollapsedAndNamed) {

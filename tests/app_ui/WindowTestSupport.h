@@ -37,11 +37,18 @@ public:
     void show(const std::string& caption, const std::string& text, Kind) override {
         shown.push_back(caption + ": " + text);
     }
+    // The box's own text goes to `shown`, its detail to `details`.
+    void showDetailed(const std::string& caption, const std::string& text, const std::string& detail,
+                      Kind kind) override {
+        show(caption, text, kind);
+        details.push_back(detail);
+    }
     bool askYesNo(const std::string& caption, const std::string& text) override {
         shown.push_back(caption + "? " + text);
         return answer;
     }
     std::vector<std::string> shown;
+    std::vector<std::string> details; // of the boxes that have one
     bool answer = true;
 };
 
