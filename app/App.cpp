@@ -85,6 +85,7 @@ bool App::start() {
         m_options.dvdDrives ? *m_options.dvdDrives : sources::ListDVDDrives());
     // A new audio or subtitle choice re-opens the playing preview with it.
     m_dvd->core().reopenPreview = [p = m_preview.get()] { p->controller().reopen(p->currentItem()); };
+    m_dvd->core().choiceChanged = [p = m_preview.get()] { p->controller().refreshItem(p->currentItem()); };
     return true;
 }
 

@@ -122,6 +122,10 @@ void PreviewController::playClicked() {
     if (m_item.dvd && !opened) m_view->showMessage(kOpenDvdError, "");
 }
 
+void PreviewController::refreshItem(const PreviewItem& item) {
+    if (item.index == m_item.index) m_item.locators = item.locators;
+}
+
 void PreviewController::reopen(const PreviewItem& item) {
     if (!m_view) return;
     const int64_t at = m_player.currentPosition();

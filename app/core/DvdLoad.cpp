@@ -134,6 +134,7 @@ void DvdLoad::afterTrackChange(sources::TrackChange change) {
     if (change == sources::TrackChange::Ignored) return;
     if (m_ctx.list.dvdMode()) m_ctx.run.currentLocator = currentItemLocator();
     m_ctx.list.notifyChanged(m_ctx.list.currentIndex()); // the list repaints the row
+    if (choiceChanged) choiceChanged();
     if (change == sources::TrackChange::ReopenPreview && reopenPreview) reopenPreview();
 }
 
@@ -147,9 +148,10 @@ void DvdLoad::audioChanged(int position) {
 
 void DvdLoad::deinterlaceClicked(bool check) {
     // Stored only: the preview takes it with its next open.
-    if (sources::DeinterlaceChanged(m_ctx.list, check, trackContext()) != sources::TrackChange::Ignored &&
-        m_ctx.list.dvdMode())
-        m_ctx.run.currentLocator = currentItemLocator();
+    if (sources::DeinterlaceChanged(m_ctx.list, check, trackContext()) == sources::TrackChange::Ignored)
+        return;
+    if (m_ctx.list.dvdMode()) m_ctx.run.currentLocator = currentItemLocator();
+    if (choiceChanged) choiceChanged();
 }
 
 } // namespace clipmoth::app

@@ -90,6 +90,9 @@ public:
     // (the preview part's re-open); called after a subtitle or audio change in DVD mode while the
     // preview is open.
     std::function<void()> reopenPreview;
+    // The current item's choice was stored (any track change that was not ignored), before a
+    // re-open: the preview takes the new locators for its next Play.
+    std::function<void()> choiceChanged;
 
     // ---- the source menu ----
     // BuildDVDSourceMenu: the drives offered under "Select DVD Device"; the first becomes the DVD

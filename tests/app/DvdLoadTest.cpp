@@ -144,6 +144,7 @@ protected:
             return p;
         });
         dvd.reopenPreview = [this] { ++reopened; };
+        dvd.choiceChanged = [this] { ++changed; };
         dvd.buildSourceMenu({"/dev/sr0", "/dev/sr1"});
     }
 
@@ -169,6 +170,7 @@ protected:
     DvdLoad dvd{{settings, catalogue, list, run, panel, messages, library}};
     std::vector<std::string> probed;
     int reopened = 0;
+    int changed = 0;
 };
 
 TEST_F(DvdLoadTest, SourceMenuSetsTheSourceOnly) {
@@ -349,6 +351,7 @@ TEST_F(DvdLoadTest, TrackChoicesGoIntoTheItemAndReopenAPlayingPreview) {
     dvd.audioChanged(2);
     dvd.deinterlaceClicked(true);
     EXPECT_EQ(reopened, 5);
+    EXPECT_EQ(changed, 8) << "every stored choice reaches the preview";
     EXPECT_TRUE(first.deinterlace);
     EXPECT_EQ(run.currentLocator, "opendvd:/dev/sr0|Title=1,FromChapter=1,ToChapter=2,AudioID=129,"
                                   "SubtitleID=32,AudioChannels=2,Deinterlace=1");
