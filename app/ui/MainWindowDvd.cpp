@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace clipmoth::app::ui {
 
@@ -83,17 +84,28 @@ void MainWindowDvd::buildTrackControls() {
     connect(m_subtitles, &QComboBox::currentIndexChanged, this, [this](int i) { m_core.subtitleChanged(i); });
     connect(m_audio, &QComboBox::currentIndexChanged, this, [this](int i) { m_core.audioChanged(i); });
 
-    m_deinterlaceLabel = new QLabel(tr("Deinterlace:"), w);
-    m_deinterlaceLabel->setObjectName(QStringLiteral("Label20"));
-    m_deinterlaceLabel->setGeometry(
-        layout::panelLabel(layout::kDeinterlaceCell[0], layout::kDeinterlaceCell[1]));
-    m_deinterlace = new QCheckBox(tr("Deinterlace"), w);
+    // The box and its label share the control line of their cell; the label line above it is
+    // Join_check's.
+    const QRect cell = layout::panelControl(layout::kDeinterlaceCell[0], layout::kDeinterlaceCell[1]);
+    m_deinterlace = new QCheckBox(w);
     m_deinterlace->setObjectName(QStringLiteral("Deinterlace_check"));
     m_deinterlace->setAccessibleName(tr("Deinterlace"));
-    m_deinterlace->setGeometry(
-        layout::panelControl(layout::kDeinterlaceCell[0], layout::kDeinterlaceCell[1]));
+    m_deinterlace->setGeometry(cell.x(), cell.y(), 22, cell.height());
+    m_deinterlaceLabel = new QLabel(tr("Deinterlace"), w);
+    m_deinterlaceLabel->setObjectName(QStringLiteral("Label20"));
+    m_deinterlaceLabel->setGeometry(cell.x() + 22, cell.y(), cell.width() - 22, cell.height());
     m_deinterlaceLabel->setBuddy(m_deinterlace);
+    m_deinterlaceLabel->installEventFilter(this); // a click on the label clicks the box
     connect(m_deinterlace, &QCheckBox::clicked, this, [this](bool on) { m_core.deinterlaceClicked(on); });
+}
+
+bool MainWindowDvd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_deinterlaceLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_deinterlace->isEnabled()) {
+        m_deinterlace->click();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainWindowDvd::popUpSourceMenu() {

@@ -64,6 +64,9 @@ public:
     void showListEmpty() override;
     void showTrackLists(const sources::TrackLists& lists, bool enabled) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildMenu();
     void buildTrackControls();

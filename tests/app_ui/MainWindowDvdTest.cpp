@@ -13,8 +13,8 @@
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -168,7 +168,7 @@ TEST_F(DvdWindowTest, TheSourceMenuOffersFolderAndImage) {
     EXPECT_FALSE(subtitles->isEnabled());
     EXPECT_FALSE(child("audiochannels_item")->isEnabled());
     EXPECT_FALSE(child("Deinterlace_check")->isEnabled());
-    EXPECT_EQ(child<QLabel>("Label20")->text(), "Deinterlace:");
+    EXPECT_EQ(child<QLabel>("Label20")->text(), "Deinterlace");
 }
 
 TEST_F(DvdWindowTest, ImportsAnIsoOrAFolderAsEveryTitleOrTheMainMovie) {
@@ -317,7 +317,8 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     // Stopped: the choices are stored only.
     subtitles->setCurrentIndex(1);
     audio->setCurrentIndex(2);
-    deinterlace->click();
+    QTest::mouseClick(child("Label20"), Qt::LeftButton); // the label clicks its box
+    EXPECT_TRUE(deinterlace->isChecked());
     EXPECT_EQ(first.subtitleId, 0x20);
     EXPECT_EQ(first.audioId, 0x81);
     EXPECT_EQ(first.audioChannels, 2);
