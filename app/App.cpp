@@ -4,6 +4,7 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/ConvertControls.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowDvd.h"
 #include "app/ui/MainWindowPreview.h"
 #include "app/ui/QtMessages.h"
 #include "app/ui/SourceListView.h"
@@ -12,6 +13,7 @@
 #include "media/Transcoder.h"
 #include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
+#include "sources/DVDImport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,7 @@ App::~App() {
     // The windows go before the list and the state they show.
     m_wait.reset();
     m_optionsPart.reset();
+    m_dvd.reset();
     m_preview.reset();
     m_about.reset();
     m_window.reset();
@@ -47,8 +50,18 @@ bool App::start() {
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
+    // DVD titles convert from the first chapter that decodes. The DVD source is read on the
+    // runner's helper thread while the window is busy, so the source menu cannot change it then.
+    convert::SessionOptions sessionOptions;
+    sessionOptions.environment.dvd.locator = [this](const sources::TDVDItem& item, int fromChapter) {
+        return sources::ItemLocatorText(item, m_run.dvdSourcePath, fromChapter);
+    };
+    sessionOptions.environment.dvd.decodesFrame = [](const std::string& locator) {
+        return sources::ProbeTitle(locator).opened;
+    };
     m_convert = new ui::ConvertControls(
-        ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages});
+        ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages},
+        nullptr, std::move(sessionOptions));
     // A batch about to be built closes the profile chooser and the preview (without waiting).
     QObject::connect(m_convert, &ui::ConvertControls::batchStarting, m_window.get(), [w = m_window.get()] {
         w->closeProfileMenu();
@@ -78,6 +91,13 @@ bool App::start() {
     QObject::connect(m_convert, &ui::ConvertControls::completionActionChosen, &optionsDialog,
                      [&optionsDialog](int index) { optionsDialog.selectCompletionAction(index); });
     m_preview = std::make_unique<ui::MainWindowPreview>(*m_window, m_settings, m_list, m_run, *m_messages);
+    m_dvd = std::make_unique<ui::MainWindowDvd>(
+        *m_window,
+        DvdContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages, m_dvdPlugin},
+        m_options.dvdDrives ? *m_options.dvdDrives : sources::ListDVDDrives());
+    // A new audio or subtitle choice re-opens the playing preview with it.
+    m_dvd->core().reopenPreview = [p = m_preview.get()] { p->controller().reopen(p->currentItem()); };
+    m_dvd->core().choiceChanged = [p = m_preview.get()] { p->controller().refreshItem(p->currentItem()); };
     return true;
 }
 

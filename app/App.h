@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace clipmoth::options {
 class OptionsPart;
@@ -31,6 +32,7 @@ class AboutBox;
 class QtMessages;
 class ConvertControls;
 class MainWindowPreview;
+class MainWindowDvd;
 } // namespace ui
 
 struct AppOptions {
@@ -38,6 +40,8 @@ struct AppOptions {
     Messages* messages = nullptr;        // null: message boxes
     std::optional<StartupChecks> checks; // null: this machine's
     bool splash = true;                  // the splash before the main window
+    // The optical drives the DVD source menu offers; null: this machine's (/dev/sr*).
+    std::optional<std::vector<std::string>> dvdDrives;
 };
 
 class App {
@@ -62,6 +66,8 @@ public:
     RunState& run() { return m_run; }
     const StartupState& startup() const { return m_startup; }
     sources::DVDPlugIn& dvdPlugin() { return m_dvdPlugin; }
+    ui::MainWindowDvd* dvd() const { return m_dvd.get(); }
+    ui::MainWindowPreview* preview() const { return m_preview.get(); }
 
 private:
     AppOptions m_options;
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<WaitWindow> m_wait;
     std::unique_ptr<options::OptionsPart> m_optionsPart;
     std::unique_ptr<ui::MainWindowPreview> m_preview;
+    std::unique_ptr<ui::MainWindowDvd> m_dvd;
 };
 
 // Relative names of the command line made absolute against the current folder.
