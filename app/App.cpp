@@ -4,6 +4,7 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/ConvertControls.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowDvd.h"
 #include "app/ui/MainWindowPreview.h"
 #include "app/ui/QtMessages.h"
 #include "app/ui/SourceListView.h"
@@ -12,7 +13,10 @@
 #include "edit/EditSession.h"
 #include "edit/OldFilm.h"
 #include "edit/ui/EditDialog.h"
+#include "media/Transcoder.h"
+#include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
+#include "sources/DVDImport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +35,7 @@ App::~App() {
     m_edit.reset();
     m_editBusy.reset();
     m_optionsPart.reset();
+    m_dvd.reset();
     m_preview.reset();
     m_about.reset();
     m_window.reset();
@@ -45,13 +50,23 @@ bool App::start() {
         return false;
     }
     m_run.profileIndex = m_startup.profileIndex;
+    // Partial files our jobs left behind when a run of this program or the tool died.
+    media::RemoveStaleOutputParts(m_startup.outputDir);
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
+    // DVD titles convert from the first chapter that decodes. The DVD source is read on the
+    // runner's helper thread while the window is busy, so the source menu cannot change it then.
+    convert::SessionOptions sessionOptions;
+    sessionOptions.environment.dvd.locator = [this](const sources::TDVDItem& item, int fromChapter) {
+        return sources::ItemLocatorText(item, m_run.dvdSourcePath, fromChapter);
+    };
+    sessionOptions.environment.dvd.decodesFrame = [](const std::string& locator) {
+        return sources::ProbeTitle(locator).opened;
+    };
     // The edit dialog's logic comes first: the conversion shares its old-film state.
     m_editSession = std::make_unique<edit::EditSession>(edit::EditContext{
         m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}});
-    convert::SessionOptions sessionOptions;
     sessionOptions.oldFilm = &m_editSession->oldFilm();
     m_convert = new ui::ConvertControls(
         ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages},
@@ -76,7 +91,22 @@ bool App::start() {
         m_settings, links::kVersion, w, w->button(QStringLiteral("Option_button")),
         [w] { w->listView()->takeFocus(); }, [w] { w->close(); });
     QObject::connect(w, &ui::MainWindow::firstShown, w, [this] { m_optionsPart->automaticTrigger(); });
+    // The completion action lives in the options dialog's hidden list; the menu and the list follow
+    // each other.
+    options::OptionsDialog& optionsDialog = m_optionsPart->dialog();
+    optionsDialog.model().onCompletionAction = [c = m_convert](int index) {
+        c->setCompletionAction(static_cast<convert::CompletionAction>(index));
+    };
+    QObject::connect(m_convert, &ui::ConvertControls::completionActionChosen, &optionsDialog,
+                     [&optionsDialog](int index) { optionsDialog.selectCompletionAction(index); });
     m_preview = std::make_unique<ui::MainWindowPreview>(*m_window, m_settings, m_list, m_run, *m_messages);
+    m_dvd = std::make_unique<ui::MainWindowDvd>(
+        *m_window,
+        DvdContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages, m_dvdPlugin},
+        m_options.dvdDrives ? *m_options.dvdDrives : sources::ListDVDDrives());
+    // A new audio or subtitle choice re-opens the playing preview with it.
+    m_dvd->core().reopenPreview = [p = m_preview.get()] { p->controller().reopen(p->currentItem()); };
+    m_dvd->core().choiceChanged = [p = m_preview.get()] { p->controller().refreshItem(p->currentItem()); };
     createEditDialog();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace clipmoth::options {
 class OptionsPart;
@@ -38,6 +39,7 @@ class AboutBox;
 class QtMessages;
 class ConvertControls;
 class MainWindowPreview;
+class MainWindowDvd;
 class BusyState;
 } // namespace ui
 
@@ -46,6 +48,8 @@ struct AppOptions {
     Messages* messages = nullptr;        // null: message boxes
     std::optional<StartupChecks> checks; // null: this machine's
     bool splash = true;                  // the splash before the main window
+    // The optical drives the DVD source menu offers; null: this machine's (/dev/sr*).
+    std::optional<std::vector<std::string>> dvdDrives;
 };
 
 class App {
@@ -64,6 +68,7 @@ public:
     ui::MainWindow* mainWindow() const { return m_window.get(); }
     ui::ConvertControls* convertControls() const { return m_convert; }
     WaitWindow* waitWindow() const { return m_wait.get(); }
+    options::OptionsPart* optionsPart() const { return m_optionsPart.get(); }
     edit::ui::EditDialog* editDialog() const { return m_edit.get(); }
     edit::EditSession* editSession() const { return m_editSession.get(); }
     sources::SourceList& list() { return m_list; }
@@ -71,6 +76,8 @@ public:
     RunState& run() { return m_run; }
     const StartupState& startup() const { return m_startup; }
     sources::DVDPlugIn& dvdPlugin() { return m_dvdPlugin; }
+    ui::MainWindowDvd* dvd() const { return m_dvd.get(); }
+    ui::MainWindowPreview* preview() const { return m_preview.get(); }
 
 private:
     AppOptions m_options;
@@ -88,6 +95,7 @@ private:
     std::unique_ptr<WaitWindow> m_wait;
     std::unique_ptr<options::OptionsPart> m_optionsPart;
     std::unique_ptr<ui::MainWindowPreview> m_preview;
+    std::unique_ptr<ui::MainWindowDvd> m_dvd;
     // The edit dialog and its logic: made at start-up, alive for the run (the conversion shares
     // its old-film state and follows its mirror switches).
     std::unique_ptr<edit::EditSession> m_editSession;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -89,7 +90,10 @@ struct DvdSource::Impl {
     av::CodecPtr subDecoder;
     std::vector<uint8_t> spu;
     int64_t spuPts = AV_NOPTS_VALUE;
-    std::map<int64_t, Subtitle> subtitles; // by start time
+    // By start time. Filled by the reading thread, burned by the decoding one (the player
+    // decodes on a thread of its own).
+    std::mutex subtitlesMutex;
+    std::map<int64_t, Subtitle> subtitles;
 
     ~Impl() {
         if (avio) {
@@ -210,6 +214,7 @@ void DvdSource::Impl::decodeSpu(size_t size) {
     sub.start = spuPts + int64_t{s.start_display_time} * 90;
     if (s.end_display_time > s.start_display_time && s.end_display_time != UINT32_MAX)
         sub.end = spuPts + int64_t{s.end_display_time} * 90;
+    std::lock_guard lock(subtitlesMutex);
     // A subtitle without an end lasts until the next one.
     for (auto& [start, earlier] : subtitles)
         if (start < sub.start && earlier.end == INT64_MAX) earlier.end = sub.start;
@@ -399,6 +404,7 @@ void DvdSource::prepareDecoder(AVCodecContext* dec) const {
 }
 
 void DvdSource::burnSubtitles(AVFrame* frame, AVRational timeBase) {
+    std::lock_guard lock(m_impl->subtitlesMutex);
     auto& subs = m_impl->subtitles;
     if (subs.empty()) return;
     int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;

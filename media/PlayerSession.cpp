@@ -65,13 +65,21 @@ PlayerSession::~PlayerSession() {
 }
 
 bool PlayerSession::open(const std::string& name, bool audioAvailable) {
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) return false;
-    raw->interrupt_callback.callback = &interruptCallback;
-    raw->interrupt_callback.opaque = this;
-    if (avformat_open_input(&raw, name.c_str(), nullptr, nullptr) < 0) return false; // frees raw
-    input.reset(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) return false;
+    if (IsDvdLocator(name)) {
+        // A DVD title reads through its source, which has read the stream parameters already.
+        const AVIOInterruptCB interrupt{&interruptCallback, this};
+        auto opened = DvdSource::open(name, &interrupt, input);
+        if (!opened) return false;
+        dvd = std::move(*opened);
+    } else {
+        AVFormatContext* raw = avformat_alloc_context();
+        if (!raw) return false;
+        raw->interrupt_callback.callback = &interruptCallback;
+        raw->interrupt_callback.opaque = this;
+        if (avformat_open_input(&raw, name.c_str(), nullptr, nullptr) < 0) return false; // frees raw
+        input.reset(raw);
+        if (avformat_find_stream_info(input.get(), nullptr) < 0) return false;
+    }
 
     for (unsigned i = 0; i < input->nb_streams; ++i)
         input->streams[i]->discard = AVDISCARD_ALL;
@@ -88,6 +96,7 @@ bool PlayerSession::open(const std::string& name, bool audioAvailable) {
         av::CodecPtr ctx(avcodec_alloc_context3(codec));
         if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
         ctx->pkt_timebase = st->time_base;
+        if (dvd) dvd->prepareDecoder(ctx.get()); // the title's sound mixed down to its channel count
         if (video) {
             ctx->thread_count = 0; // as many as the machine has
             ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
@@ -244,7 +253,11 @@ void PlayerSession::demuxLoop() {
             const int64_t ts = target + startTimeUs;
             int ret;
             if (flags & kSeekAnyFrame) {
-                ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, ts, 0);
+                // A DVD title has no index: the demuxer finds a packet near the time, and the
+                // picture group holding it may start earlier. One second back always reaches
+                // the key frame before the time (DVD picture groups are shorter).
+                const int64_t from = dvd ? std::max<int64_t>(startTimeUs, ts - 1000000) : ts;
+                ret = avformat_seek_file(input.get(), -1, INT64_MIN, from, from, 0);
                 if (ret < 0) ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, INT64_MAX, 0);
             } else {
                 // The key frame at or after the time; past the last one, the one before.
@@ -385,6 +398,7 @@ void PlayerSession::videoDecodeLoop() {
                 skipped.serial = mySerial;
                 continue;
             }
+            if (dvd) dvd->burnSubtitles(frame.get(), videoTimeBase);
             pushedAny = true;
             VideoItem out;
             out.frame = av::makeFrame();

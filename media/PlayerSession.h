@@ -7,6 +7,7 @@
 // apart from the atomics. The demuxer and the codec contexts belong to their one thread each
 // once the threads have started.
 #include "media/AvHandles.h"
+#include "media/DvdSource.h"
 #include "media/Player.h"
 #include "media/PlayerAudio.h"
 
@@ -98,6 +99,8 @@ struct PlayerSession {
     Dispatcher dispatcher;
     const int generation;
 
+    // An "opendvd:" title: the demuxer reads through it, so it goes after input (declared first).
+    std::unique_ptr<DvdSource> dvd;
     av::InputPtr input;
     int videoIndex = -1;
     int audioIndex = -1;

@@ -122,6 +122,34 @@ void PreviewController::playClicked() {
     if (m_item.dvd && !opened) m_view->showMessage(kOpenDvdError, "");
 }
 
+void PreviewController::refreshItem(const PreviewItem& item) {
+    if (item.index == m_item.index) m_item.locators = item.locators;
+}
+
+void PreviewController::reopen(const PreviewItem& item) {
+    if (!m_view) return;
+    const int64_t at = m_player.currentPosition();
+    m_item = item;
+    m_resumeAfterSeek = false;
+    m_player.close(true);
+    m_view->enterBusy();
+    bool opened = false;
+    for (const std::string& locator : m_item.locators) {
+        m_currentLocator = locator;
+        m_player.setStartPosition(at);
+        if (m_player.open(locator)) {
+            opened = true;
+            break;
+        }
+        if (!m_item.dvd) break;
+    }
+    // Only this open continues; the next Play starts from the beginning.
+    m_player.setStartPosition(0);
+    m_player.setCaptureBits(32);
+    m_view->leaveBusy();
+    if (m_item.dvd && !opened) m_view->showMessage(kOpenDvdError, "");
+}
+
 void PreviewController::pauseClicked() {
     m_player.pause();
 }

@@ -128,6 +128,13 @@ public:
     const PreviewItem& currentItem() const { return m_item; }
     // Another part changed the list or starts a conversion: the player closes without waiting.
     void closePlayer();
+    // The current item's locators changed (a DVD title's new track choice) and the player goes on
+    // as it is: the next Play opens the new ones.
+    void refreshItem(const PreviewItem& item);
+    // The current item's choice changed (a DVD title's audio or subtitle) while the preview is
+    // open: the player closes, waiting, and opens item's locators in order from the position it
+    // showed; none opening gives kOpenDvdError for a DVD title.
+    void reopen(const PreviewItem& item);
 
     // The person's actions.
     void playClicked();

@@ -148,6 +148,7 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
         result.noTitles = true;
         return result;
     }
+    const bool allTitles = options.chooseMode ? options.chooseMode(count) : options.allTitles;
     list.setDvdMode(true);
     list.clear();
     result.label = VolumeLabel(source);
@@ -167,7 +168,7 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
             break;
         }
         if (options.progress) {
-            if (options.allTitles)
+            if (allTitles)
                 options.progress(i, count, "Add: " + std::to_string(i) + " / " + std::to_string(count));
             else
                 options.progress(1, 1, "Add: 1 / 1");
@@ -179,7 +180,7 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
         TDVDItem& it = *item;
         const TitleBlock& b = it.titleBlock;
         const double seconds = b.titleDuration();
-        if (!options.allTitles && seconds != longest) continue;
+        if (!allTitles && seconds != longest) continue;
 
         const int number = i + 1;
         it.durationUs = std::llround(seconds * 1e6);

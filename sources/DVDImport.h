@@ -62,6 +62,9 @@ TitleProbe ProbeTitle(const std::string& locator);
 
 struct DvdImportOptions {
     bool allTitles = true; // the stored load mode: every title, or the main movie only
+    // When set, asked once the source has titles (their count given), before anything changes:
+    // the load mode to use (true every title), in place of allTitles.
+    std::function<bool(int titleCount)> chooseMode;
     // Before each title: the progress bar's position and maximum and the label's text.
     std::function<void(int position, int maximum, const std::string& text)> progress;
     // Asked before each title; true stops the import there (the titles added so far stay).

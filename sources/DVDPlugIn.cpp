@@ -1,5 +1,6 @@
 #include "sources/DVDPlugIn.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -108,6 +109,28 @@ media::DvdLocator ItemLocator(const TDVDItem& item, const std::string& source, i
     l.audioChannels = item.audioChannels;
     l.deinterlace = item.deinterlace;
     return l;
+}
+
+} // namespace clipmoth::sources
+
+namespace clipmoth::sources {
+
+std::vector<std::string> ListDVDDrives(const std::string& devFolder) {
+    std::vector<std::pair<long, std::string>> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(devFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 3 || name.compare(0, 2, "sr") != 0) continue;
+        if (name.find_first_not_of("0123456789", 2) != std::string::npos) continue;
+        std::error_code typeEc;
+        if (!it->is_block_file(typeEc)) continue;
+        found.emplace_back(std::stol(name.substr(2)), it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> drives;
+    for (auto& [number, path] : found)
+        drives.push_back(std::move(path));
+    return drives;
 }
 
 } // namespace clipmoth::sources

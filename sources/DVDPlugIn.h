@@ -8,6 +8,7 @@
 #include "sources/DVDItem.h"
 
 #include <string>
+#include <vector>
 
 namespace clipmoth::sources {
 
@@ -66,6 +67,10 @@ private:
 // the one start-up shows ("Initialization failed, please reinstall! Code=001"), its detail the
 // library's reason.
 Result<void> StartDVDPlugIn(DVDPlugIn& plugin, const std::string& programDir);
+
+// The optical drives of this machine: the sr* devices of devFolder ("/dev/sr0", "/dev/sr1", ...)
+// in the order of their numbers.
+std::vector<std::string> ListDVDDrives(const std::string& devFolder = "/dev");
 
 // The locator of an item's title with its stored DVD choice, read from fromChapter on.
 media::DvdLocator ItemLocator(const TDVDItem& item, const std::string& source, int fromChapter);

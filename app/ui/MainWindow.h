@@ -90,6 +90,10 @@ public:
     // While a conversion runs the list only displays and nothing may add or remove items.
     void setConverting(bool on);
     bool converting() const { return m_converting; }
+    // The list's two looks: ready after an import that left items (the first current), and
+    // empty. The DVD import calls them too.
+    void makeListReady();
+    void showEmptyLook();
 
 signals:
     void currentItemChosen(); // a row became current: the preview and track lists follow
@@ -121,8 +125,6 @@ private:
     void repaintPictures(); // at the screen's pixel ratio
     void centreOnScreen();
     void showFace(bool expanded);
-    void makeListReady(); // after an import that left items
-    void showEmptyLook(); // the list became empty
     void chooseCurrent(); // a row became current
     void setListButtonsEnabled(bool on);
 

@@ -1,7 +1,9 @@
 // The preview player on real files made with the ffmpeg program, sound through SDL's dummy
 // driver (the test sets SDL_AUDIODRIVER=dummy), events run on the test's own queue.
 #include "media/Player.h"
+#include "media/DvdLocator.h"
 #include "media/EventQueue.h"
+#include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,66 @@ TEST(PlayerTest, CapturesTheShownFrameAtItsDecodedSize) {
         EXPECT_EQ(frame.sarDen, c.sarDen) << *c.file;
         EXPECT_EQ(run.player.captureBits(), c.bits);
     }
+}
+
+// The mean of R, G and B over a box of a captured picture.
+double BoxLevel(const Image& im, int x, int y, int w, int h) {
+    double sum = 0;
+    for (int r = y; r < y + h; ++r)
+        for (int c = x; c < x + w; ++c) {
+            const uint8_t* p = im.row(r) + c * im.bytesPerPixel;
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+        }
+    return sum / (w * h);
+}
+
+// A DVD title opens through its locator like a file: it plays, seeks, shows its subtitle burned in
+// and gives its frames for snapshots; a locator that does not open leaves the player stopped.
+TEST(PlayerTest, PlaysSeeksAndCapturesADvdTitle) {
+    for (bool pal : {true, false}) {
+        const TestDisc& disc = TestDvd(pal);
+        ASSERT_TRUE(disc.ok);
+        const int height = pal ? 576 : 480;
+        const int64_t frame = pal ? 40000 : 33367;
+        double level[2] = {0, 0};
+        for (int subtitle : {0, 0x20}) {
+            PlayerRun run;
+            const std::string source = subtitle ? disc.folder : disc.iso;
+            ASSERT_TRUE(run.player.open(media::BuildDvdLocator({source, 1, 1, 3, 0x81, subtitle, 2, false})))
+                << source;
+            ASSERT_TRUE(run.runUntil([&] { return run.player.currentPosition() > 300000; }));
+            EXPECT_TRUE(run.saw(PlayState::psPlay));
+            EXPECT_EQ(run.fileOpens, 1);
+            EXPECT_NEAR(static_cast<double>(run.player.durationUs()), 6e6, 2.0 * frame);
+            run.player.pause();
+            ASSERT_TRUE(run.player.seek(4000000, media::kSeekAnyFrame, true));
+            const int64_t at = run.player.currentPosition();
+            EXPECT_GE(at, 4000000 - 2 * frame) << pal;
+            EXPECT_LE(at, 4000000 + 2 * frame) << pal;
+            const auto shot = run.player.currentFrame();
+            ASSERT_EQ(shot.image.width, 720);
+            ASSERT_EQ(shot.image.height, height);
+            // The white box sits at x 200..520, from 110 to 50 rows above the bottom.
+            level[subtitle ? 1 : 0] = BoxLevel(shot.image, 220, height - 100, 280, 40);
+        }
+        EXPECT_LT(level[0], 190) << "no subtitle chosen";
+        EXPECT_GT(level[1], 200) << "the subtitle is burned in";
+    }
+    // The 16:9 title from a later chapter; the player's picture keeps its wide display aspect.
+    const TestDisc& disc = TestDvd(true);
+    PlayerRun run;
+    ASSERT_TRUE(run.player.open(media::BuildDvdLocator({disc.iso, 3, 2, 2, 0x80, 0, 2, false})));
+    EXPECT_NEAR(static_cast<double>(run.player.durationUs()), 2e6, 80000);
+    ASSERT_TRUE(run.runUntil([&] { return run.lastPicture != nullptr; }));
+    const auto shot = run.player.currentFrame();
+    EXPECT_EQ(720 * shot.sarNum * 9, 576 * shot.sarDen * 16) << shot.sarNum << "/" << shot.sarDen;
+
+    PlayerRun broken;
+    EXPECT_FALSE(broken.player.open(media::BuildDvdLocator({disc.iso, 9, 1, 1, 0x80, 0, 2, false})));
+    EXPECT_FALSE(broken.player.open("opendvd:" + disc.folder + "missing|Title=1"));
+    broken.runFor(100ms);
+    EXPECT_FALSE(broken.player.isOpen());
+    EXPECT_TRUE(broken.states.empty());
 }
 
 } // namespace

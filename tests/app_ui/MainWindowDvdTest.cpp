@@ -1,0 +1,416 @@
+// The DVD controls of the main window on discs made by tools/make_test_dvd.sh: the source menu,
+// the DVD button in both load modes from an ISO image and a VIDEO_TS folder, the progress
+// dialog's cancel, broken discs, the track lists, a title in the preview and in a conversion.
+#include "app/ui/MainWindowDvd.h"
+#include "app/App.h"
+#include "app/ui/ConvertControls.h"
+#include "app/ui/DvdDialogs.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowPreview.h"
+#include "app/ui/OutputFolderBox.h"
+#include "controls/ImageButton.h"
+#include "media/Player.h"
+#include "tests/support/TestDvd.h"
+#include "tests/support/TestMedia.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace clipmoth::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void DvdApplication() {
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+class DvdMessages : public Messages {
+public:
+    void show(const std::string& caption, const std::string& text, Kind) override {
+        shown.push_back(caption + ": " + text);
+    }
+    bool askYesNo(const std::string& caption, const std::string& text) override {
+        shown.push_back(caption + "? " + text);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    bool answer = true;
+};
+
+bool Until(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+std::vector<std::string> Entries(const QComboBox* box) {
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i)
+        out.push_back(box->itemText(i).toStdString());
+    return out;
+}
+
+const std::string kNoTitles = "Message: No DVD title(s) found. Maybe not a valid DVD.";
+
+class DvdWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        DvdApplication();
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        media = std::make_unique<test::TempDir>();
+        ASSERT_TRUE(test::MakeClip(media->file("a.mp4"), 1.0, 320, 240));
+        ASSERT_TRUE(test::TestDvd(true).ok);
+    }
+    static void TearDownTestSuite() { media.reset(); }
+
+    void SetUp() override {
+        const std::string folder = dir.path().string() + "/";
+        fs::create_directory(folder + "Data");
+        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+        fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
+        fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
+        AppOptions o;
+        o.programFolder = folder;
+        o.messages = &messages;
+        o.splash = false;
+        o.dvdDrives = std::vector<std::string>{};
+        app = std::make_unique<App>(o);
+        ASSERT_TRUE(app->start());
+        app->settings().setSound(false);
+        window = app->mainWindow();
+        dvd = app->dvd();
+        ASSERT_NE(dvd, nullptr);
+        ui::DvdQuestions q;
+        q.loadMode = [this](bool allTitles) {
+            offered.push_back(allTitles);
+            return loadMode;
+        };
+        q.folder = [this](const std::string&, std::string& chosen) {
+            chosen = folderAnswer;
+            return !chosen.empty();
+        };
+        q.isoFile = [this](std::string& chosen) {
+            chosen = isoAnswer;
+            return !chosen.empty();
+        };
+        dvd->setQuestions(q);
+        window->show();
+    }
+
+    QAction* menuAction(const char* name) const { return dvd->sourceMenu()->findChild<QAction*>(name); }
+    template <typename T = QWidget> T* child(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    void chooseIso(const std::string& iso) {
+        isoAnswer = iso;
+        menuAction("SelectISO1")->trigger();
+    }
+    void chooseFolder(const std::string& folder) {
+        folderAnswer = folder;
+        menuAction("SelectFolder1")->trigger();
+    }
+    // A click on DVD_Button; the import runs before the click returns.
+    void clickDvd() { child<controls::TZebButton>("DVD_Button")->click(); }
+    void addClip() {
+        ASSERT_TRUE(window->importPaths({QString::fromStdString(media->file("a.mp4"))}));
+        ASSERT_TRUE(Until([&] { return !window->importing(); }));
+        ASSERT_EQ(app->list().count(), 1);
+    }
+
+    static std::unique_ptr<test::TempDir> media;
+    test::TempDir dir;
+    DvdMessages messages;
+    std::unique_ptr<App> app;
+    ui::MainWindow* window = nullptr;
+    ui::MainWindowDvd* dvd = nullptr;
+    std::optional<LoadModeAnswer> loadMode = LoadModeAnswer{true, false};
+    std::vector<bool> offered;
+    std::string folderAnswer, isoAnswer;
+};
+std::unique_ptr<test::TempDir> DvdWindowTest::media;
+
+TEST_F(DvdWindowTest, TheSourceMenuOffersFolderAndImage) {
+    // This machine's drives are not offered to the test: the menu says so.
+    ASSERT_NE(menuAction("NoDevice1"), nullptr);
+    EXPECT_FALSE(menuAction("NoDevice1")->isEnabled());
+    EXPECT_EQ(menuAction("SelectFolder1")->text(), "Select DVD Folder");
+    EXPECT_EQ(menuAction("SelectISO1")->text(), "Select ISO File");
+    EXPECT_TRUE(child("DVD_Button")->isEnabled());
+    EXPECT_TRUE(child("select_Button")->isEnabled());
+    EXPECT_EQ(app->run().dvdSourcePath, "");
+    // No source yet: the DVD button finds no titles.
+    clickDvd();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{kNoTitles});
+    // Before a DVD the track lists are those of files, unusable on an empty list.
+    auto* subtitles = child<QComboBox>("Subtitle_item");
+    EXPECT_EQ(Entries(subtitles), (std::vector<std::string>{"Keep original", "Disable"}));
+    EXPECT_FALSE(subtitles->isEnabled());
+    EXPECT_FALSE(child("audiochannels_item")->isEnabled());
+    EXPECT_FALSE(child("Deinterlace_check")->isEnabled());
+    EXPECT_EQ(child<QLabel>("Label20")->text(), "Deinterlace");
+}
+
+TEST_F(DvdWindowTest, ImportsAnIsoOrAFolderAsEveryTitleOrTheMainMovie) {
+    const test::TestDisc& disc = test::TestDvd(true);
+    struct Case {
+        bool iso;
+        bool all;
+        std::vector<int> titles;
+    } cases[] = {{true, true, {1, 2, 3}}, {true, false, {1}}, {false, true, {1, 2, 3}}, {false, false, {1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.iso ? "iso " : "folder ") + (c.all ? "all" : "main"));
+        if (c.iso)
+            chooseIso(disc.iso);
+        else
+            chooseFolder(disc.folder);
+        loadMode = LoadModeAnswer{c.all, false};
+        clickDvd();
+        ASSERT_EQ(app->list().count(), static_cast<int>(c.titles.size()));
+        EXPECT_TRUE(app->list().dvdMode());
+        const std::string label = c.iso ? disc.label : "";
+        for (int i = 0; i < app->list().count(); ++i) {
+            const sources::TDVDItem& it = app->list().at(i);
+            EXPECT_EQ(it.titleNumber, c.titles[static_cast<size_t>(i)]);
+            EXPECT_EQ(it.outputName, label + "_Title" + std::to_string(it.titleNumber));
+            EXPECT_EQ(it.sourceKind, "DVD");
+            EXPECT_EQ(it.thumbnail.width, 64);
+            EXPECT_EQ(it.thumbnail.height, 49);
+            EXPECT_TRUE(it.hasVideo && it.hasAudio) << it.titleNumber;
+            EXPECT_NEAR(it.sourceFrameRate, 25.0, 0.01);
+            EXPECT_EQ(it.checked, it.titleNumber == 1) << "only the main movie starts checked";
+            EXPECT_NE(it.sourceSizeText.find(" MB"), std::string::npos);
+            EXPECT_NE(it.outputSizeText.find(" MB"), std::string::npos);
+            EXPECT_EQ(it.stateText, "Ready");
+        }
+        // The window afterwards: the first title current and ready to play and convert.
+        EXPECT_EQ(app->list().currentIndex(), 0);
+        EXPECT_TRUE(child("LOGO_panel")->isHidden());
+        EXPECT_TRUE(child("Clear_button")->isEnabled());
+        EXPECT_TRUE(child("RUN_Button")->isEnabled());
+        EXPECT_TRUE(child("Video_size1")->isEnabled());
+        EXPECT_EQ(child<QLabel>("Label7")->text(), "00:00:06");
+        EXPECT_TRUE(child("Play_Button")->isVisible());
+        EXPECT_EQ(app->run().currentLength, 6'000'000);
+        EXPECT_EQ(app->run().currentLocator, "opendvd:" + (c.iso ? disc.iso : disc.folder) +
+                                                 "|Title=1,FromChapter=1,ToChapter=3,AudioID=128,"
+                                                 "SubtitleID=0,AudioChannels=2,Deinterlace=0");
+        EXPECT_EQ(Entries(child<QComboBox>("Subtitle_item")),
+                  (std::vector<std::string>{"Disable", "English[0x20]"}));
+        EXPECT_EQ(Entries(child<QComboBox>("audiochannels_item")),
+                  (std::vector<std::string>{"Disable", "English[0x80]", "German[0x81]"}));
+        EXPECT_EQ(child<QComboBox>("audiochannels_item")->currentIndex(), 1);
+        EXPECT_TRUE(child("audiochannels_item")->isEnabled());
+        EXPECT_TRUE(child("Deinterlace_check")->isEnabled());
+        EXPECT_FALSE(window->busy().active());
+        EXPECT_FALSE(dvd->progressDialog()->isVisible());
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+    // The dialog was asked each time with the mode stored by the last confirmation, and a list of
+    // titles is replaced without a question.
+    EXPECT_EQ(offered, (std::vector<bool>{true, true, false, true}));
+    EXPECT_FALSE(app->settings().loadDvdMode());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DvdWindowTest, AListOfFilesIsReplacedOnlyAfterYes) {
+    addClip();
+    chooseIso(test::TestDvd(true).iso);
+    messages.answer = false;
+    clickDvd();
+    ASSERT_EQ(app->list().count(), 1);
+    EXPECT_FALSE(app->list().dvdMode());
+    EXPECT_TRUE(offered.empty());
+    messages.answer = true;
+    loadMode = LoadModeAnswer{false, true}; // main movie, and do not ask again
+    clickDvd();
+    ASSERT_EQ(app->list().count(), 1);
+    EXPECT_EQ(app->list().at(0).titleNumber, 1);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.back(), "Tip? " + std::string(sources::kDvdReplaceQuestion));
+    EXPECT_TRUE(app->settings().loadDvdTip());
+    clickDvd();
+    EXPECT_EQ(offered.size(), 1u) << "not asked again";
+}
+
+TEST_F(DvdWindowTest, TheProgressDialogCancelsAfterTheTitleInHand) {
+    chooseIso(test::TestDvd(true).iso);
+    // The first events the import lets run press the progress dialog's close button.
+    QTimer::singleShot(0, dvd->progressDialog(), [this] {
+        auto* close = dvd->progressDialog()->findChild<controls::TZebButton*>("sys_max");
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(dvd->progressDialog()->isVisible());
+        EXPECT_EQ(dvd->progressDialog()->maximum(), 3);
+        EXPECT_EQ(dvd->progressDialog()->text(), "Add: 0 / 3");
+        close->click();
+    });
+    clickDvd();
+    EXPECT_TRUE(dvd->core().lastImport().cancelled);
+    ASSERT_EQ(app->list().count(), 1) << "the title in hand is added";
+    EXPECT_FALSE(dvd->progressDialog()->isVisible());
+    EXPECT_TRUE(child("RUN_Button")->isEnabled());
+    EXPECT_TRUE(child("DVD_Button")->isEnabled());
+}
+
+TEST_F(DvdWindowTest, BrokenDiscsAddNothing) {
+    const test::TestDisc& disc = test::TestDvd(true);
+    test::TempDir broken;
+    // The first 64 KiB of the image: the volume descriptors without the files.
+    const std::string cut = broken.file("cut.iso");
+    {
+        std::ifstream in(disc.iso, std::ios::binary);
+        std::vector<char> head(64 * 1024);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+    }
+    const std::string empty = broken.file("empty");
+    fs::create_directory(empty);
+    addClip();
+    for (const bool iso : {true, false}) {
+        messages.shown.clear();
+        if (iso)
+            chooseIso(cut);
+        else
+            chooseFolder(empty);
+        clickDvd();
+        EXPECT_EQ(messages.shown,
+                  (std::vector<std::string>{"Tip? " + std::string(sources::kDvdReplaceQuestion), kNoTitles}));
+        ASSERT_EQ(app->list().count(), 1);
+        EXPECT_EQ(app->list().at(0).sourceName, media->file("a.mp4"));
+        EXPECT_FALSE(app->list().dvdMode());
+        EXPECT_TRUE(offered.empty());
+        EXPECT_FALSE(window->busy().active());
+        EXPECT_TRUE(child("ADD_video")->isEnabled());
+        EXPECT_TRUE(child("Clear_button")->isEnabled());
+    }
+}
+
+TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
+    chooseFolder(test::TestDvd(true).folder);
+    clickDvd();
+    ASSERT_EQ(app->list().count(), 3);
+    sources::TDVDItem& first = app->list().at(0);
+    auto* subtitles = child<QComboBox>("Subtitle_item");
+    auto* audio = child<QComboBox>("audiochannels_item");
+    auto* deinterlace = child<QCheckBox>("Deinterlace_check");
+
+    // Stopped: the choices are stored only.
+    subtitles->setCurrentIndex(1);
+    audio->setCurrentIndex(2);
+    QTest::mouseClick(child("Label20"), Qt::LeftButton); // the label clicks its box
+    EXPECT_TRUE(deinterlace->isChecked());
+    EXPECT_EQ(first.subtitleId, 0x20);
+    EXPECT_EQ(first.audioId, 0x81);
+    EXPECT_EQ(first.audioChannels, 2);
+    EXPECT_TRUE(first.deinterlace);
+    EXPECT_TRUE(app->run().playerStopped);
+
+    // Played: the title opens in the preview and shows its frames.
+    media::Player& player = app->preview()->player();
+    QTest::mouseClick(child("Play_Button"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return !app->run().playerStopped && player.currentPosition() > 500000; }));
+    EXPECT_TRUE(child("Pause_Button")->isVisible());
+    EXPECT_TRUE(child("snap_button")->isEnabled());
+    const media::CapturedFrame shown = player.currentFrame();
+    EXPECT_EQ(shown.image.width, 720);
+    EXPECT_EQ(shown.image.height, 576);
+    EXPECT_TRUE(messages.shown.empty());
+    const std::string playing = app->preview()->controller().currentLocator();
+    EXPECT_NE(playing.find("AudioID=129,SubtitleID=32,AudioChannels=2,Deinterlace=1"), std::string::npos)
+        << playing;
+
+    // A new subtitle while it plays re-opens it with the choice, going on from where it was.
+    const int64_t before = player.currentPosition();
+    subtitles->setCurrentIndex(0);
+    EXPECT_EQ(first.subtitleId, 0);
+    EXPECT_NE(app->preview()->controller().currentLocator().find("SubtitleID=0,"), std::string::npos);
+    ASSERT_TRUE(Until([&] { return !app->run().playerStopped && player.currentPosition() > 0; }));
+    EXPECT_GE(player.currentPosition(), before - 600000);
+    EXPECT_FALSE(window->busy().active());
+    EXPECT_EQ(player.startPosition(), 0) << "the next Play starts at the beginning";
+
+    // Another title and back: the lists show each title's choice again.
+    app->list().setCurrentIndex(1);
+    QMetaObject::invokeMethod(window, "currentItemChosen");
+    EXPECT_EQ(subtitles->currentIndex(), 0);
+    EXPECT_EQ(Entries(subtitles), std::vector<std::string>{"N/A"});
+    EXPECT_FALSE(deinterlace->isChecked());
+    app->list().setCurrentIndex(0);
+    QMetaObject::invokeMethod(window, "currentItemChosen");
+    EXPECT_EQ(subtitles->currentIndex(), 0);
+    EXPECT_EQ(audio->currentIndex(), 2);
+    EXPECT_TRUE(deinterlace->isChecked());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DvdWindowTest, ATitleConvertsWithTheChosenLanguage) {
+    test::TempDir out;
+    window->outputFolder()->setFolder(QString::fromStdString(out.path().string() + "/"));
+    const auto& catalogue = *app->startup().catalogue;
+    const int profile = catalogue.findByName("Nokia X1-01");
+    ASSERT_GE(profile, 0);
+    app->run().profileIndex = profile;
+    chooseIso(test::TestDvd(true).iso);
+    loadMode = LoadModeAnswer{false, false};
+    clickDvd();
+    ASSERT_EQ(app->list().count(), 1);
+    child<QComboBox>("audiochannels_item")->setCurrentIndex(2); // German, 1000 Hz
+    bool ended = false;
+    QObject::connect(app->convertControls(), &ui::ConvertControls::batchEnded, [&ended] { ended = true; });
+    app->convertControls()->run();
+    ASSERT_TRUE(Until([&] { return ended; }, 180000));
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(out.path()))
+        files.push_back(e.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(app->list().at(0).progressPercent, 100);
+    EXPECT_NEAR(test::ToneFrequency(files[0]), 1000.0, 30.0);
+    EXPECT_NEAR(test::FfprobeDuration(files[0]), 6.0, 0.3);
+}
+
+// The load-mode dialog on its own: its start, Ok and the close button.
+TEST(LoadDvdDialog, OkGivesTheChoiceAndCloseGivesNothing) {
+    DvdApplication();
+    for (bool all : {true, false}) {
+        ui::LoadDvdDialog dialog(all);
+        EXPECT_EQ(dialog.answer().allTitles, all);
+        EXPECT_FALSE(dialog.answer().dontShowAgain);
+        EXPECT_EQ(dialog.findChild<QWidget*>("RadioButton1")->accessibleName().isEmpty(), false);
+    }
+    ui::LoadDvdDialog dialog(true);
+    dialog.show();
+    dialog.findChild<QAbstractButton*>("RadioButton1")->click();
+    dialog.findChild<QAbstractButton*>("CheckBox1")->click();
+    dialog.findChild<controls::TZebButton*>("Ok_button")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.answer().allTitles);
+    EXPECT_TRUE(dialog.answer().dontShowAgain);
+
+    ui::LoadDvdDialog closed(false);
+    closed.show();
+    closed.findChild<controls::TZebButton*>("sys_max")->click();
+    EXPECT_EQ(closed.result(), QDialog::Rejected);
+}
+
+} // namespace
+} // namespace clipmoth::app
