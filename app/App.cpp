@@ -50,6 +50,15 @@ bool App::start() {
         return false;
     }
     m_run.profileIndex = m_startup.profileIndex;
+    // The edit dialog's logic comes first: it needs its texture clip, and the conversion shares
+    // its old-film state.
+    m_editSession = std::make_unique<edit::EditSession>(edit::EditContext{
+        m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}});
+    if (!m_editSession->openTexture()) {
+        m_messages->show(kAppTitle, edit::kTextureMissing, Messages::Kind::Error);
+        m_editSession.reset();
+        return false;
+    }
     // Partial files our jobs left behind when a run of this program or the tool died.
     media::RemoveStaleOutputParts(m_startup.outputDir);
     m_window = std::make_unique<ui::MainWindow>(
@@ -64,9 +73,6 @@ bool App::start() {
     sessionOptions.environment.dvd.decodesFrame = [](const std::string& locator) {
         return sources::ProbeTitle(locator).opened;
     };
-    // The edit dialog's logic comes first: the conversion shares its old-film state.
-    m_editSession = std::make_unique<edit::EditSession>(edit::EditContext{
-        m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}});
     sessionOptions.oldFilm = &m_editSession->oldFilm();
     m_convert = new ui::ConvertControls(
         ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages},
@@ -113,8 +119,6 @@ bool App::start() {
 
 void App::createEditDialog() {
     ui::MainWindow* w = m_window.get();
-    // A missing texture clip leaves old film without its texture; scratches and speckle remain.
-    (void)m_editSession->openTexture();
     m_edit = std::make_unique<edit::ui::EditDialog>(*m_editSession);
     m_wait->setOwners(w, m_edit.get());
     m_editBusy = std::make_unique<ui::BusyState>(m_edit.get());

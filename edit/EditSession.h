@@ -40,6 +40,8 @@ inline constexpr int kAfterWidth = 365, kAfterHeight = 227;
 inline constexpr const char* kTooShort = "The title less than 1 second, can not be edit and play.";
 inline constexpr const char* kLoadFailed = "Title loading failed.";
 inline constexpr const char* kSeeking = "Seeking please wait...";
+// The old-film texture clip cannot be read at start-up; the program ends.
+inline constexpr const char* kTextureMissing = "Initialization failed, please reinstall! Code=005";
 
 // What changed, for the view to show again.
 enum EditPart : unsigned {

@@ -4,14 +4,18 @@
 #include "edit/ui/EditDialog.h"
 #include "app/App.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowDvd.h"
+#include "controls/ImageButton.h"
 #include "edit/EditSession.h"
 #include "edit/ui/EditWidgets.h"
 #include "sources/DVDPlugIn.h"
+#include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -61,6 +65,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     fs::create_directory(folder + "Data");
     fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
     fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
+    fs::copy_file(test::ProgramDir() + "/Data/oldfilm.dat", folder + "Data/oldfilm.dat");
     QuietMessages messages;
     AppOptions o;
     o.programFolder = folder;
@@ -205,6 +210,84 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     EXPECT_EQ(app.list().at(0).brightness, 40);
     EXPECT_EQ(app.list().at(0).mosaic, 0);
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// A DVD title loaded through the source menu opens in the dialog through its locator.
+TEST(EditDialog, OpensADvdTitle) {
+    EditApplication();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const test::TestDisc& disc = test::TestDvd(true);
+    ASSERT_TRUE(disc.ok);
+    test::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    fs::create_directory(folder + "Data");
+    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
+    fs::copy_file(test::ProgramDir() + "/Data/libdvddec.so", folder + "Data/libdvddec.so");
+    fs::copy_file(test::ProgramDir() + "/Data/oldfilm.dat", folder + "Data/oldfilm.dat");
+    QuietMessages messages;
+    AppOptions o;
+    o.programFolder = folder;
+    o.messages = &messages;
+    o.splash = false;
+    o.dvdDrives = std::vector<std::string>{};
+    App app(o);
+    ASSERT_TRUE(app.start());
+    app.settings().setSound(false);
+    ui::DvdQuestions q;
+    q.loadMode = [](bool) { return std::optional<LoadModeAnswer>(LoadModeAnswer{true, false}); };
+    q.folder = [&](const std::string&, std::string& chosen) {
+        chosen = disc.folder;
+        return true;
+    };
+    app.dvd()->setQuestions(q);
+    ui::MainWindow* window = app.mainWindow();
+    window->show();
+    app.dvd()->sourceMenu()->findChild<QAction*>("SelectFolder1")->trigger();
+    window->findChild<controls::TZebButton*>("DVD_Button")->click();
+    ASSERT_TRUE(Until([&] { return app.list().count() == 3 && app.list().dvdMode(); }));
+    app.list().setCurrentIndex(0); // title 1: 6 s
+
+    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+    edit::EditSession& session = app.editDialog()->session();
+    ASSERT_TRUE(Until([&] { return app.editDialog()->isVisible() && session.hasPicture(); }));
+    EXPECT_EQ(session.frameWidth(), 720);
+    EXPECT_EQ(session.frameHeight(), 576);
+    EXPECT_EQ(session.totalText(), "00:00:06");
+    // Title 3 from the strip (4 s); then the dialog closes with its trim in the item.
+    QTest::mouseClick(app.editDialog()->findChild<QWidget*>("file_samll_bmp"), Qt::LeftButton, {},
+                      QPoint(2 * edit::kStripSlot + 20, 20));
+    EXPECT_EQ(app.list().currentIndex(), 2);
+    EXPECT_EQ(session.totalText(), "00:00:04");
+    ASSERT_TRUE(session.hasPicture());
+    app.editDialog()->findChild<QLineEdit*>("Edit2")->setText("00:00:03");
+    emit app.editDialog()->findChild<QLineEdit*>("Edit2")->textEdited("00:00:03");
+    EXPECT_EQ(app.list().at(2).trimEnd, 3000000);
+    QTest::mouseClick(app.editDialog()->findChild<QWidget*>("sys_max"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+}
+
+// Without the old-film texture clip the program does not start.
+TEST(EditDialog, MissingTextureClipEndsTheStart) {
+    EditApplication();
+    test::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    fs::create_directory(folder + "Data");
+    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    QuietMessages messages;
+    AppOptions o;
+    o.programFolder = folder;
+    o.messages = &messages;
+    static sources::DVDPlugIn plugin;
+    o.checks = SystemStartupChecks(folder, plugin);
+    o.checks->dvdPlugin = [] { return true; };
+    o.splash = false;
+    App app(o);
+    EXPECT_FALSE(app.start());
+    EXPECT_EQ(app.mainWindow(), nullptr);
+    EXPECT_EQ(app.editDialog(), nullptr);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{edit::kTextureMissing});
 }
 
 } // namespace

@@ -90,6 +90,7 @@ protected:
         fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
         fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
         fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
+        fs::copy_file(test::ProgramDir() + "Data/oldfilm.dat", folder + "Data/oldfilm.dat");
         AppOptions o;
         o.programFolder = folder;
         o.messages = &messages;

@@ -85,6 +85,7 @@ TEST(Startup, RemovesStalePartialFilesFromTheOutputFolder) {
     fs::create_directory(folder + "Data");
     fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
     fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
+    fs::copy_file(test::ProgramDir() + "Data/oldfilm.dat", folder + "Data/oldfilm.dat");
     const std::string dead = folder + "clip_Output_1.mp4.Ab12Cd.part";
     const std::string foreign = folder + "download.zip.Xy34Zw.part";
     for (const auto& f : {dead, foreign}) {

@@ -78,6 +78,7 @@ inline AppOptions ProgramFolderOptions(const test::TempDir& dir, Messages& messa
     fs::create_directory(folder + "Data");
     fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
     fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
+    fs::copy_file(test::ProgramDir() + "/Data/oldfilm.dat", folder + "Data/oldfilm.dat");
     AppOptions o;
     o.programFolder = folder;
     o.messages = &messages;
