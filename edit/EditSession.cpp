@@ -100,6 +100,7 @@ void EditSession::close() {
     }
     m_play = PlayState::Stopped;
     m_dragging = false;
+    m_sliderDragging = false;
     storeEffects();
     m_open = false;
     m_decoder.close();
@@ -499,7 +500,7 @@ void EditSession::playClicked() {
     m_play = PlayState::Playing;
     m_playClockStart = now();
     m_playFrom = m_positionUs;
-    m_seekTicks = 0;
+    m_emptyTicks = 0;
     if (m_view) m_view->startPlayTimer(kPlayTickMs);
     tell(kPartPlayback);
 }
@@ -543,10 +544,10 @@ void EditSession::playTick() {
         if (m_decoder.positionUs() + interval > target) break;
     }
     if (!got) {
-        if (m_decoder.endOfStream() || ++m_seekTicks > kMaxEmptyTicks) stopPlayback(true);
+        if (m_decoder.endOfStream() || ++m_emptyTicks > kMaxEmptyTicks) stopPlayback(true);
         return;
     }
-    m_seekTicks = 0;
+    m_emptyTicks = 0;
     takePicture();
     if (m_positionUs > m_end) {
         stopPlayback(true);

@@ -261,7 +261,8 @@ private:
 
     PlayState m_play = PlayState::Stopped;
     bool m_startButton = false, m_endButton = false;
-    int64_t m_playClockStart = 0, m_playFrom = 0;
+    int64_t m_playClockStart = 0, m_playFrom = 0; // clock and position when play began, µs
+    int m_emptyTicks = 0;                          // ticks in a row that decoded no picture
 
     bool m_cropPage = false;
     DisplayGeometry m_geometry;
