@@ -34,6 +34,9 @@ bool mediaLibrariesReady(const std::string& programFolder) {
 // SDL stays initialised for the run; audio and video are opened later by their users, and a
 // machine without a sound device is not a failure here.
 bool soundLibraryReady() {
+    // The program ends on SIGINT and SIGTERM (a log-out) as any program does; SDL would otherwise
+    // take both signals for a quit event nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_WasInit(SDL_INIT_TIMER) != 0 || SDL_Init(SDL_INIT_TIMER) == 0;
 }
 
