@@ -10,6 +10,11 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
+#include "edit/EditSession.h"
+#include "edit/OldFilm.h"
+#include "edit/ui/EditDialog.h"
+#include "media/Transcoder.h"
+#include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
 #include "sources/DVDImport.h"
 
@@ -27,6 +32,8 @@ App::App(AppOptions options)
 App::~App() {
     // The windows go before the list and the state they show.
     m_wait.reset();
+    m_edit.reset();
+    m_editBusy.reset();
     m_optionsPart.reset();
     m_dvd.reset();
     m_preview.reset();
@@ -43,6 +50,8 @@ bool App::start() {
         return false;
     }
     m_run.profileIndex = m_startup.profileIndex;
+    // Partial files our jobs left behind when a run of this program or the tool died.
+    media::RemoveStaleOutputParts(m_startup.outputDir);
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
@@ -55,6 +64,10 @@ bool App::start() {
     sessionOptions.environment.dvd.decodesFrame = [](const std::string& locator) {
         return sources::ProbeTitle(locator).opened;
     };
+    // The edit dialog's logic comes first: the conversion shares its old-film state.
+    m_editSession = std::make_unique<edit::EditSession>(edit::EditContext{
+        m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}});
+    sessionOptions.oldFilm = &m_editSession->oldFilm();
     m_convert = new ui::ConvertControls(
         ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages},
         nullptr, std::move(sessionOptions));
@@ -78,6 +91,14 @@ bool App::start() {
         m_settings, links::kVersion, w, w->button(QStringLiteral("Option_button")),
         [w] { w->listView()->takeFocus(); }, [w] { w->close(); });
     QObject::connect(w, &ui::MainWindow::firstShown, w, [this] { m_optionsPart->automaticTrigger(); });
+    // The completion action lives in the options dialog's hidden list; the menu and the list follow
+    // each other.
+    options::OptionsDialog& optionsDialog = m_optionsPart->dialog();
+    optionsDialog.model().onCompletionAction = [c = m_convert](int index) {
+        c->setCompletionAction(static_cast<convert::CompletionAction>(index));
+    };
+    QObject::connect(m_convert, &ui::ConvertControls::completionActionChosen, &optionsDialog,
+                     [&optionsDialog](int index) { optionsDialog.selectCompletionAction(index); });
     m_preview = std::make_unique<ui::MainWindowPreview>(*m_window, m_settings, m_list, m_run, *m_messages);
     m_dvd = std::make_unique<ui::MainWindowDvd>(
         *m_window,
@@ -86,7 +107,38 @@ bool App::start() {
     // A new audio or subtitle choice re-opens the playing preview with it.
     m_dvd->core().reopenPreview = [p = m_preview.get()] { p->controller().reopen(p->currentItem()); };
     m_dvd->core().choiceChanged = [p = m_preview.get()] { p->controller().refreshItem(p->currentItem()); };
+    createEditDialog();
     return true;
+}
+
+void App::createEditDialog() {
+    ui::MainWindow* w = m_window.get();
+    // A missing texture clip leaves old film without its texture; scratches and speckle remain.
+    (void)m_editSession->openTexture();
+    m_edit = std::make_unique<edit::ui::EditDialog>(*m_editSession);
+    m_wait->setOwners(w, m_edit.get());
+    m_editBusy = std::make_unique<ui::BusyState>(m_edit.get());
+    m_editBusy->showWait = [this] { m_wait->show(); };
+    m_editBusy->hideWait = [this] { m_wait->close(); };
+    edit::ui::EditDialogHooks hooks;
+    hooks.enterBusy = [this] { m_editBusy->enter(); };
+    hooks.leaveBusy = [this] { m_editBusy->leave(); };
+    hooks.message = [this](const std::string& text) { m_messages->show(kAppTitle, text); };
+    m_edit->setHooks(std::move(hooks));
+    m_editSession->setMirrorObserver(
+        [this](edit::MirrorSwitches s) { m_convert->session().effects().setMirrorSwitches(s); });
+    // Edit_button and the list's "Edit": the window steps aside while the dialog is shown.
+    QObject::connect(w, &ui::MainWindow::editRequested, w, [this, w] {
+        if (m_list.empty() || w->converting() || m_edit->isVisible()) return;
+        emit w->closePreview();
+        w->hide();
+        m_edit->showModalCentred();
+    });
+    QObject::connect(m_edit.get(), &QDialog::finished, w, [this, w] {
+        m_list.notifyAllChanged();
+        w->show();
+        emit w->runEnabled();
+    });
 }
 
 void App::show(const QStringList& files) {

@@ -22,6 +22,13 @@ namespace clipmoth::options {
 class OptionsPart;
 }
 
+namespace clipmoth::edit {
+class EditSession;
+namespace ui {
+class EditDialog;
+}
+} // namespace clipmoth::edit
+
 namespace clipmoth::app {
 
 class WaitWindow;
@@ -33,6 +40,7 @@ class QtMessages;
 class ConvertControls;
 class MainWindowPreview;
 class MainWindowDvd;
+class BusyState;
 } // namespace ui
 
 struct AppOptions {
@@ -60,6 +68,9 @@ public:
     ui::MainWindow* mainWindow() const { return m_window.get(); }
     ui::ConvertControls* convertControls() const { return m_convert; }
     WaitWindow* waitWindow() const { return m_wait.get(); }
+    options::OptionsPart* optionsPart() const { return m_optionsPart.get(); }
+    edit::ui::EditDialog* editDialog() const { return m_edit.get(); }
+    edit::EditSession* editSession() const { return m_editSession.get(); }
     sources::SourceList& list() { return m_list; }
     Settings& settings() { return m_settings; }
     RunState& run() { return m_run; }
@@ -85,6 +96,12 @@ private:
     std::unique_ptr<options::OptionsPart> m_optionsPart;
     std::unique_ptr<ui::MainWindowPreview> m_preview;
     std::unique_ptr<ui::MainWindowDvd> m_dvd;
+    // The edit dialog and its logic: made at start-up, alive for the run (the conversion shares
+    // its old-film state and follows its mirror switches).
+    std::unique_ptr<edit::EditSession> m_editSession;
+    std::unique_ptr<edit::ui::EditDialog> m_edit;
+    std::unique_ptr<ui::BusyState> m_editBusy;
+    void createEditDialog();
 };
 
 // Relative names of the command line made absolute against the current folder.

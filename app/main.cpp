@@ -2,6 +2,7 @@
 // running copy, which comes to the front, and ends with exit code 0.
 #include "app/App.h"
 #include "app/core/SingleInstance.h"
+#include "app/core/TerminationSignals.h"
 #include "controls/Look.h"
 #include "platform/ProgramFolder.h"
 
@@ -28,6 +29,15 @@ int main(int argc, char** argv) {
     guard.listen();
     QObject::connect(&guard, &clipmoth::app::SingleInstance::raiseRequested, &qapp,
                      [&app](const QStringList& handed) { app.handOver(handed); });
-    app.show(files);
+    // Asked to end from outside: the event loop ends, and the program closes as through its
+    // window, stopping running jobs and removing their unfinished files.
+    clipmoth::app::TerminationSignals termination;
+    bool terminated = false;
+    QObject::connect(&termination, &clipmoth::app::TerminationSignals::received, &qapp, [&terminated] {
+        terminated = true;
+        QCoreApplication::exit(0);
+    });
+    app.show(files); // the splash runs its own loop: a request during it ends the program too
+    if (terminated) return 0;
     return QApplication::exec();
 }

@@ -233,16 +233,39 @@ void BatchRunner::planAndSubmit(const RunSettings& settings) {
         std::make_shared<std::vector<PlannedJob>>(PlanBatch(m_list, m_catalogue, settings.panel, m_batch));
     auto done = std::make_shared<Submission>();
     const bool merge = settings.panel.join;
+    // An item whose trimmed range is empty (its end at or before its start) is refused with the
+    // reason; converting it from the start point to the end would not be what was asked. An item
+    // of unknown length (0) keeps 0 and 0: the whole file.
+    auto emptyRanges = std::make_shared<std::vector<std::vector<std::string>>>();
+    for (const auto& job : *plan) {
+        std::vector<std::string> reasons;
+        for (const auto id : job.items) {
+            const auto* item = m_list.find(id);
+            const bool empty = item && item->durationUs > 0 && item->trimEnd <= item->trimStart;
+            reasons.push_back(empty ? "The trimmed range of " + item->outputName +
+                                          " is empty: it ends where it starts, at " +
+                                          TimeText(item->trimStart) + "."
+                                    : std::string());
+        }
+        emptyRanges->push_back(std::move(reasons));
+    }
 
     // Opening the inputs and checking each job's pipeline: the transcoder only, off the owner's
     // thread when there is a helper. The owner leaves the transcoder alone until the result.
     media::Transcoder& transcoder = m_transcoder;
     offThread(
-        [plan, done, merge, &transcoder] {
-            for (const auto& job : *plan) {
+        [plan, done, merge, emptyRanges, &transcoder] {
+            for (size_t j = 0; j < plan->size(); ++j) {
+                const PlannedJob& job = (*plan)[j];
+                const std::vector<std::string>& empty = (*emptyRanges)[j];
                 Submission::Job s;
                 if (!merge) {
                     const auto& in = job.inputs.front();
+                    if (!empty.front().empty()) {
+                        s.messages.push_back("Cannot do convert, Error: " + empty.front());
+                        done->jobs.push_back(std::move(s));
+                        continue;
+                    }
                     const auto& out = job.output();
                     const int t = transcoder.AddTask(in.fileName, in);
                     if (t < 0) {
@@ -264,6 +287,10 @@ void BatchRunner::planAndSubmit(const RunSettings& settings) {
                 int task = -1;
                 for (size_t k = 0; k < job.inputs.size(); ++k) {
                     const auto& in = job.inputs[k];
+                    if (!empty[k].empty()) {
+                        s.messages.push_back("Cannot do convert, Error: " + empty[k]);
+                        continue;
+                    }
                     bool ok;
                     if (task >= 0) {
                         ok = transcoder.AddInput(task, in.fileName, in) >= 0;
@@ -382,6 +409,10 @@ void BatchRunner::onProgress(int task, int64_t positionUs, int64_t totalUs) {
             item.progressPercent = static_cast<int32_t>(positionUs * 100 / totalUs);
             item.jobPositionUs = positionUs;
             item.jobTotalUs = totalUs;
+            // All converted, the file still being closed: nothing remains; the timer, which
+            // leaves items at 100 alone, would keep the last estimate.
+            if (item.progressPercent >= 100 && !item.statusText.empty())
+                item.statusText = StatusText(totalUs, totalUs, item.elapsedUs);
             m_list.notifyChanged(row);
         }
     }
@@ -425,7 +456,8 @@ void BatchRunner::onTerminate(int task, bool finished, bool failed) {
     } else if (failed) {
         // Jobs stopped by the cancel button end neither finished nor failed.
         m_view.showWarning("Title " + m_transcoder.outputOptions(task).fileName +
-                           " can not be convert, click 'Ok' button continue.");
+                               " can not be convert, click 'Ok' button continue.",
+                           m_transcoder.taskError(task));
     }
 }
 

@@ -8,7 +8,11 @@ namespace clipmoth::convert {
 
 std::string BatchStatusText(int percent, int64_t elapsedUs, int64_t remainingUs) {
     std::string remaining = "??:??:??";
-    if (remainingUs >= 0 && remainingUs <= 86'400'000'000) remaining = TimeText(remainingUs);
+    // Everything converted: nothing remains, whatever a job still finishing reports.
+    if (percent >= 100)
+        remaining = TimeText(0);
+    else if (remainingUs >= 0 && remainingUs <= 86'400'000'000)
+        remaining = TimeText(remainingUs);
     return "Total: " + std::to_string(std::clamp(percent, 0, 100)) +
            "%   Elapsed time: " + TimeText(std::max<int64_t>(elapsedUs, 0)) +
            "   Remaining time: " + remaining;

@@ -10,7 +10,7 @@
 namespace clipmoth::convert {
 
 // "Total: 45%   Elapsed time: 00:01:02   Remaining time: 00:00:40"; "??:??:??" while no job
-// has measured its speed; "00:00:00" remaining once everything ended.
+// has measured its speed; "00:00:00" remaining once everything ended or was converted (100).
 std::string BatchStatusText(int percent, int64_t elapsedUs, int64_t remainingUs);
 
 class BatchStatusTracker {

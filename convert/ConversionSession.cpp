@@ -20,7 +20,9 @@ public:
     void setProgressTimer(bool on) override { m_view.setProgressTimer(on); }
     void repaintList() override { m_view.repaintList(); }
     void showMessage(const std::string& text) override { m_view.showMessage(text); }
-    void showWarning(const std::string& text) override { m_view.showWarning(text); }
+    void showWarning(const std::string& text, const std::string& reason) override {
+        m_view.showWarning(text, reason);
+    }
     void jobAccepted(int task, const sources::TDVDItem& item) override {
         m_effects.setTaskEffects(task, item);
         m_view.jobAccepted(task, item);

@@ -34,8 +34,9 @@ public:
 
     // A plain message box ("Title open error: ...", "Please select the files you want to rip!").
     virtual void showMessage(const std::string& text) = 0;
-    // A warning box titled with the application title (a job failed while running).
-    virtual void showWarning(const std::string& text) = 0;
+    // A warning box titled with the application title (a job failed while running). reason is
+    // the engine's own account of the failure (may be empty), shown as the box's detail.
+    virtual void showWarning(const std::string& text, const std::string& reason) = 0;
 
     // A job was accepted as task `task` with the options built from `item` (for a merged job:
     // the item whose output record it uses). The owner captures what the worker threads need

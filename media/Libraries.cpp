@@ -41,4 +41,9 @@ void InitLibraries() {
     });
 }
 
+void ShowLibraryLog(bool show) {
+    InitLibraries();
+    av_log_set_level(show ? AV_LOG_WARNING : AV_LOG_QUIET);
+}
+
 } // namespace clipmoth::media

@@ -15,5 +15,8 @@ std::string DefaultEncoderFor(const std::string& fileName, StreamKind kind);
 
 // Quiet the libraries' own log output unless CLIPMOTH_FFMPEG_LOG is set in the environment.
 void InitLibraries();
+// The libraries' warnings and errors (a damaged stream, a decoder's complaints) go to stderr from
+// now on, or are quiet again.
+void ShowLibraryLog(bool show);
 
 } // namespace clipmoth::media

@@ -1,6 +1,7 @@
 #include "media/PlayerAudio.h"
 
 #include "media/Player.h"
+#include "media/SdlInit.h"
 
 #include <SDL2/SDL.h>
 
@@ -38,7 +39,7 @@ void MixSamples(uint8_t* dst, const uint8_t* src, int bytes, int volume, bool mu
 }
 
 AudioSystem::AudioSystem() {
-    m_ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    m_ok = InitSdlSubsystem(SDL_INIT_AUDIO);
 }
 
 AudioSystem::~AudioSystem() {

@@ -1,5 +1,7 @@
 #include "media/Sound.h"
 
+#include "media/SdlInit.h"
+
 #include <SDL.h>
 
 #include <memory>
@@ -29,7 +31,7 @@ Result<void> SoundPlayer::play(const std::string& wavPath) {
     std::unique_ptr<Uint8, WavFree> samples(raw);
 
     if (!m_sdlUp && !m_sdlFailed) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        if (InitSdlSubsystem(SDL_INIT_AUDIO))
             m_sdlUp = true;
         else
             m_sdlFailed = true; // no driver: stay silent for the rest of the run

@@ -220,6 +220,8 @@ private:
     Result<void> finish();
     int64_t positionUs() const;
     bool segmentDone() const;
+    // Where the current input's range ends in the output, when joined inputs have ranges.
+    void planSegmentEnd();
 
     JobSettings m_settings;
     std::vector<std::unique_ptr<InputFile>> m_inputs;
@@ -230,6 +232,7 @@ private:
     std::vector<std::unique_ptr<InStream>> m_in; // streams of the current input, by index (null: unused)
     size_t m_segment = 0;
     int64_t m_segmentOffsetUs = 0; // where the current input's time 0 lands in the output
+    int64_t m_segmentEndUs = 0;    // AV_NOPTS_VALUE when the current input runs to its end
     int64_t m_totalUs = 0;
     bool m_headerWritten = false;
     int64_t m_packetsWritten = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 extern "C" {
@@ -42,6 +43,7 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
     LogCapture capture;
     auto nextReport = Clock::now() + kProgressInterval;
     if (progress) progress(0, m_totalUs);
+    planSegmentEnd();
     for (size_t seg = 0; seg < m_inputs.size(); ++seg) {
         if (seg > 0) {
             auto r = bindSegment(seg);
@@ -121,6 +123,12 @@ bool TranscodeJob::segmentDone() const {
     return true;
 }
 
+void TranscodeJob::planSegmentEnd() {
+    m_segmentEndUs = AV_NOPTS_VALUE;
+    const InputPlan& inPlan = m_inputs[m_segment]->plan;
+    if (m_inputs.size() > 1 && inPlan.durationUs) m_segmentEndUs = m_segmentOffsetUs + *inPlan.durationUs;
+}
+
 int64_t TranscodeJob::positionUs() const {
     int64_t pos = 0;
     for (const auto& os : m_out)
@@ -132,10 +140,18 @@ Result<void> TranscodeJob::bindSegment(size_t segment) {
     // The next input starts where the previous one's picture ended (without a picture, where its
     // longest stream ended): the joined file is as long as its parts. Shorter sound is filled
     // with silence; sound reaching past the picture is cut where the next part's sound begins.
+    // A picture that reached its range's end (within a frame: the encoder's clock runs in whole
+    // frames) ends exactly there, so that the parts' lengths add up without rounding creeping in.
     int64_t videoEnd = -1;
-    for (const auto& os : m_out)
-        if (os->type == AVMEDIA_TYPE_VIDEO) videoEnd = std::max(videoEnd, os->endUs);
+    int64_t frameUs = 0;
+    for (const auto& os : m_out) {
+        if (os->type != AVMEDIA_TYPE_VIDEO) continue;
+        videoEnd = std::max(videoEnd, os->endUs);
+        if (os->enc) frameUs = std::max(frameUs, av_rescale_q(1, os->enc->time_base, av::kMicroseconds));
+    }
     m_segmentOffsetUs = videoEnd >= 0 ? videoEnd : positionUs();
+    if (m_segmentEndUs != AV_NOPTS_VALUE && videoEnd >= m_segmentEndUs - frameUs)
+        m_segmentOffsetUs = m_segmentEndUs;
     for (auto& os : m_out) {
         if (os->type == AVMEDIA_TYPE_AUDIO && !os->copy) {
             auto r = padAudio(*os, m_segmentOffsetUs);
@@ -145,6 +161,7 @@ Result<void> TranscodeJob::bindSegment(size_t segment) {
         os->graph.reset();
     }
     m_segment = segment;
+    planSegmentEnd();
     auto r = openDecoders(segment);
     if (!r) return r;
     for (auto& osp : m_out) {
@@ -434,6 +451,11 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
     for (int64_t i = 0; i < nbFrames; ++i) {
         AVFrame* in = (i < nb0Frames && os.lastFrame->buf[0]) ? os.lastFrame.get() : next;
         if (!in) break;
+        // A joined input's picture ends with its range: frames the constant rate put late are
+        // not carried into the next part's time.
+        if (m_segmentEndUs != AV_NOPTS_VALUE &&
+            av_compare_ts(os.syncOpts, encTb, m_segmentEndUs, av::kMicroseconds) >= 0)
+            break;
         in->pts = os.syncOpts;
         // Like the program, the encoder's clock is held against -t from time 0.
         if (plan.durationUs && av_compare_ts(os.syncOpts, encTb, *plan.durationUs, av::kMicroseconds) >= 0) {
@@ -701,7 +723,7 @@ Result<void> TranscodeJob::finish() {
         // Silence, and sound locked to the picture, to the picture's end; DV wants a little
         // more, so that the last picture's share is complete.
         int64_t until = videoEnd;
-        if (m_audioLockedToVideo) until += 40000;
+        if (m_audioLockedToVideo && !std::strcmp(m_oc->oformat->name, "dv")) until += 40000;
         auto r = keepAudioWithVideo(until, true);
         if (!r) return r;
     }

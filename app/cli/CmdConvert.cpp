@@ -65,8 +65,19 @@ public:
 
     void attach(const convert::BatchRunner& runner) { m_runner = &runner; }
 
-    void showMessage(const std::string& text) override { message(text); }
-    void showWarning(const std::string& text) override { message(text); }
+    // The window's closing "nothing to do" box adds nothing after a failure already told why
+    // (a refused job, a skipped file).
+    void showMessage(const std::string& text) override {
+        if (m_explained && text == kNothingToDo) return;
+        m_explained = true;
+        message(text);
+    }
+    // The warning's text as the window shows it, the engine's reason on the next line.
+    void showWarning(const std::string& text, const std::string& reason) override {
+        m_explained = true;
+        message(reason.empty() ? text : text + "\n" + reason);
+    }
+    void setExplained() { m_explained = true; }
 
     void jobFinished(int task, int, const std::string& outputFile) override {
         line("job " + std::to_string(task + 1) + " finished: " + outputFile);
@@ -141,7 +152,9 @@ private:
         char head[48];
         std::snprintf(head, sizeof head, "batch   %3d%%  ", p.percent);
         return head + std::string("Elapsed time: ") + TimeText(p.elapsedUs) + "   Remaining time: " +
-               (p.remainingUs < 0 ? std::string("??:??:??") : TimeText(p.remainingUs));
+               (p.percent >= 100    ? TimeText(0)
+                : p.remainingUs < 0 ? std::string("??:??:??")
+                                    : TimeText(p.remainingUs));
     }
 
     void drawLive() {
@@ -194,8 +207,11 @@ private:
         draw();
     }
 
+    static constexpr const char* kNothingToDo = "Please select the files you want to rip!";
+
     const sources::SourceList& m_list;
     const convert::BatchRunner* m_runner = nullptr;
+    bool m_explained = false;
     bool m_live;
     int m_drawn = 0;
     std::vector<int> m_lastTenth;
@@ -266,13 +282,16 @@ int runConvert(const Args& args) {
                      flags.error().full().c_str(), kJobFlagsUsage, kConvertUsage);
         return 2;
     }
-    auto preparedResult =
-        PrepareBatch(*flags, platform::ProgramFolder(), [](const sources::ImportSkip& skip) {
+    bool badValue = false;
+    auto preparedResult = PrepareBatch(
+        *flags, platform::ProgramFolder(),
+        [](const sources::ImportSkip& skip) {
             std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
-        });
+        },
+        &badValue);
     if (!preparedResult) {
         std::fprintf(stderr, "clipmoth-cli convert: %s\n", preparedResult.error().full().c_str());
-        return 1;
+        return badValue ? 2 : 1;
     }
     PreparedBatch& prepared = *preparedResult;
     settings.panel = prepared.choices();
@@ -281,6 +300,7 @@ int runConvert(const Args& args) {
 
     media::EventQueue queue;
     ConsoleView view(prepared.list);
+    if (!prepared.skipped.empty()) view.setExplained();
     convert::SessionOptions options;
     options.oldFilmTexture = edit::OldFilm::TexturePathIn(platform::ProgramFolder());
     if (!prepared.dvdSource.empty()) options.environment.dvd = DvdHookFor(prepared.dvdSource);

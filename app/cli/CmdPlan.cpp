@@ -37,12 +37,16 @@ int runPlan(const Args& args) {
                      flags.error().full().c_str(), kJobFlagsUsage);
         return 2;
     }
-    auto prepared = PrepareBatch(*flags, platform::ProgramFolder(), [](const sources::ImportSkip& skip) {
-        std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
-    });
+    bool badValue = false;
+    auto prepared = PrepareBatch(
+        *flags, platform::ProgramFolder(),
+        [](const sources::ImportSkip& skip) {
+            std::fprintf(stderr, "skipped %s: %s\n", skip.path.c_str(), skip.reason.c_str());
+        },
+        &badValue);
     if (!prepared) {
         std::fprintf(stderr, "clipmoth-cli plan: %s\n", prepared.error().full().c_str());
-        return 1;
+        return badValue ? 2 : 1;
     }
 
     ResolveDvdLocators(*prepared);

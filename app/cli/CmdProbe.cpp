@@ -4,6 +4,7 @@
 
 #include "app/core/Settings.h"
 #include "common/TextFormat.h"
+#include "media/Libraries.h"
 #include "platform/ProgramFolder.h"
 #include "profiles/ApplyProfile.h"
 #include "profiles/Format.h"
@@ -152,14 +153,25 @@ CurrentProfile currentProfile() {
 
 } // namespace
 
-int runProbe(const Args& args) {
+int runProbe(const Args& allArgs) {
+    // The libraries' own complaints about damaged files only when asked for.
+    Args args;
+    bool verbose = false;
+    for (const auto& a : allArgs) {
+        if (a == "--verbose")
+            verbose = true;
+        else
+            args.push_back(a);
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fprintf(args.empty() ? stderr : stdout,
-                     "usage: clipmoth-cli probe FILE...\n"
+                     "usage: clipmoth-cli probe [--verbose] FILE...\n"
                      "Imports the files as the add-video button does and prints each item's fields,\n"
-                     "or \"skipped: REASON\". Exit code 0 when every file was accepted, 1 otherwise.\n");
+                     "or \"skipped: REASON\". --verbose lets the libraries report what they find wrong\n"
+                     "with a file on stderr. Exit code 0 when every file was accepted, 1 otherwise.\n");
         return args.empty() ? 2 : 0;
     }
+    media::ShowLibraryLog(verbose);
     const CurrentProfile profile = currentProfile();
     sources::SourceList list;
     bool allAccepted = true;

@@ -321,7 +321,12 @@ convert::PanelChoices PreparedBatch::choices() const {
 }
 
 Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& programFolder,
-                                   const std::function<void(const sources::ImportSkip&)>& onSkip) {
+                                   const std::function<void(const sources::ImportSkip&)>& onSkip,
+                                   bool* badValue) {
+    const auto usage = [badValue](Error e) {
+        if (badValue) *badValue = true;
+        return e;
+    };
     PreparedBatch b;
     auto catalogue = profiles::Catalogue::load(programFolder + "format.dat");
     if (!catalogue) return catalogue.error();
@@ -330,14 +335,15 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
     b.catalogue = std::move(*catalogue);
 
     auto resolved = ResolveProfile(flags.profile, b.catalogue, programFolder);
-    if (!resolved) return resolved.error();
+    if (!resolved) return usage(resolved.error());
     b.profileIndex = *resolved;
     b.outputFolder = flags.outputDir.empty() ? app::Settings(programFolder).outputDir() : flags.outputDir;
     b.merge = flags.merge;
 
     if (!flags.dvd.empty()) {
         auto titles = ImportDvd(flags, programFolder, b);
-        if (!titles) return titles.error();
+        if (!titles)
+            return titles.error().message.rfind("--titles", 0) == 0 ? usage(titles.error()) : titles.error();
     } else {
         // The add-video button: every accepted file becomes a checked item of the current profile.
         sources::ImportOptions import;
@@ -360,19 +366,19 @@ profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
 if (!flags.vbr.empty()) {
     // The VBR box's click applies the panel; the level itself applies nothing.
     if (!b.panel.Vbr_value.select(flags.vbr))
-        return makeError("--vbr takes Highest, Medium or Lowest, not \"" + flags.vbr + "\"");
+        return usage(makeError("--vbr takes Highest, Medium or Lowest, not \"" + flags.vbr + "\""));
     b.panel.VBR_CHECK = true;
     profiles::ApplyPanel(b.panel, b.list);
 }
 if (!flags.norm.empty())
-    if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm) return norm.error();
+    if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm) return usage(norm.error());
 for (const auto& [control, text] : flags.panel)
     if (auto selected = SelectAndApply(b.panel, b.list, control, text); !selected)
-        return makeError("--panel: " + selected.error().message);
+        return usage(makeError("--panel: " + selected.error().message));
 for (const auto& [field, value] : flags.sets)
     for (int i = 0; i < b.list.count(); ++i)
         if (auto set = SetItemField(b.list.at(i), field, value); !set)
-            return makeError("--set: " + set.error().message);
+            return usage(makeError("--set: " + set.error().message));
 return b;
 } // namespace clipmoth::cli
 

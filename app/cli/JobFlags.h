@@ -63,9 +63,11 @@ struct PreparedBatch {
 // Runs the pipeline in the program folder (format.dat, Se001.ini). Fails with a message when the
 // catalogue cannot be read, the profile is unknown, no file could be imported, or a --vbr,
 // --norm, --panel or --set names something that does not exist. onSkip (may be empty) hears of
-// every file the import refused, also when the pipeline then fails.
+// every file the import refused, also when the pipeline then fails. badValue (may be null) is
+// set when the failure is a flag's value (a usage error: exit code 2).
 Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& programFolder,
-                                   const std::function<void(const sources::ImportSkip&)>& onSkip = {});
+                                   const std::function<void(const sources::ImportSkip&)>& onSkip = {},
+                                   bool* badValue = nullptr);
 
 // The batch runner's DVD hook for titles of source: their locators, tried chapter by chapter.
 convert::DvdTitleHook DvdHookFor(const std::string& source);

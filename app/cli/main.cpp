@@ -16,7 +16,7 @@ struct Command {
 const Command kCommands[] = {
     {"profiles", clipmoth::cli::runProfiles, "profiles                      list the profile catalogue"},
     {"probe", clipmoth::cli::runProbe,
-     "probe FILE...                 describe files as the import fills them"},
+     "probe [--verbose] FILE...     describe files as the import fills them"},
     {"plan", clipmoth::cli::runPlan, "plan [flags] FILE...          print the jobs a batch would run"},
     {"convert", clipmoth::cli::runConvert, "convert [flags] FILE...       convert files"},
     {"snapshot", clipmoth::cli::runSnapshot, "snapshot FILE --at S -o OUT   save one frame with effects"},

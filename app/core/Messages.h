@@ -12,6 +12,12 @@ public:
     virtual ~Messages() = default;
     // A box with one OK button.
     virtual void show(const std::string& caption, const std::string& text, Kind kind = Kind::Information) = 0;
+    // A box whose text stands as it is, with the reason behind it as a detail the user can open;
+    // without a reason, a plain box.
+    virtual void showDetailed(const std::string& caption, const std::string& text, const std::string& detail,
+                              Kind kind = Kind::Information) {
+        show(caption, detail.empty() ? text : text + "\n\n" + detail, kind);
+    }
     // Yes/No; true for Yes.
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
 };

@@ -1,6 +1,7 @@
 // The start-up checks as this machine answers them.
 #include "app/core/Startup.h"
 #include "media/Libraries.h"
+#include "media/SdlInit.h"
 #include "platform/ProgramFolder.h"
 #include "sources/DVDPlugIn.h"
 
@@ -34,10 +35,7 @@ bool mediaLibrariesReady(const std::string& programFolder) {
 // SDL stays initialised for the run; audio and video are opened later by their users, and a
 // machine without a sound device is not a failure here.
 bool soundLibraryReady() {
-    // The program ends on SIGINT and SIGTERM (a log-out) as any program does; SDL would otherwise
-    // take both signals for a quit event nobody reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_WasInit(SDL_INIT_TIMER) != 0 || SDL_Init(SDL_INIT_TIMER) == 0;
+    return SDL_WasInit(SDL_INIT_TIMER) != 0 || media::InitSdlSubsystem(SDL_INIT_TIMER);
 }
 
 } // namespace

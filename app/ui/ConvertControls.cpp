@@ -134,7 +134,10 @@ void ConvertControls::buildCompletionMenu() {
         a->setCheckable(true);
         a->setChecked(action == m_action);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, action] { setCompletionAction(action); });
+        connect(a, &QAction::triggered, this, [this, action] {
+            setCompletionAction(action);
+            emit completionActionChosen(static_cast<int>(action));
+        });
     }
 }
 
@@ -261,8 +264,8 @@ void ConvertControls::showMessage(const std::string& text) {
     m_ctx.messages.show(kAppTitle, text);
 }
 
-void ConvertControls::showWarning(const std::string& text) {
-    m_ctx.messages.show(kAppTitle, text, Messages::Kind::Warning);
+void ConvertControls::showWarning(const std::string& text, const std::string& reason) {
+    m_ctx.messages.showDetailed(kAppTitle, text, reason, Messages::Kind::Warning);
 }
 
 void ConvertControls::jobFinished(int, int, const std::string& outputFile) {

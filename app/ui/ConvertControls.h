@@ -81,7 +81,7 @@ public:
     void setProgressTimer(bool on) override;
     void repaintList() override;
     void showMessage(const std::string& text) override;
-    void showWarning(const std::string& text) override;
+    void showWarning(const std::string& text, const std::string& reason) override;
     void jobFinished(int task, int itemIndex, const std::string& outputFile) override;
     void completionAction(int finishedCount) override;
 
@@ -92,6 +92,8 @@ signals:
     void exitRequested();
     // Every job of a batch has ended (finished, failed or cancelled).
     void batchEnded();
+    // A completion action was picked in PopupMenu_done (its index).
+    void completionActionChosen(int index);
 
 private:
     class Environment;

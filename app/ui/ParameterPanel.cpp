@@ -2,6 +2,7 @@
 
 #include "app/ui/MainLayout.h"
 
+#include <QAbstractItemView>
 #include <QSignalBlocker>
 
 namespace clipmoth::app::ui {
@@ -62,6 +63,8 @@ void ParameterPanel::addList(const char* name, const char* label, const char* ac
         m_binding.changed(control, i);
         emit runEnabled();
     });
+    // The lists are narrow: a long choice shows whole in the tooltip and in the open list.
+    connect(box, &QComboBox::currentTextChanged, box, &QComboBox::setToolTip);
 }
 
 QComboBox* ParameterPanel::combo(const QString& objectName) const {
@@ -78,6 +81,8 @@ void ParameterPanel::reload() {
         for (const auto& s : l->items)
             box->addItem(QString::fromStdString(s));
         box->setCurrentIndex(l->index);
+        box->setToolTip(box->currentText());
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 16);
     }
     const QSignalBlocker block(m_vbr);
     m_vbr->setChecked(m_binding.model().VBR_CHECK);

@@ -20,11 +20,17 @@ QString boxText(const std::string& text) {
 } // namespace
 
 void QtMessages::show(const std::string& caption, const std::string& text, Kind kind) {
+    showDetailed(caption, text, {}, kind);
+}
+
+void QtMessages::showDetailed(const std::string& caption, const std::string& text, const std::string& detail,
+                              Kind kind) {
     const QMessageBox::Icon icon = kind == Kind::Error     ? QMessageBox::Critical
                                    : kind == Kind::Warning ? QMessageBox::Warning
                                                            : QMessageBox::Information;
     QMessageBox box(icon, QString::fromStdString(caption), boxText(text), QMessageBox::Ok,
                     parentFor(m_parent));
+    if (!detail.empty()) box.setDetailedText(QString::fromStdString(detail));
     box.exec();
 }
 

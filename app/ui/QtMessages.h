@@ -12,6 +12,8 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void show(const std::string& caption, const std::string& text, Kind kind = Kind::Information) override;
+    void showDetailed(const std::string& caption, const std::string& text, const std::string& detail,
+                      Kind kind = Kind::Information) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
 
 private:

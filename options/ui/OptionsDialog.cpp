@@ -245,6 +245,11 @@ void OptionsDialog::ComboBox1Change(int index) {
     m_model.setCompletionAction(index);
 }
 
+void OptionsDialog::selectCompletionAction(int index) {
+    m_completion->setCurrentIndex(index);
+    ComboBox1Change(index);
+}
+
 void OptionsDialog::Button_nowClick() {
     if (m_update) m_update->checkNow();
 }

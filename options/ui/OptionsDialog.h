@@ -40,6 +40,9 @@ public:
     void update_checkClick(bool checked);
     void ComboBox3Change(int index);
     void ComboBox1Change(int index);
+    // The main window's completion menu chose an action: the hidden list follows, and its change
+    // handler reports the choice back as the user's own pick would.
+    void selectCompletionAction(int index);
     void Button_nowClick();
     void RESETALL_BUTTONClick();
     void CANCEL_BUTTONClick();

@@ -2,10 +2,9 @@
 #include "app/ui/MainWindow.h"
 #include "profiles/ui/ProfileBar.h"
 #include "profiles/ui/ProfileMenu.h"
-#include "sources/DVDPlugIn.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,45 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Left to the process's end: destroying it during static destruction would run after the
-// platform is gone.
-QApplication& LeakedApplication() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-class Silent : public Messages {
-public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return true; }
-    std::vector<std::string> shown;
-};
+using window_test::RecordedMessages;
 
 // The main window's chooser: the bar in the output band, the panel over the window; a chosen
 // profile reaches the items, the panel's lists, the import's current profile and the settings.
 TEST(ChooserInWindow, APictureClickedInThePanelChangesItemsPanelAndBar) {
-    LeakedApplication();
+    window_test::Application();
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 1.0, 320, 240));
     test::TempDir dir;
-    const std::string folder = dir.path().string() + "/";
-    fs::create_directory(folder + "Data");
-    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
-    Silent messages;
-    AppOptions o;
-    o.programFolder = folder;
-    o.messages = &messages;
-    static sources::DVDPlugIn plugin; // the tests take the plugin as present
-    o.checks = SystemStartupChecks(folder, plugin);
-    o.checks->dvdPlugin = [] { return true; };
-    o.splash = false;
-    App app(o);
+    RecordedMessages messages;
+    App app(window_test::ProgramFolderOptions(dir, messages));
     ASSERT_TRUE(app.start());
     ui::MainWindow* window = app.mainWindow();
     window->show();

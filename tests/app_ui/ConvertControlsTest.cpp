@@ -5,56 +5,34 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OutputFolderBox.h"
 #include "controls/ImageButton.h"
-#include "sources/DVDPlugIn.h"
+#include "options/ui/OptionsDialog.h"
+#include "options/ui/OptionsPart.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace clipmoth::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    // Desktop notices and the file manager must never reach a real session bus from a test.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/clipmoth-test-bus", 1);
-    // Never destroyed: Qt's own clean-up at exit would run after the test's widgets are gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using window_test::Application;
+using window_test::WaitFor;
 
-class Answers : public Messages {
+// Questions are answered No: nothing opens a folder or ends the program from a test.
+class Answers : public window_test::RecordedMessages {
 public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + "? " + text);
-        return false;
-    }
-    std::vector<std::string> shown;
+    Answers() { answer = false; }
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 class ConvertFromWindow : public ::testing::Test {
 protected:
@@ -71,18 +49,7 @@ protected:
     static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
-        const std::string folder = dir.path().string() + "/";
-        fs::create_directory(folder + "Data");
-        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-        fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
-        AppOptions o;
-        o.programFolder = folder;
-        o.messages = &messages;
-        static sources::DVDPlugIn plugin; // the tests take the plugin as present
-        o.checks = SystemStartupChecks(folder, plugin);
-        o.checks->dvdPlugin = [] { return true; };
-        o.splash = false;
-        app = std::make_unique<App>(o);
+        app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
         ASSERT_TRUE(app->start());
         app->settings().setSound(false);
         window = app->mainWindow();
@@ -171,6 +138,22 @@ TEST_F(ConvertFromWindow, OneFinishedJobAsksInTheSingular) {
     EXPECT_TRUE(fs::exists(app->run().lastOutputFile));
 }
 
+// A job that fails while running: the warning keeps its own text and carries the engine's reason
+// as its detail.
+TEST_F(ConvertFromWindow, AFailedJobsWarningCarriesTheReason) {
+    load("Nokia X1-01", {"one.mp4"});
+    const std::string notAFolder = dir.file("not a folder");
+    std::ofstream(notAFolder) << "a file";
+    window->outputFolder()->setFolder(QString::fromStdString(notAFolder + "/"));
+    convertAndWait();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("Clipmoth: Title " + notAFolder + "/", 0), 0u) << messages.shown[0];
+    EXPECT_TRUE(messages.shown[0].ends_with(" can not be convert, click 'Ok' button continue."))
+        << messages.shown[0];
+    ASSERT_EQ(messages.details.size(), 1u);
+    EXPECT_NE(messages.details[0].find("Not a directory"), std::string::npos) << messages.details[0];
+}
+
 TEST_F(ConvertFromWindow, CancelDuringTwoRunningJobsLeavesNothing) {
     load("Nokia Lumia 920", {"long1.mp4", "long2.mp4"});
     app->settings().setBatchCount(2);
@@ -218,6 +201,15 @@ TEST_F(ConvertFromWindow, CompletionMenuChecksTheChosenAction) {
     EXPECT_EQ(controls->completionAction(), convert::CompletionAction::Exit);
     EXPECT_TRUE(exitItem->isChecked());
     EXPECT_FALSE(controls->completionMenu()->findChild<QAction*>("OpenDestinationFolder1")->isChecked());
+
+    // The options dialog's hidden list holds the same choice, and a change there checks the menu.
+    auto* hidden = app->optionsPart()->dialog().findChild<QComboBox*>("ComboBox1");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->currentIndex(), 1);
+    app->optionsPart()->dialog().ComboBox1Change(5);
+    EXPECT_EQ(controls->completionAction(), convert::CompletionAction::ShutDown);
+    EXPECT_TRUE(controls->completionMenu()->findChild<QAction*>("ShutDown1")->isChecked());
+    EXPECT_FALSE(exitItem->isChecked());
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 // The preview on the main window: the panel on its place, following the current item, closed by
 // the list's changes, and the run's player-stopped flag.
 #include "app/App.h"
-#include "sources/DVDPlugIn.h"
 #include "app/ui/MainLayout.h"
 #include "app/ui/MainWindow.h"
 #include "media/Player.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,56 +19,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& PreviewApplication() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the devices the test's clicks create are freed at exit in an order that
-    // a destroyed application does not survive.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using window_test::RecordedMessages;
 
-class QuietMessages : public Messages {
-public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return true; }
-    std::vector<std::string> shown;
-};
-
-bool Until(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-    }
-    return true;
+bool Until(const std::function<bool()>& done) {
+    return window_test::WaitFor(done, 20000);
 }
 
 TEST(MainWindowPreview, FollowsTheCurrentItemAndClosesWithTheList) {
-    PreviewApplication();
+    window_test::Application();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240));
     ASSERT_TRUE(test::MakeClip(media.file("b.mkv"), 3.0, 640, 360));
     test::TempDir dir;
-    const std::string folder = dir.path().string() + "/";
-    fs::create_directory(folder + "Data");
-    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif"); // the wait window's bar
-    QuietMessages messages;
-    AppOptions o;
-    o.programFolder = folder;
-    o.messages = &messages;
-    static sources::DVDPlugIn plugin; // the tests take the plugin as present
-    o.checks = SystemStartupChecks(folder, plugin);
-    o.checks->dvdPlugin = [] { return true; };
-    o.splash = false;
-    App app(o);
+    RecordedMessages messages;
+    App app(window_test::ProgramFolderOptions(dir, messages));
     ASSERT_TRUE(app.start());
     ui::MainWindow* window = app.mainWindow();
     window->show();

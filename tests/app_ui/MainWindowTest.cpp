@@ -4,56 +4,30 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/WaitWindow.h"
 #include "controls/ImageButton.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/xattr.h>
 
 namespace clipmoth::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One application for every suite of this program, whichever runs first.
-void Application() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-// Records every box and gives a fixed answer.
-class RecordedMessages : public Messages {
-public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + "? " + text);
-        return answer;
-    }
-    std::vector<std::string> shown;
-    bool answer = true;
-};
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+using window_test::Application;
+using window_test::RecordedMessages;
+using window_test::WaitFor;
 
 // A program folder with the shipped catalogue and the DVD plugin.
 class WindowTest : public ::testing::Test {
@@ -70,16 +44,8 @@ protected:
     static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
-        const std::string folder = dir.path().string() + "/";
-        fs::create_directory(folder + "Data");
-        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-        AppOptions o;
-        o.programFolder = folder;
-        o.messages = &messages;
-        fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
-        fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
-        o.splash = false;
-        app = std::make_unique<App>(o);
+        app = std::make_unique<App>(
+            window_test::ProgramFolderOptions(dir, messages, window_test::DvdPlugin::Built));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
     }
@@ -108,6 +74,34 @@ TEST(Startup, AFailureShowsItsCodeAndMakesNoWindow) {
     EXPECT_EQ(messages.shown,
               std::vector<std::string>{"Clipmoth: Initialization failed, please reinstall! Code=002"});
     EXPECT_FALSE(fs::exists(dir.file("Se001.ini")));
+}
+
+// The partial file of a job that died with its process is removed from the output folder at
+// start; a file of the same shape that is not ours stays.
+TEST(Startup, RemovesStalePartialFilesFromTheOutputFolder) {
+    Application();
+    test::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    fs::create_directory(folder + "Data");
+    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
+    const std::string dead = folder + "clip_Output_1.mp4.Ab12Cd.part";
+    const std::string foreign = folder + "download.zip.Xy34Zw.part";
+    for (const auto& f : {dead, foreign}) {
+        std::ofstream(f) << "x";
+        fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    // Marked by a process that is gone.
+    ASSERT_EQ(::setxattr(dead.c_str(), "user.clipmoth.part", "999999999", 9, 0), 0);
+    RecordedMessages messages;
+    AppOptions o;
+    o.programFolder = folder;
+    o.messages = &messages;
+    o.splash = false;
+    App app(o);
+    ASSERT_TRUE(app.start()) << (messages.shown.empty() ? "" : messages.shown[0]);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(foreign));
 }
 
 TEST_F(WindowTest, StartsEmptyCollapsedAndNamed) {

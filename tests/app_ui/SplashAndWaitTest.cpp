@@ -1,5 +1,6 @@
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
@@ -11,12 +12,7 @@ namespace {
 
 class SplashAndWaitTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_app_ui";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { window_test::Application(); }
 };
 
 TEST_F(SplashAndWaitTest, WaitWindowAnimatesTheBuiltBarAndToleratesAMissingOne) {

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -77,13 +81,23 @@ TEST_F(ConvertCommand, MessagesAndExitCodes) {
     auto r = test::Run({cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--set",
                         "videoEncoder=NoSuchEncoder", a});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.errors.find("Cannot do convert, Error: "), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("Please select the files you want to rip!"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("Cannot do convert, Error: Unknown encoder"), std::string::npos) << r.errors;
+    // The window's "nothing to do" box adds nothing after the reason was given.
+    EXPECT_EQ(r.errors.find("Please select the files you want to rip!"), std::string::npos) << r.errors;
     EXPECT_TRUE(filesIn(out).empty());
 
-    // Usage errors of our own flags.
-    const std::vector<std::vector<std::string>> bad = {
-        {"--jobs", "11"}, {"--jobs", "x"}, {"--priority", "6"}, {"--priority", "-1"}, {"--jobs"}};
+    // Usage errors: our own flags, and flag values that name nothing.
+    const std::vector<std::vector<std::string>> bad = {{"--jobs", "11"},
+                                                       {"--jobs", "x"},
+                                                       {"--priority", "6"},
+                                                       {"--priority", "-1"},
+                                                       {"--jobs"},
+                                                       {"--profile", "999"},
+                                                       {"--vbr", "Fast"},
+                                                       {"--norm", "SECAM"},
+                                                       {"--set", "trimStart=soon"},
+                                                       {"--set", "nosuch=1"},
+                                                       {"--panel", "Video_size1=1*1"}};
     for (const auto& flags : bad) {
         std::vector<std::string> argv = {cli(), "convert", "--output-dir", out};
         argv.insert(argv.end(), flags.begin(), flags.end());
@@ -94,53 +108,118 @@ TEST_F(ConvertCommand, MessagesAndExitCodes) {
     EXPECT_TRUE(filesIn(out).empty());
 }
 
+// Every failure says why: the message the window would show, then the engine's reason on the
+// next line; nothing is left in the output folder.
+TEST_F(ConvertCommand, FailuresSayWhy) {
+    const std::string a = dir.file("a.mp4");
+    ASSERT_TRUE(MakeClip(a, 3, 640, 360, 25));
+    const std::string notAFolder = dir.file("not a folder");
+    std::ofstream(notAFolder) << "a file";
+    struct Case {
+        const char* what;
+        std::vector<std::string> flags;
+        std::string message; // the line's start
+        std::string reason;  // part of the next line; empty: no reason line expected
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+    };
+    const std::string warning = "Title ";
+    const Case cases[] = {
+        {"the output folder is a file", {"--output-dir", notAFolder}, warning, "Not a directory"},
+        {"an empty trimmed range",
+         {"--output-dir", out, "--set", "trimStart=1000000", "--set", "trimEnd=1000000"},
+         "Cannot do convert, Error: The trimmed range of a_mp4_Output_1 is empty: it ends where it starts, "
+         "at "
+         "00:00:01.",
+         ""},
+        // The disk fills up while writing: a process may write no more than 100 kB.
+        {"a full disk", {"--output-dir", out}, warning, "File too large", 100 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {cli(), "convert", "--profile", "Nokia Lumia 1520"};
+        argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+        argv.push_back(a);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = c.fileSizeLimit;
+        // Past the limit a write fails with EFBIG instead of ending the process.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const auto r = test::Run(argv);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        std::vector<std::string> lines;
+        std::istringstream in(r.errors);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind(c.message, 0), 0u) << r.errors;
+        if (!c.reason.empty()) {
+            ASSERT_GE(lines.size(), 2u) << r.errors;
+            EXPECT_NE(lines[1].find(c.reason), std::string::npos) << r.errors;
+        }
+        EXPECT_EQ(r.errors.find("Please select the files you want to rip!"), std::string::npos) << r.errors;
+        EXPECT_TRUE(filesIn(out).empty()) << "no partial file";
+    }
+}
+
 // Ctrl-C cancels as the cancel button does: the running jobs stop, their partial files are
-// removed, the exit code says so.
+// removed, the exit code says so. A terminal closing (SIGHUP) or a polite kill (SIGTERM) is
+// handled the same way.
 TEST_F(ConvertCommand, InterruptCancelsTheBatch) {
     const std::string a = dir.file("long1.mp4"), b = dir.file("long2.mp4");
     ASSERT_TRUE(MakeClip(a, 60, 640, 360, 25, true, {"-c:v", "libx264", "-preset", "ultrafast"}));
     ASSERT_TRUE(MakeClip(b, 60, 640, 360, 25, true, {"-c:v", "libx264", "-preset", "ultrafast"}));
 
-    int outPipe[2];
-    ASSERT_EQ(::pipe(outPipe), 0);
-    const std::vector<std::string> argv = {
-        cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b};
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(outPipe[1], 1);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        std::vector<char*> args;
-        for (const auto& s : argv)
-            args.push_back(const_cast<char*>(s.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    // Wait until both jobs report running, then interrupt.
-    std::string output;
-    char buf[4096];
-    bool sent = false;
-    for (;;) {
-        const ssize_t n = ::read(outPipe[0], buf, sizeof buf);
-        if (n <= 0) break;
-        output.append(buf, static_cast<size_t>(n));
-        if (!sent && output.find("job 1/2") != std::string::npos &&
-            output.find("job 2/2") != std::string::npos) {
-            sent = true;
-            ::kill(pid, SIGINT);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        int outPipe[2];
+        ASSERT_EQ(::pipe(outPipe), 0);
+        const std::vector<std::string> argv = {
+            cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, "--jobs", "2", a, b};
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(outPipe[1], 1);
+            ::close(outPipe[0]);
+            ::close(outPipe[1]);
+            std::vector<char*> args;
+            for (const auto& s : argv)
+                args.push_back(const_cast<char*>(s.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
         }
+        ::close(outPipe[1]);
+        // Wait until both jobs report running (their partial files exist), then send the signal.
+        std::string output;
+        char buf[4096];
+        bool sent = false;
+        size_t partsSeen = 0;
+        for (;;) {
+            const ssize_t n = ::read(outPipe[0], buf, sizeof buf);
+            if (n <= 0) break;
+            output.append(buf, static_cast<size_t>(n));
+            if (!sent && output.find("job 1/2") != std::string::npos &&
+                output.find("job 2/2") != std::string::npos) {
+                sent = true;
+                partsSeen = filesIn(out).size();
+                ::kill(pid, signal);
+            }
+        }
+        ::close(outPipe[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(sent) << "the jobs ended before both reported progress:\n" << output;
+        EXPECT_EQ(partsSeen, 2u) << "both jobs were writing";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+        EXPECT_EQ(output.find("finished: "), std::string::npos) << output;
+        EXPECT_TRUE(filesIn(out).empty()) << "partial files are removed";
     }
-    ::close(outPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(sent) << "the jobs ended before both reported progress:\n" << output;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << output;
-    EXPECT_EQ(output.find("finished: "), std::string::npos) << output;
-    EXPECT_TRUE(filesIn(out).empty()) << "partial files are removed";
 }
 
 } // namespace

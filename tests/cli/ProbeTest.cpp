@@ -137,7 +137,27 @@ TEST_F(ProbeCommand, ExitCodeTellsWhetherEveryFileWasAccepted) {
     EXPECT_EQ(test::Run({cli(), "probe", dir->path().string()}).exitCode, 1) << "a folder";
     auto none = test::Run({cli(), "probe"});
     EXPECT_EQ(none.exitCode, 2);
-    EXPECT_NE(none.errors.find("usage: clipmoth-cli probe FILE..."), std::string::npos);
+    EXPECT_NE(none.errors.find("usage: clipmoth-cli probe [--verbose] FILE..."), std::string::npos);
+}
+
+// A damaged file: the libraries' complaints about it reach stderr only with --verbose; what is
+// printed of the file is the same either way.
+TEST_F(ProbeCommand, DecoderChatterOnlyWhenVerbose) {
+    const std::string whole = dir->file("whole.ts"), cut = dir->file("cut.ts");
+    ASSERT_TRUE(MakeClip(whole, 2, 320, 240, 25, false, {"-c:v", "mpeg2video", "-f", "mpegts"}));
+    {
+        // The middle of the stream: it starts inside a picture, without the sequence header.
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 3000u);
+        std::ofstream(cut, std::ios::binary) << bytes.substr(bytes.size() / 3 / 188 * 188 + 100);
+    }
+    const auto quiet = test::Run({cli(), "probe", cut});
+    const auto verbose = test::Run({cli(), "probe", "--verbose", cut});
+    EXPECT_EQ(quiet.errors, "");
+    EXPECT_NE(verbose.errors, "");
+    EXPECT_EQ(quiet.output, verbose.output);
+    EXPECT_EQ(quiet.exitCode, verbose.exitCode);
 }
 
 TEST_F(ProbeCommand, RelativeNamesBecomeFullPaths) {

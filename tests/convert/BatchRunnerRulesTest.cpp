@@ -1,5 +1,6 @@
 // The runner's pure rules: parallel count, remaining-time texts and the whole-batch estimate.
 #include "convert/BatchRunner.h"
+#include "convert/BatchStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,24 @@ TEST(RemainingText, UnknownBeforeTheFirstPositionAndBeyondADay) {
 TEST(StatusText, ElapsedAndRemaining) {
     EXPECT_EQ(StatusText(5000000, 10000000, 3000000), "Elapsed time: 00:00:03   Remaining time: 00:00:03");
     EXPECT_EQ(StatusText(0, 10000000, 1000000), "Elapsed time: 00:00:01   Remaining time: ??:??:??");
+}
+
+// The batch line under the output folder: a batch at 100 percent has nothing left, whatever the
+// estimate still says.
+TEST(BatchStatusText, PercentElapsedAndRemaining) {
+    struct Case {
+        int percent;
+        int64_t elapsedUs, remainingUs;
+        const char* text;
+    } cases[] = {
+        {45, 62'000'000, 40'000'000, "Total: 45%   Elapsed time: 00:01:02   Remaining time: 00:00:40"},
+        {0, 0, -1, "Total: 0%   Elapsed time: 00:00:00   Remaining time: ??:??:??"},
+        {99, 1'000'000, 90'000'000'000, "Total: 99%   Elapsed time: 00:00:01   Remaining time: ??:??:??"},
+        {100, 5'000'000, 3'000'000, "Total: 100%   Elapsed time: 00:00:05   Remaining time: 00:00:00"},
+        {100, 5'000'000, -1, "Total: 100%   Elapsed time: 00:00:05   Remaining time: 00:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchStatusText(c.percent, c.elapsedUs, c.remainingUs), c.text);
 }
 
 TEST(EstimateRemaining, EachJobAtItsOwnSpeedOnTheSlotsItWillGet) {

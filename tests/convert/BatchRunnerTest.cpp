@@ -150,6 +150,9 @@ TEST_F(BatchRunnerTest, AnItemThatCannotBeSubmittedIsReportedAndTheOthersRun) {
         {"input gone", [](sources::TDVDItem& item) { fs::remove(item.sourceName); }, "Title open error: "},
         {"unknown encoder", [](sources::TDVDItem& item) { item.videoEncoder = "NoSuchEncoder"; },
          "Cannot do convert, Error: "},
+        // Not converted from the start point to the end, as an empty range would otherwise be.
+        {"empty trimmed range", [](sources::TDVDItem& item) { item.trimStart = item.trimEnd = 500000; },
+         "Cannot do convert, Error: The trimmed range of "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,7 +332,7 @@ TEST_F(BatchRunnerTest, MergeJoinsTheTrimmedRangesOfAllItems) {
     const std::string out = outputs()[0];
     EXPECT_EQ(runner->lastOutputFile(), out);
     EXPECT_NE(fs::path(out).filename().string().find(list.at(2).outputName), std::string::npos) << out;
-    EXPECT_NEAR(test::FfprobeDuration(out), 1.5 + 1.0 + 2.5, 0.15);
+    EXPECT_NEAR(test::FfprobeDuration(out), 1.5 + 1.0 + 2.5, 0.04);
     EXPECT_EQ(list.at(0).progressPercent, 100);
     EXPECT_EQ(list.at(1).progressPercent, 0);
     EXPECT_EQ(list.at(2).progressPercent, 0);
@@ -387,12 +390,37 @@ TEST_F(BatchRunnerTest, AJobFailingWhileRunningIsWarnedAndTheBatchGoesOn) {
 
     EXPECT_EQ(view.warnings, (std::vector<std::string>{"Title " + blocked +
                                                        " can not be convert, click 'Ok' button continue."}));
+    // The engine's reason comes with it.
+    ASSERT_EQ(view.warningReasons.size(), 1u);
+    EXPECT_NE(view.warningReasons[0].find("already exists"), std::string::npos) << view.warningReasons[0];
     EXPECT_EQ(list.at(0).progressPercent, 100);
     EXPECT_LT(list.at(1).progressPercent, 100);
     EXPECT_EQ(view.completions, (std::vector<int>{1}));
     std::ifstream in(blocked);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "the user's own file");
+}
+
+// A job whose last report reaches its total, while its file is still being closed, shows nothing
+// left to do rather than its last estimate.
+TEST_F(BatchRunnerTest, AJobAtItsEndShowsNoRemainingTime) {
+    addClips({3}, kMp4);
+    makeRunner();
+    runner->run(settings());
+    bool reported = false;
+    pump([&] {
+        auto& item = list.at(0);
+        if (reported || runner->startedJobs().empty() || item.progressPercent >= 100 || item.jobTotalUs <= 0)
+            return;
+        reported = true;
+        runner->tick();
+        ASSERT_EQ(item.statusText.rfind("Elapsed time: ", 0), 0u) << item.statusText;
+        runner->onProgress(0, item.jobTotalUs, item.jobTotalUs);
+        EXPECT_EQ(item.progressPercent, 100);
+        EXPECT_EQ(item.statusText, "Elapsed time: 00:00:01   Remaining time: 00:00:00");
+    });
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(list.at(0).statusText, "");
 }
 
 // DVD titles open at the first chapter from which a frame decodes.

@@ -439,13 +439,12 @@ TEST_F(RealWorldFiles, MergeOfAnyMixFillsTheFrame) {
     auto a = test::ProbeEntries(out, "a:0");
     EXPECT_EQ(v["width"], "800");
     EXPECT_EQ(v["height"], "480");
-    // The trims together (1 s, 2 s and the AVI's 2.067 s), each part rounded to whole pictures
-    // of the output's 15 fps (the last file's rate): at most two a part.
+    // The trims together (1 s, 2 s and the AVI's 2.067 s), within one picture of the output's
+    // 15 fps (the last file's rate).
     const double video = std::atof(v["duration"].c_str());
     const double trims = 1.0 + 2.0 + 2.066667;
-    EXPECT_GE(video, trims - 0.01);
-    EXPECT_LE(video, trims + 3 * 2 / 15.0 + 0.01);
-    EXPECT_NEAR(std::atof(a["duration"].c_str()), video, 0.06);
+    EXPECT_NEAR(video, trims, 1 / 15.0 + 0.001);
+    EXPECT_NEAR(std::atof(a["duration"].c_str()), trims, 1 / 15.0 + 0.001);
     // Every part reaches well out to the sides (a part drawn as a small box in the middle does
     // not); only the wide part has bars above and below.
     for (double at : {0.5, 2.0, 4.0}) {

@@ -11,6 +11,7 @@ class RecordingView : public RunnerView {
 public:
     std::vector<std::string> messages;
     std::vector<std::string> warnings;
+    std::vector<std::string> warningReasons;
     std::vector<int> completions;
     std::vector<int> acceptedTasks;
     std::vector<std::string> finishedFiles;
@@ -32,7 +33,10 @@ public:
     void setProgressTimer(bool on) override { timerOn = on; }
     void repaintList() override { ++repaints; }
     void showMessage(const std::string& text) override { messages.push_back(text); }
-    void showWarning(const std::string& text) override { warnings.push_back(text); }
+    void showWarning(const std::string& text, const std::string& reason) override {
+        warnings.push_back(text);
+        warningReasons.push_back(reason);
+    }
     void jobAccepted(int task, const sources::TDVDItem&) override { acceptedTasks.push_back(task); }
     void jobFinished(int, int itemIndex, const std::string& outputFile) override {
         finishedRows.push_back(itemIndex);

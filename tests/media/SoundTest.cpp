@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,20 @@ TEST(SoundTest, NoSoundDeviceIsSilentNotAnError) {
     SoundPlayer player;
     EXPECT_TRUE(player.play(kWav).ok());
     EXPECT_FALSE(player.audible());
+}
+
+// A running sound device must leave termination to the process: `kill` ends the program.
+TEST(SoundTest, TerminationSignalsKeepTheirDefaultAction) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (int sig : {SIGTERM, SIGINT})
+        std::signal(sig, SIG_DFL); // as a program started from a desktop has them
+    SoundPlayer player;
+    ASSERT_TRUE(player.play(kWav).ok());
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+    }
 }
 
 TEST(SoundTest, UnreadableFileIsAnError) {

@@ -3,6 +3,8 @@
 #include "tests/media/TranscoderTestSupport.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -276,11 +278,11 @@ TEST_F(TranscoderTasksTest, JoinRunsTheInputsOneAfterAnother) {
     EXPECT_EQ(run.error(), "Cannot join more than one output file.");
     ASSERT_TRUE(run.runAll(1));
     ASSERT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
-    // Three trimmed seconds, each input within a frame of its length; sound and picture end together.
+    // Three trimmed seconds, to the frame; sound and picture end together.
     const double video = std::atof(ProbeEntries(joined, "v:0")["duration"].c_str());
     const double audio = std::atof(ProbeEntries(joined, "a:0")["duration"].c_str());
-    EXPECT_NEAR(video, 3.0, 3 * 0.04 + 0.01);
-    EXPECT_NEAR(audio, video, 0.05);
+    EXPECT_NEAR(video, 3.0, 0.04);
+    EXPECT_NEAR(audio, 3.0, 0.04);
     const auto* progress = &run.log.front();
     EXPECT_NEAR(progress->total, 3000000, 1000);
 }
@@ -323,8 +325,8 @@ TEST_F(TranscoderTasksTest, JoinAnyMixOfSizesRatesAndSound) {
     EXPECT_EQ(a["channels"], "2");
     // As long as the trims together; sound and picture end together.
     const double video = std::atof(v["duration"].c_str());
-    EXPECT_NEAR(video, 3.5, 3 * 0.04 + 0.01);
-    EXPECT_NEAR(std::atof(a["duration"].c_str()), video, 0.06);
+    EXPECT_NEAR(video, 3.5, 0.04);
+    EXPECT_NEAR(std::atof(a["duration"].c_str()), 3.5, 0.04);
     // Each part fills the frame: the wide one has bars only above and below, the others none.
     for (double at : {0.5, 1.75, 3.0}) {
         const auto left = MeanColourOf(joined, at, "crop=8:40:0:100");
@@ -336,6 +338,79 @@ TEST_F(TranscoderTasksTest, JoinAnyMixOfSizesRatesAndSound) {
     EXPECT_GT(AudioRmsBetween(joined, 0.1, 0.9), 1000);
     EXPECT_LT(AudioRmsBetween(joined, 1.1, 2.4), 1);
     EXPECT_GT(AudioRmsBetween(joined, 2.6, 3.4), 1000);
+}
+
+// Each joined part lasts its range to the frame, whatever its size, rate and sound: three plain
+// colours (white, grey, black) of three sizes and rates, the middle one silent, each counted frame
+// by frame in the merged file.
+TEST_F(TranscoderTasksTest, JoinedPartsLastTheirRangesToTheFrame) {
+    struct Part {
+        const char* name;
+        const char* colour;
+        const char* size;
+        int fps;
+        bool sound;
+        double from, length;
+        int luma; // video range
+    };
+    const Part parts[] = {{"white.mp4", "white", "640x360", 30, true, 0.5, 1.2, 235},
+                          {"grey.mp4", "0x808080", "320x240", 25, false, 0, 1.5, 126},
+                          {"black.mkv", "black", "176x144", 15, true, 0.3, 1.0, 16}};
+    TranscoderRun run;
+    int t = -1;
+    for (const Part& p : parts) {
+        const std::string file = out(p.name);
+        std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                         std::string("color=c=") + p.colour + ":s=" + p.size +
+                                             ":r=" + std::to_string(p.fps) + ":d=3"};
+        if (p.sound)
+            args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3"});
+        args.insert(args.end(), {"-pix_fmt", "yuv420p", file});
+        ASSERT_TRUE(Ffmpeg(args)) << p.name;
+        char range[64];
+        std::snprintf(range, sizeof range, " -ss %g -t %g -vf \"scale=320:240\"", p.from, p.length);
+        if (t < 0)
+            t = run.transcoder.AddTask(file, {file, range});
+        else
+            ASSERT_GE(run.transcoder.AddInput(t, file, {file, range}), 0) << run.error();
+        ASSERT_EQ(t, 0) << run.error();
+    }
+    const std::string joined = out("parts.mp4");
+    media::OutputOptions o;
+    o.fileName = joined;
+    o.options = " -b:v 300k -b:a 96k -ac 2 -ar 44100 -r 25 -c:v libx264 -c:a aac -map 0:v -map 0:a:0 -vf "
+                "\"scale=320:240\"";
+    o.join = true;
+    ASSERT_GE(run.transcoder.SetOutput(t, joined, o), 0) << run.error();
+    ASSERT_TRUE(run.runAll(1));
+    ASSERT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
+
+    // Frames of each colour, in order, as many as the range holds at 25 fps (within one).
+    const auto lumas = FrameLumas(joined);
+    size_t at = 0;
+    double start = 0;
+    for (const Part& p : parts) {
+        int count = 0;
+        while (at < lumas.size() && std::abs(lumas[at] - p.luma) < 12) {
+            ++count;
+            ++at;
+        }
+        // The part's frames are those starting inside its place on the timeline.
+        const int expected = static_cast<int>(std::ceil((start + p.length) * 25 - 1e-9)) -
+                             static_cast<int>(std::ceil(start * 25 - 1e-9));
+        EXPECT_NEAR(count, expected, 1) << p.name;
+        start += p.length;
+    }
+    EXPECT_EQ(at, lumas.size()) << "a frame of another colour at " << at;
+    auto v = ProbeEntries(joined, "v:0");
+    const double video = std::atof(v["duration"].c_str());
+    EXPECT_NEAR(video, 3.7, 0.04);
+    EXPECT_NEAR(std::atof(ProbeEntries(joined, "a:0")["duration"].c_str()), 3.7, 0.04);
+    EXPECT_NEAR(FfprobeDuration(joined), 3.7, 0.04);
+    // Silence exactly where the grey part plays, from 1.2 s to 2.7 s.
+    EXPECT_GT(AudioRmsBetween(joined, 1.1, 1.18), 1000);
+    EXPECT_LT(AudioRmsBetween(joined, 1.23, 2.67), 1);
+    EXPECT_GT(AudioRmsBetween(joined, 2.72, 2.8), 1000);
 }
 
 } // namespace

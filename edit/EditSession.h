@@ -1,0 +1,274 @@
+#pragma once
+// The edit dialog's logic: the item it works on (always the source list's current item), the
+// decoder reading it, the working frame and the "before" and "after" pictures, the timeline with
+// its markers and trim, playback, the crop selection and the twelve effect values with the two
+// mirror switches. The dialog window shows what this says through EditView and forwards the
+// person's actions; its timers call back here. Trim and crop go into the item as soon as they
+// change; the effect values when the dialog closes or switches items. Every write tells the
+// list (notifyChanged), so its view repaints the row.
+//
+//   EditSession session(context);   // once, at start-up
+//   session.setView(&dialog);
+//   session.open();                 // the dialog is shown
+//   ... session.playClicked(); session.markerMoved(...); session.setEffect(i, v); ...
+//   session.close();                // the dialog closes
+//
+// Thread: the interface thread. Decoding runs here, one picture at a time, under the view's busy
+// state when an item is opened.
+#include "common/Image.h"
+#include "edit/EditGeometry.h"
+#include "edit/Effects.h"
+#include "edit/FastBMP.h"
+#include "edit/OldFilm.h"
+#include "media/Prober.h"
+#include "sources/DVDItem.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace clipmoth::edit {
+
+inline constexpr int kPlayTickMs = 33;  // Timer1
+inline constexpr int kSeekTickMs = 500; // Timer_SEEK
+inline constexpr int kStripSlot = 74;   // pixels per item in the thumbnail strip
+// The two previews' control sizes.
+inline constexpr int kBeforeWidth = 362, kBeforeHeight = 227;
+inline constexpr int kAfterWidth = 365, kAfterHeight = 227;
+
+inline constexpr const char* kTooShort = "The title less than 1 second, can not be edit and play.";
+inline constexpr const char* kLoadFailed = "Title loading failed.";
+inline constexpr const char* kSeeking = "Seeking please wait...";
+
+// What changed, for the view to show again.
+enum EditPart : unsigned {
+    kPartPictures = 1u << 0, // before and after
+    kPartTimeline = 1u << 1, // markers, bar, progress
+    kPartTexts = 1u << 2,    // cut length, start/end edits, position, total
+    kPartPlayback = 1u << 3, // Play/Pause, Stop, start/end buttons
+    kPartEffects = 1u << 4,  // sliders, numeric edits, mirror switches
+    kPartCrop = 1u << 5,     // selection, crop edits and their maxima, the page shown
+    kPartStrip = 1u << 6,    // the thumbnail strip
+    kPartAll = 0x7f,
+};
+
+class EditView {
+public:
+    virtual ~EditView() = default;
+    // Reads the session's state for the parts named.
+    virtual void refresh(unsigned parts) = 0;
+    // A message box with an OK button.
+    virtual void showMessage(const std::string& text) = 0;
+    virtual void enterBusy() = 0;
+    virtual void leaveBusy() = 0;
+    virtual void startPlayTimer(int ms) = 0;
+    virtual void stopPlayTimer() = 0;
+    virtual void startSeekTimer(int ms) = 0;
+    virtual void stopSeekTimer() = 0;
+    // "Seeking please wait..." over both previews until the next picture.
+    virtual void showSeeking() = 0;
+};
+
+struct EditContext {
+    sources::SourceList& list;
+    // The DVD source chosen (the run-wide value); read when a DVD title is opened.
+    const std::string* dvdSourcePath = nullptr;
+    // The old-film texture clip; empty: old film without texture.
+    std::string texturePath;
+    // A monotonic clock in µs for playback; null: the steady clock.
+    std::function<int64_t()> clockUs;
+};
+
+enum class Marker { Start, End };
+enum class PlayState { Stopped, Playing, Paused };
+
+class EditSession {
+public:
+    explicit EditSession(EditContext context);
+    ~EditSession();
+    EditSession(const EditSession&) = delete;
+    EditSession& operator=(const EditSession&) = delete;
+
+    void setView(EditView* view) { m_view = view; }
+    // Told when the mirror switches change (the conversion's frame hook follows them).
+    void setMirrorObserver(std::function<void(MirrorSwitches)> observer) {
+        m_mirrorObserver = std::move(observer);
+    }
+
+    // The old-film state the preview and the conversion share.
+    OldFilm& oldFilm() { return m_oldFilm; }
+    // Opens the texture clip; false when it cannot be read.
+    bool openTexture();
+
+    // ---- the dialog as a whole ----
+    // The dialog is shown: opens the list's current item (the first when the index is outside).
+    void open();
+    // The dialog closes: playback stops and the effect values go into the item.
+    void close();
+    bool isOpen() const { return m_open; }
+    // The thumbnail strip was clicked at x (strip pixels).
+    void stripClicked(int x);
+    // ZebButton3: every edit of the item back to none.
+    void reset();
+
+    // ---- timeline ----
+    void markerPressed(Marker marker, int screenX);
+    void markerMoved(int screenX);
+    void markerReleased();
+    bool markerDragging() const { return m_dragging; }
+    // Edit1 / Edit2 typed by the person.
+    void startTextEdited(const std::string& text);
+    void endTextEdited(const std::string& text);
+    void startButtonClicked(); // the start at the shown position
+    void endButtonClicked();
+    void playClicked();
+    void pauseClicked();
+    void stopClicked();
+    void playTick();       // Timer1
+    void seekTimerFired(); // Timer_SEEK
+    // Left/Right when paused or stopped: one frame back or on.
+    void stepFrame(int direction);
+
+    // ---- crop ----
+    void chooseCropPage();
+    void chooseEffectPage();
+    bool cropPageActive() const { return m_cropPage; }
+    // The selection was moved or resized (control pixels of the "before" picture).
+    void selectionChanged(const RectF& selection);
+    // A crop edge typed into its edit.
+    void cropEdgeTyped(CropEdge edge, int value);
+    // Width or height typed: stores the crop as the edits show it.
+    void cropSizeTyped(int width, int height);
+    void cropRestoreClicked();
+
+    // ---- effects ----
+    // The value of effect i (EffectSettings() order) set by a slider or its numeric edit; the
+    // value is clamped to the setting's range.
+    void setEffect(int index, int value);
+    int effect(int index) const;
+    // A slider is being dragged: large pictures preview on a smaller copy until it is let go.
+    void setSliderDragging(bool dragging);
+    // The after pane's size in device pixels: a dragged slider's preview is made at this size.
+    void setDragPreviewSize(int width, int height);
+    int dragPreviewWidth() const { return m_dragW; }
+    int dragPreviewHeight() const { return m_dragH; }
+    void setMirror(MirrorSwitches switches); // at most one of the two down
+    MirrorSwitches mirror() const { return m_mirror; }
+    const EffectValues& effects() const { return m_values; }
+
+    // ---- what the view shows ----
+    const TFastBMP& workingFrame() const { return m_frame; }
+    const TFastBMP& afterPicture() const { return m_after; }
+    bool afterIsDragPreview() const { return m_afterShrunk; }
+    int startLeft() const { return m_startLeft; }
+    int endLeft() const { return m_endLeft; }
+    int barLeft() const { return timeline::BarLeft(m_startLeft); }
+    int barWidth() const { return timeline::BarWidth(m_startLeft, m_endLeft); }
+    bool progressVisible() const { return m_progressVisible; }
+    int progressLeft() const { return m_progressLeft; }
+    int progressWidth() const { return m_progressWidth; }
+    std::string cutLengthText() const;
+    const std::string& startText() const { return m_startText; }
+    const std::string& endText() const { return m_endText; }
+    bool startTextValid() const { return m_startValid; }
+    bool endTextValid() const { return m_endValid; }
+    std::string positionText() const;
+    std::string totalText() const;
+    PlayState playState() const { return m_play; }
+    bool startButtonEnabled() const { return m_startButton; }
+    bool endButtonEnabled() const { return m_endButton; }
+    int64_t positionUs() const { return m_positionUs; }
+    int64_t workingStart() const { return m_start; }
+    int64_t workingEnd() const { return m_end; }
+    int64_t durationUs() const { return m_duration; }
+    const DisplayGeometry& displayGeometry() const { return m_geometry; }
+    const RectF& selection() const { return m_selection; }
+    bool selectionVisible() const { return m_cropPage; }
+    // The crop edits: Left, Top, Right, Bottom (clamped to the frame), Width, Height.
+    const CropRect& cropEdits() const { return m_cropEdits; }
+    int frameWidth() const { return m_frame.width; }
+    int frameHeight() const { return m_frame.height; }
+    bool hasPicture() const { return !m_frame.empty(); }
+    sources::TDVDItem* item();
+    const sources::SourceList& list() const { return m_ctx.list; }
+    int itemCount() const { return m_ctx.list.count(); }
+    int currentIndex() const { return m_ctx.list.currentIndex(); }
+    bool busy() const { return m_busy; }
+
+    // The whole seconds a duration rounds to (halves to even).
+    static int64_t RoundedSeconds(int64_t us);
+    // An item's duration: a DVD title's from its title block, a file's durationUs.
+    static int64_t ItemDuration(const sources::TDVDItem& item, bool dvd);
+
+private:
+    void tell(unsigned parts);
+    bool openDecoder(const sources::TDVDItem& item);
+    void loadItemValues(); // sliders, trims, labels, markers
+    void showFirstPicture();
+    void storeEffects();
+    void placeMarkers();
+    bool seekAndShow(int64_t targetUs);
+    void takePicture(); // the decoder's picture into the working frame
+    void refreshAfter();
+    void applyStartRule();
+    void storeStart(int64_t us);
+    void storeEnd(int64_t us);
+    void setupCropGeometry();
+    void placeSelection(const RectF& selection);
+    void storeCrop(bool force);
+    void stopPlayback(bool seekBack);
+    void itemChanged();
+    int64_t now() const;
+    int64_t frameIntervalUs() const;
+
+    EditContext m_ctx;
+    EditView* m_view = nullptr;
+    std::function<void(MirrorSwitches)> m_mirrorObserver;
+    media::Prober m_decoder; // VIEW_AVProbe
+    OldFilm m_oldFilm;
+    bool m_textureTried = false;
+    sources::ItemId m_itemId = 0;
+    bool m_open = false;
+    bool m_hasVideo = false;
+
+    TFastBMP m_frame; // the full-size picture at the decoder's position
+    TFastBMP m_after;
+    bool m_afterShrunk = false;
+    bool m_busy = false; // set while the after picture is made
+    bool m_sliderDragging = false;
+    int m_dragW = kAfterWidth, m_dragH = kAfterHeight;
+
+    int64_t m_duration = 0;
+    int64_t m_start = 0, m_end = 0; // working trim, µs
+    int64_t m_positionUs = 0;
+    int m_startLeft = timeline::kMarkerOffset;
+    int m_endLeft = timeline::kLastLeft;
+    bool m_progressVisible = false;
+    int m_progressLeft = 0, m_progressWidth = 0;
+    std::string m_startText = "00:00:00", m_endText = "00:00:00";
+    bool m_startValid = true, m_endValid = true;
+
+    bool m_dragging = false;
+    Marker m_dragMarker = Marker::Start;
+    int m_lastX = 0;     // the cursor's screen x at the press
+    int m_pressLeft = 0; // the marker's left at the press
+    int64_t m_seekTarget = 0;
+    int m_seekTicks = 0;
+
+    PlayState m_play = PlayState::Stopped;
+    bool m_startButton = false, m_endButton = false;
+    int64_t m_playClockStart = 0, m_playFrom = 0;
+
+    bool m_cropPage = false;
+    DisplayGeometry m_geometry;
+    RectF m_selection;
+    CropRect m_cropRaw;   // unclamped, frame pixels
+    CropRect m_cropEdits; // as the edits show them
+    bool m_cropShown = false;
+
+    EffectValues m_values;
+    MirrorSwitches m_mirror;
+};
+
+} // namespace clipmoth::edit

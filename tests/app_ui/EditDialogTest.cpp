@@ -1,0 +1,211 @@
+// The edit dialog in the program: shown from Edit_button with the main window stepping aside,
+// its controls by name, the strip refusing a short item, keys, sliders and their edits, the crop
+// drawn with the rubber band, and closing with the values in the item.
+#include "edit/ui/EditDialog.h"
+#include "app/App.h"
+#include "app/ui/MainWindow.h"
+#include "edit/EditSession.h"
+#include "edit/ui/EditWidgets.h"
+#include "sources/DVDPlugIn.h"
+#include "tests/support/TestMedia.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace clipmoth::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& EditApplication() {
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv); // kept to the end, as the other tests do
+    return *app;
+}
+
+class QuietMessages : public Messages {
+public:
+    void show(const std::string&, const std::string& text, Kind) override { shown.push_back(text); }
+    bool askYesNo(const std::string&, const std::string&) override { return true; }
+    std::vector<std::string> shown;
+};
+
+bool Until(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
+    EditApplication();
+    test::TempDir media;
+    ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240, 25, false));
+    ASSERT_TRUE(test::MakeClip(media.file("b.mp4"), 0.4, 320, 240, 25, false));
+    ASSERT_TRUE(test::MakeClip(media.file("c.mp4"), 3.0, 320, 240, 25, false));
+    test::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    fs::create_directory(folder + "Data");
+    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
+    QuietMessages messages;
+    AppOptions o;
+    o.programFolder = folder;
+    o.messages = &messages;
+    static sources::DVDPlugIn plugin;
+    o.checks = SystemStartupChecks(folder, plugin);
+    o.checks->dvdPlugin = [] { return true; };
+    o.splash = false;
+    App app(o);
+    ASSERT_TRUE(app.start());
+    ui::MainWindow* window = app.mainWindow();
+    window->show();
+    ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4")),
+                                     QString::fromStdString(media.file("b.mp4")),
+                                     QString::fromStdString(media.file("c.mp4"))}));
+    ASSERT_TRUE(Until([&] { return app.list().count() == 3 && !window->importing(); }));
+    app.list().setCurrentIndex(0);
+
+    // Edit_button: the window steps aside, the dialog opens the current item.
+    auto* dialog = app.editDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    QWidget* editButton = window->findChild<QWidget*>("Edit_button");
+    ASSERT_TRUE(editButton->isEnabled());
+    QTest::mouseClick(editButton, Qt::LeftButton);
+    edit::EditSession& session = dialog->session();
+    ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->size(), QSize(750, 608));
+
+    for (const char* name : {"Image32",
+                             "Image",
+                             "file_samll_bmp",
+                             "ZebButton_start",
+                             "ZebButoon_end",
+                             "Image_clip",
+                             "Image_play",
+                             "Edit1",
+                             "Edit2",
+                             "Play_Button",
+                             "pause_button",
+                             "stop_button",
+                             "start_button",
+                             "end_button",
+                             "EFFECT_PAGE",
+                             "SpeedButton1",
+                             "SpeedButton2",
+                             "ZebButton3",
+                             "ZebButton1",
+                             "sys_max",
+                             "NEdit1",
+                             "NEdit2",
+                             "NEdit3",
+                             "NEdit4",
+                             "nedit_x",
+                             "nedit_y",
+                             "bsSkinButton6",
+                             "bsSkinSlider1",
+                             "bsSkinSlider12",
+                             "bsSkinNumericEdit1",
+                             "bsSkinNumericEdit2",
+                             "edit12"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = dialog->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->accessibleName().isEmpty());
+    }
+    QWidget* startMarker = dialog->findChild<QWidget*>("ZebButton_start");
+    QWidget* endMarker = dialog->findChild<QWidget*>("ZebButoon_end");
+    EXPECT_EQ(startMarker->pos(), QPoint(11, 386));
+    EXPECT_EQ(endMarker->pos(), QPoint(714, 386));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("Edit2")->text(), "00:00:02");
+
+    // The 0.4 s item in the strip is refused; the first stays current.
+    QWidget* strip = dialog->findChild<QWidget*>("file_samll_bmp");
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(edit::kStripSlot + 30, 20));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{edit::kTooShort});
+    EXPECT_EQ(app.list().currentIndex(), 0);
+
+    // The start marker dragged with the mouse.
+    QTest::mousePress(startMarker, Qt::LeftButton, {}, QPoint(5, 8));
+    QTest::mouseMove(startMarker, QPoint(105, 8));
+    QTest::mouseRelease(startMarker, Qt::LeftButton, {}, QPoint(105, 8));
+    EXPECT_EQ(startMarker->pos(), QPoint(111, 386));
+    EXPECT_EQ(app.list().at(0).trimStart, edit::timeline::TimeAtLeft(111, session.durationUs()));
+
+    // Keys (the dialog is the active window): a few pictures on, then O sets the end there.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog, Qt::Key_Right);
+    QTest::keyClick(dialog, Qt::Key_Right);
+    const int64_t shown = session.positionUs();
+    EXPECT_GT(shown, app.list().at(0).trimStart);
+    QTest::keyClick(dialog, Qt::Key_O);
+    EXPECT_EQ(app.list().at(0).trimEnd, shown);
+    QTest::keyClick(dialog, Qt::Key_Left);
+    EXPECT_LT(session.positionUs(), shown);
+    QTest::keyClick(dialog, Qt::Key_I);
+    EXPECT_EQ(app.list().at(0).trimStart, session.positionUs());
+    QTest::keyClick(dialog, Qt::Key_Space);
+    EXPECT_EQ(session.playState(), edit::PlayState::Playing);
+    QTest::keyClick(dialog, Qt::Key_Space);
+    EXPECT_EQ(session.playState(), edit::PlayState::Paused);
+
+    // A slider and its edit in step; 50 typed into Mosaic stops at 30.
+    auto* brightness = dialog->findChild<QSlider*>("bsSkinSlider1");
+    const QImage before = dialog->findChild<edit::ui::PicturePane*>("Image")->shown();
+    brightness->setValue(40);
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("bsSkinNumericEdit1")->value(), 40);
+    EXPECT_EQ(session.effect(0), 40);
+    EXPECT_NE(dialog->findChild<edit::ui::PicturePane*>("Image")->shown(), before);
+    dialog->findChild<QSpinBox*>("bsSkinNumericEdit2")->setValue(50);
+    EXPECT_EQ(dialog->findChild<QSlider*>("bsSkinSlider2")->value(), 30);
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("bsSkinNumericEdit2")->value(), 30);
+    dialog->findChild<QSlider*>("bsSkinSlider2")->setValue(0);
+
+    // The crop page: the rubber band's bottom-right handle dragged up and left.
+    QTest::mouseClick(dialog->findChild<QWidget*>("crop_tab"), Qt::LeftButton);
+    ASSERT_TRUE(session.cropPageActive());
+    auto* band = dialog->findChild<edit::ui::SelectionLayer*>("crop_selection");
+    ASSERT_TRUE(band->isVisible());
+    const edit::RectF sel = band->selection();
+    const QPoint corner(int(sel.right) - 1, int(sel.bottom) - 1);
+    QTest::mousePress(band, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(band, corner - QPoint(60, 40));
+    QTest::mouseRelease(band, Qt::LeftButton, {}, corner - QPoint(60, 40));
+    const sources::TDVDItem& item = app.list().at(0);
+    EXPECT_TRUE(item.cropActive);
+    EXPECT_EQ(item.cropLeft, 0);
+    EXPECT_EQ(item.cropTop, 0);
+    EXPECT_NEAR(item.cropRight, 320 - 60 * session.displayGeometry().scaleX, 2);
+    EXPECT_NEAR(item.cropBottom, 240 - 40 * session.displayGeometry().scaleY, 2);
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("NEdit2")->value(), item.cropRight);
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("nedit_y")->value(), item.cropBottom - item.cropTop);
+    // The after picture shows the cropped part at its own size.
+    EXPECT_EQ(session.afterPicture().width, item.cropRight);
+
+    // Closing writes the sliders into the item; the window comes back.
+    QTest::mouseClick(dialog->findChild<QWidget*>("ZebButton1"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return !dialog->isVisible() && window->isVisible(); }));
+    EXPECT_EQ(app.list().at(0).brightness, 40);
+    EXPECT_EQ(app.list().at(0).mosaic, 0);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+} // namespace
+} // namespace clipmoth::app

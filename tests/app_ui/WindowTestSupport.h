@@ -1,0 +1,95 @@
+#pragma once
+// What the window tests share: one application for the whole program, a message recorder that
+// answers questions, waiting on the event loop, and a program folder to start the window from.
+#include "app/App.h"
+#include "app/core/Messages.h"
+#include "sources/DVDPlugIn.h"
+#include "tests/support/TestMedia.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clipmoth::app::window_test {
+
+// Never destroyed: Qt's own clean-up at exit would run after the tests' widgets and the devices
+// their clicks create are gone. Desktop notices and the file manager never reach a real session
+// bus from a test.
+inline QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char* argv[] = {name, nullptr};
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/clipmoth-test-bus", 1);
+    static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                        : new QApplication(argc, argv);
+    return *app;
+}
+
+// Records every box ("caption: text", questions as "caption? text") and gives a fixed answer.
+class RecordedMessages : public Messages {
+public:
+    void show(const std::string& caption, const std::string& text, Kind) override {
+        shown.push_back(caption + ": " + text);
+    }
+    // The box's own text goes to `shown`, its detail to `details`.
+    void showDetailed(const std::string& caption, const std::string& text, const std::string& detail,
+                      Kind kind) override {
+        show(caption, text, kind);
+        details.push_back(detail);
+    }
+    bool askYesNo(const std::string& caption, const std::string& text) override {
+        shown.push_back(caption + "? " + text);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    std::vector<std::string> details; // of the boxes that have one
+    bool answer = true;
+};
+
+// Runs the event loop until `done` or the time is up.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+enum class DvdPlugin {
+    Built,   // the built plugin is copied into the program folder and loaded as the program does
+    Assumed, // the start-up check takes it as present; nothing is loaded
+};
+
+// A program folder in `dir` with the shipped catalogue and the wait window's bar, and the options
+// of a start without the splash.
+inline AppOptions ProgramFolderOptions(const test::TempDir& dir, Messages& messages,
+                                       DvdPlugin plugin = DvdPlugin::Assumed) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir.path().string() + "/";
+    fs::create_directory(folder + "Data");
+    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
+    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
+    AppOptions o;
+    o.programFolder = folder;
+    o.messages = &messages;
+    o.splash = false;
+    if (plugin == DvdPlugin::Built) {
+        fs::copy_file(test::ProgramDir() + "/Data/libdvddec.so", folder + "Data/libdvddec.so");
+    } else {
+        static sources::DVDPlugIn assumed;
+        o.checks = SystemStartupChecks(folder, assumed);
+        o.checks->dvdPlugin = [] { return true; };
+    }
+    return o;
+}
+
+} // namespace clipmoth::app::window_test

@@ -1,0 +1,389 @@
+// The edit dialog's logic on clips made by the ffmpeg program: opening and switching items,
+// the timeline and its markers, the time edits, the after picture against ProcessFrame, the
+// preview while a slider is dragged, reset, and a trim and a crop that convert as shown.
+#include "edit/EditSession.h"
+
+#include "common/TextFormat.h"
+#include "convert/ConversionSession.h"
+#include "edit/EffectTable.h"
+#include "edit/FrameEffects.h"
+#include "media/EventQueue.h"
+#include "media/Prober.h"
+#include "profiles/ApplyProfile.h"
+#include "sources/FileImport.h"
+#include "tests/convert/RecordingView.h"
+#include "tests/support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+namespace clipmoth::edit {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeView : public EditView {
+public:
+    void refresh(unsigned parts) override { refreshed |= parts; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    void enterBusy() override { ++busyDepth, ++busyTimes; }
+    void leaveBusy() override { --busyDepth; }
+    void startPlayTimer(int ms) override { playTimer = ms; }
+    void stopPlayTimer() override { playTimer = 0; }
+    void startSeekTimer(int ms) override { seekTimer = ms; }
+    void stopSeekTimer() override { seekTimer = 0; }
+    void showSeeking() override { ++seekingShown; }
+
+    unsigned refreshed = 0;
+    std::vector<std::string> messages;
+    int busyDepth = 0, busyTimes = 0;
+    int playTimer = 0, seekTimer = 0;
+    int seekingShown = 0;
+};
+
+bool SameBitmap(const TFastBMP& a, const TFastBMP& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.rows[size_t(y)], b.rows[size_t(y)], size_t(3 * a.width)) != 0) return false;
+    return true;
+}
+
+class EditSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto loaded = profiles::Catalogue::load(test::SourceDir() + "tests/convert/fixtures/runner.dat");
+        ASSERT_TRUE(loaded.ok()) << loaded.error().full();
+        catalogue = std::move(*loaded);
+        session.setView(&view);
+    }
+
+    // Clips of these lengths (seconds) of testsrc2, imported as the window imports them.
+    void addClips(const std::vector<double>& seconds, int width = 320, int height = 240) {
+        std::vector<std::string> paths;
+        for (double s : seconds) {
+            const std::string path = dir.file("clip" + std::to_string(list.count() + paths.size()) + ".mp4");
+            ASSERT_TRUE(test::MakeClip(path, s, width, height, 25, false,
+                                       {"-c:v", "libx264", "-preset", "ultrafast"}));
+            paths.push_back(path);
+        }
+        import(paths);
+    }
+    void import(const std::vector<std::string>& paths) {
+        sources::ImportOptions options;
+        options.prepareItem = [&](sources::TDVDItem& item) {
+            profiles::ApplyProfileToItem(catalogue.at(0), 0, item, false);
+        };
+        ASSERT_EQ(sources::ImportFiles(paths, list, options).added, static_cast<int>(paths.size()));
+        list.setCurrentIndex(0);
+    }
+
+    test::TempDir dir;
+    sources::SourceList list;
+    profiles::Catalogue catalogue;
+    FakeView view;
+    EditSession session{EditContext{list, nullptr, {}, {}}};
+};
+
+TEST_F(EditSessionTest, OpensTheCurrentItemAtTheStartRule) {
+    addClips({3});
+    list.setCurrentIndex(5); // outside: the first item is opened
+    session.open();
+    ASSERT_TRUE(session.hasPicture());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(view.busyDepth, 0);
+    EXPECT_GE(view.busyTimes, 1);
+    EXPECT_EQ(session.frameWidth(), 320);
+    EXPECT_EQ(session.frameHeight(), 240);
+    // A start of 0 shows the picture at 0.2 s; the item keeps 0.
+    EXPECT_NEAR(double(session.positionUs()), 200000.0, 40000.0);
+    EXPECT_EQ(list.at(0).trimStart, 0);
+    EXPECT_EQ(session.startLeft(), 11);
+    EXPECT_EQ(session.endLeft(), timeline::kLastLeft);
+    EXPECT_EQ(session.startText(), "00:00:00");
+    EXPECT_EQ(session.endText(), "00:00:03");
+    EXPECT_EQ(session.totalText(), "00:00:03");
+    EXPECT_EQ(session.cutLengthText(), "00:00:03");
+    EXPECT_FALSE(session.startButtonEnabled());
+    EXPECT_FALSE(session.endButtonEnabled());
+    EXPECT_FALSE(session.cropPageActive());
+    // Stop goes back to 0.2 s as well.
+    session.stepFrame(1);
+    session.stepFrame(1);
+    EXPECT_GT(session.positionUs(), 200000);
+    session.playClicked();
+    EXPECT_EQ(view.playTimer, kPlayTickMs);
+    session.stopClicked();
+    EXPECT_EQ(view.playTimer, 0);
+    EXPECT_NEAR(double(session.positionUs()), 200000.0, 40000.0);
+}
+
+TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
+    addClips({2, 0.4, 3});
+    session.open();
+    session.setEffect(0, 40); // brightness
+    // The 0.4 s item is refused: the first stays current, its picture stays.
+    session.stripClicked(kStripSlot + 5);
+    EXPECT_EQ(view.messages, std::vector<std::string>{kTooShort});
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(session.effect(0), 40);
+    // The third item: the first one's value is stored, the third's own are shown.
+    session.stripClicked(2 * kStripSlot + 70);
+    EXPECT_EQ(list.currentIndex(), 2);
+    EXPECT_EQ(list.at(0).brightness, 40);
+    EXPECT_EQ(session.effect(0), 0);
+    EXPECT_EQ(session.totalText(), "00:00:03");
+    EXPECT_TRUE(session.hasPicture());
+    // Past the last slot: the last item, already current.
+    session.stripClicked(40 * kStripSlot);
+    EXPECT_EQ(list.currentIndex(), 2);
+    // Back to the first: its value comes back.
+    session.stripClicked(3);
+    EXPECT_EQ(session.effect(0), 40);
+    session.close();
+    EXPECT_EQ(list.at(0).brightness, 40);
+    EXPECT_EQ(list.at(2).brightness, 0);
+}
+
+TEST_F(EditSessionTest, AnItemThatNoLongerOpensLeavesThePreviousOneCurrent) {
+    addClips({2, 2});
+    session.open();
+    session.setEffect(9, 100); // red
+    fs::remove(list.at(1).sourceName);
+    session.stripClicked(kStripSlot);
+    EXPECT_EQ(view.messages, std::vector<std::string>{kLoadFailed});
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(session.effect(9), 100);
+    EXPECT_TRUE(session.hasPicture());
+    session.close();
+    // The values went into the item they were loaded from, not into the broken one.
+    EXPECT_EQ(list.at(0).red, 100);
+    EXPECT_EQ(list.at(1).red, 0);
+}
+
+TEST_F(EditSessionTest, MarkersTrimAndCannotCross) {
+    addClips({7.03});
+    session.open();
+    const int64_t d = session.durationUs();
+    // The start marker dragged 100 pixels right: 1 s on a 7.03 s timeline.
+    session.markerPressed(Marker::Start, 500);
+    session.markerMoved(550);
+    session.markerMoved(600);
+    EXPECT_EQ(session.startLeft(), 111);
+    EXPECT_EQ(list.at(0).trimStart, timeline::TimeAtLeft(111, d));
+    EXPECT_EQ(session.startText(), "00:00:01");
+    EXPECT_FALSE(session.progressVisible());
+    // Into the end marker: it stops 11 pixels before it.
+    session.markerMoved(2000);
+    EXPECT_EQ(session.startLeft(), session.endLeft() - 11);
+    // It waits there until the cursor comes back to it.
+    session.markerMoved(1900);
+    EXPECT_EQ(session.startLeft(), session.endLeft() - 11);
+    session.markerMoved(1000);
+    EXPECT_EQ(session.startLeft(), 511);
+    session.markerReleased();
+    EXPECT_EQ(view.seekingShown, 1);
+    EXPECT_NEAR(double(session.positionUs()), double(list.at(0).trimStart), 40000.0);
+    // The end marker cannot pass the start marker either.
+    session.markerPressed(Marker::End, 0);
+    session.markerMoved(-1000);
+    EXPECT_EQ(session.endLeft(), session.startLeft() + 11);
+    session.markerMoved(-900);
+    EXPECT_EQ(list.at(0).trimEnd, timeline::TimeAtLeft(session.endLeft(), d));
+    session.markerReleased();
+    EXPECT_EQ(session.barLeft(), session.startLeft() + 10);
+    EXPECT_EQ(session.barWidth(), session.endLeft() - session.startLeft() - 8);
+    EXPECT_EQ(session.cutLengthText(), TimeText(list.at(0).trimEnd - list.at(0).trimStart));
+}
+
+TEST_F(EditSessionTest, TimeEditsStoreValidTimesOnly) {
+    addClips({3});
+    session.open();
+    struct Case {
+        bool start;
+        const char* text;
+        bool valid;
+        int64_t trimStart, trimEnd; // afterwards
+    } cases[] = {
+        {true, "00:00:05", false, 0, 3000000},        // past the end
+        {true, "1:2:3", false, 0, 3000000},           // too short
+        {true, "00:00:01.5", true, 1500000, 3000000}, // a fraction
+        {false, "00:00:01", false, 1500000, 3000000}, // before the start
+        {false, "00:00:04", false, 1500000, 3000000}, // past the duration
+        {false, "00:00:02.5", true, 1500000, 2500000},
+        {true, "00:00:00", true, 0, 2500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.start)
+            session.startTextEdited(c.text);
+        else
+            session.endTextEdited(c.text);
+        EXPECT_EQ(c.start ? session.startTextValid() : session.endTextValid(), c.valid);
+        EXPECT_EQ(list.at(0).trimStart, c.trimStart);
+        EXPECT_EQ(list.at(0).trimEnd, c.trimEnd);
+        EXPECT_EQ(session.startLeft(), timeline::MarkerLeft(c.trimStart, 3000000));
+        EXPECT_EQ(session.endLeft(), timeline::MarkerLeft(c.trimEnd, 3000000));
+    }
+    // A start typed as 0 still shows the picture at 0.2 s.
+    EXPECT_NEAR(double(session.positionUs()), 200000.0, 40000.0);
+}
+
+TEST_F(EditSessionTest, AfterPictureIsProcessFrameOfTheShownPicture) {
+    addClips({2});
+    session.open();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> settings; // index, value
+        MirrorSwitches mirror;
+        bool crop;
+    } cases[] = {
+        {"colour", {{0, 60}, {1, -40}, {2, 120}}, {}, false},
+        {"structure", {{3, 6}, {4, 2}, {5, 3}}, {}, false},
+        {"emboss and channels", {{6, 1}, {9, 50}, {10, -70}, {11, 255}}, {true, false}, false},
+        {"noise, mirrored", {{7, 80}, {1, 30}}, {false, true}, false},
+        {"cropped", {{0, -50}, {4, 1}}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.chooseEffectPage();
+        for (int i = 0; i < 12; ++i)
+            session.setEffect(i, 0);
+        session.setMirror(c.mirror);
+        if (c.crop) {
+            session.chooseCropPage();
+            session.selectionChanged(SelectionFromCrop({40, 30, 200, 150}, session.displayGeometry()));
+            ASSERT_TRUE(list.at(0).cropActive);
+        } else {
+            session.chooseCropPage();
+            session.cropRestoreClicked();
+            ASSERT_FALSE(list.at(0).cropActive);
+        }
+        for (size_t k = 0; k + 1 < c.settings.size(); ++k)
+            session.setEffect(c.settings[k].first, c.settings[k].second);
+        // The last change makes the picture compared: both draw from the same random state.
+        const uint32_t seed = 12345;
+        session.oldFilm().random().SetRandSeed(seed);
+        session.setEffect(c.settings.back().first, c.settings.back().second);
+
+        const TFastBMP& frame = session.workingFrame();
+        TFastBMP expected = c.crop
+                                ? TFastBMP::CreateFromPixels(frame.pixel(40, 30), 160, 120, frame.rowStride)
+                                : TFastBMP::CreateFromBitmap(frame);
+        OldFilm reference;
+        reference.random().SetRandSeed(seed);
+        ProcessFrame(expected, session.effects(), c.mirror, reference);
+        EXPECT_TRUE(SameBitmap(session.afterPicture(), expected));
+        EXPECT_FALSE(SameBitmap(session.afterPicture(), frame));
+    }
+}
+
+TEST_F(EditSessionTest, SlidersClampAndMirrorsExcludeEachOther) {
+    addClips({2});
+    session.open();
+    session.setEffect(3, 50); // Mosaic: the slider stops at 30
+    EXPECT_EQ(session.effect(3), 30);
+    session.setEffect(0, -400);
+    EXPECT_EQ(session.effect(0), -255);
+    session.setEffect(8, 12); // Old Film rebuilds its scratch lines: 12 div 5 + 1
+    EXPECT_EQ(session.oldFilm().scratchLines().size(), 3u);
+    session.setMirror({true, false});
+    session.setMirror({true, true}); // the mirror pressed releases the flip
+    EXPECT_FALSE(session.mirror().flip);
+    EXPECT_TRUE(session.mirror().mirror);
+}
+
+TEST_F(EditSessionTest, DraggedSliderPreviewsSmallAndReleaseShowsFullSize) {
+    addClips({1.2}, 1920, 1080);
+    session.open();
+    session.setSliderDragging(true);
+    session.setEffect(0, 80);
+    EXPECT_TRUE(session.afterIsDragPreview());
+    EXPECT_EQ(session.afterPicture().width, kAfterWidth);
+    EXPECT_LE(session.afterPicture().height, kAfterHeight);
+    session.setSliderDragging(false);
+    EXPECT_FALSE(session.afterIsDragPreview());
+    TFastBMP expected = TFastBMP::CreateFromBitmap(session.workingFrame());
+    OldFilm reference;
+    ProcessFrame(expected, session.effects(), {}, reference);
+    EXPECT_TRUE(SameBitmap(session.afterPicture(), expected));
+}
+
+TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
+    addClips({3});
+    session.open();
+    session.startTextEdited("00:00:01");
+    session.endTextEdited("00:00:02");
+    session.chooseCropPage();
+    session.selectionChanged(SelectionFromCrop({40, 30, 200, 150}, session.displayGeometry()));
+    session.setEffect(4, 5);
+    session.setEffect(11, -100);
+    ASSERT_TRUE(list.at(0).cropActive);
+    session.reset();
+    EXPECT_EQ(list.at(0).trimStart, 0);
+    EXPECT_EQ(list.at(0).trimEnd, session.durationUs());
+    EXPECT_FALSE(list.at(0).cropActive);
+    EXPECT_EQ(session.cropEdits(), (CropRect{0, 0, 320, 240}));
+    EXPECT_EQ(session.effects(), EffectValues{});
+    EXPECT_EQ(session.startLeft(), 11);
+    EXPECT_EQ(session.endLeft(), timeline::kLastLeft);
+    EXPECT_TRUE(SameBitmap(session.afterPicture(), session.workingFrame()));
+    session.close();
+    EXPECT_FALSE(list.at(0).anyEffect());
+    // Opened again: nothing of the old edits comes back.
+    session.open();
+    EXPECT_EQ(session.startText(), "00:00:00");
+    EXPECT_EQ(session.endText(), "00:00:03");
+}
+
+// A trim typed into the edits and a crop set with the selection reach the converted file.
+TEST_F(EditSessionTest, TrimAndCropConvertAsShown) {
+    // Black with a white band at x 160..239.
+    const std::string src = dir.file("band.mp4");
+    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=4", "-vf",
+                              "drawbox=x=160:y=0:w=80:h=240:c=white:t=fill", "-c:v", "libx264", "-pix_fmt",
+                              "yuv420p", src}));
+    import({src});
+    session.open();
+    session.startTextEdited("00:00:01");
+    session.endTextEdited("00:00:03");
+    session.chooseCropPage();
+    session.selectionChanged(SelectionFromCrop({80, 60, 240, 180}, session.displayGeometry()));
+    EXPECT_EQ(session.cropEdits(), (CropRect{80, 60, 240, 180}));
+    session.close();
+
+    const std::string out = dir.file("out");
+    fs::create_directories(out);
+    media::EventQueue queue;
+    convert::RecordingView runnerView;
+    convert::ConversionSession conversion(queue.dispatcher(), list, catalogue, runnerView);
+    convert::RunSettings settings;
+    settings.panel.outputFolder = out;
+    conversion.run(settings);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (conversion.running() && std::chrono::steady_clock::now() < deadline)
+        queue.waitAndRun(std::chrono::milliseconds(20));
+    ASSERT_FALSE(conversion.running());
+    ASSERT_EQ(runnerView.finishedFiles.size(), 1u);
+    const std::string file = runnerView.finishedFiles[0];
+    EXPECT_NEAR(test::FfprobeDuration(file), 2.0, 0.15);
+    EXPECT_EQ(test::Ffprobe(file, "stream=width", "v:0"), "160");
+    EXPECT_EQ(test::Ffprobe(file, "stream=height", "v:0"), "120");
+    // The band sits where the crop put it: x 80..159 of the 160-pixel row.
+    media::Prober prober;
+    ASSERT_TRUE(prober.open(file).ok());
+    ASSERT_TRUE(prober.decodeNextVideoFrame());
+    Image im;
+    ASSERT_TRUE(prober.copyPicture(im, 3));
+    const uint8_t* row = im.row(60);
+    for (int x : {10, 60})
+        EXPECT_LT(row[3 * x + 1], 40) << x;
+    for (int x : {100, 150})
+        EXPECT_GT(row[3 * x + 1], 215) << x;
+}
+
+} // namespace
+} // namespace clipmoth::edit
