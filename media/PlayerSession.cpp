@@ -3,6 +3,9 @@
 #include "media/PlayerPicture.h"
 
 extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
@@ -51,6 +54,83 @@ int streamRotation(const AVStream* st) {
     if (deg < 0) deg += 360;
     return deg;
 }
+
+// The deinterlacing filter of a DVD title asked to play deinterlaced: decoded frames in,
+// deinterlaced frames out, one frame late. Set up on the first frame and again when the
+// pictures change size or after a seek (the filter holds frames of the old place).
+class Deinterlacer {
+public:
+    explicit Deinterlacer(std::string filters) : m_filters(std::move(filters)) {}
+
+    void reset() { m_graph.reset(); }
+    // Gives a frame (null: the end) and calls out with every frame ready. False when the filter
+    // cannot be set up; the frame is then left as it is.
+    template <typename Out> bool push(AVFrame* in, AVRational timeBase, Out&& out) {
+        if (in && (!m_graph || in->width != m_width || in->height != m_height || in->format != m_format) &&
+            !setUp(in, timeBase))
+            return false;
+        if (!m_graph) return true;
+        if (in) in->pts = in->best_effort_timestamp; // the filter times by pts
+        if (av_buffersrc_add_frame_flags(m_src, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return false;
+        av::FramePtr ready = av::makeFrame();
+        while (av_buffersink_get_frame(m_sink, ready.get()) >= 0) {
+            // The filter may count in finer units (half the frame time, for fields).
+            if (ready->pts != AV_NOPTS_VALUE)
+                ready->pts = av_rescale_q(ready->pts, av_buffersink_get_time_base(m_sink), timeBase);
+            ready->best_effort_timestamp = ready->pts;
+            out(ready.get());
+            av_frame_unref(ready.get());
+        }
+        if (!in) m_graph.reset();
+        return true;
+    }
+
+private:
+    bool setUp(const AVFrame* f, AVRational tb) {
+        m_graph.reset(avfilter_graph_alloc());
+        if (!m_graph) return false;
+        char args[256];
+        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                      f->width, f->height, f->format, tb.num, tb.den, std::max(f->sample_aspect_ratio.num, 0),
+                      std::max(f->sample_aspect_ratio.den, 1));
+        AVFilterInOut* inputs = nullptr;
+        AVFilterInOut* outputs = nullptr;
+        bool ok = avfilter_graph_create_filter(&m_src, avfilter_get_by_name("buffer"), "in", args, nullptr,
+                                               m_graph.get()) >= 0 &&
+                  avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                               nullptr, m_graph.get()) >= 0;
+        if (ok) {
+            outputs = avfilter_inout_alloc();
+            inputs = avfilter_inout_alloc();
+            ok = outputs && inputs;
+        }
+        if (ok) {
+            outputs->name = av_strdup("in");
+            outputs->filter_ctx = m_src;
+            inputs->name = av_strdup("out");
+            inputs->filter_ctx = m_sink;
+            ok =
+                avfilter_graph_parse_ptr(m_graph.get(), m_filters.c_str(), &inputs, &outputs, nullptr) >= 0 &&
+                avfilter_graph_config(m_graph.get(), nullptr) >= 0;
+        }
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        if (!ok) {
+            m_graph.reset();
+            return false;
+        }
+        m_width = f->width;
+        m_height = f->height;
+        m_format = f->format;
+        return true;
+    }
+
+    std::string m_filters;
+    av::GraphPtr m_graph;
+    AVFilterContext* m_src = nullptr;
+    AVFilterContext* m_sink = nullptr;
+    int m_width = 0, m_height = 0, m_format = -1;
+};
 
 } // namespace
 
@@ -351,6 +431,38 @@ void PlayerSession::videoDecodeLoop() {
     int64_t nextPts = 0;
     bool pushedAny = false; // of this serial
     VideoItem skipped;      // the last frame left out before a seek's time
+    std::unique_ptr<Deinterlacer> deinterlacer;
+    if (dvd && !dvd->videoFilters().empty())
+        deinterlacer = std::make_unique<Deinterlacer>(dvd->videoFilters());
+    bool stale = false;
+    // A decoded (and deinterlaced) frame: timed, then queued for display or left out.
+    auto take = [&](AVFrame* f) {
+        if (stale) return;
+        int64_t pts = f->best_effort_timestamp;
+        pts = pts == AV_NOPTS_VALUE ? nextPts : toUs(pts, videoTimeBase) - startTimeUs;
+        int64_t dur = frameDurationUs;
+        if (f->pkt_duration > 0) dur = toUs(f->pkt_duration, videoTimeBase);
+        nextPts = pts + dur;
+        if (pts + dur <= dropBefore) {
+            // Kept until a later one comes: a seek past the last frame shows the last frame.
+            if (!skipped.frame) skipped.frame = av::makeFrame();
+            av_frame_unref(skipped.frame.get());
+            av_frame_ref(skipped.frame.get(), f);
+            skipped.ptsUs = pts;
+            skipped.durationUs = dur;
+            skipped.serial = mySerial;
+            return;
+        }
+        if (dvd) dvd->burnSubtitles(f, videoTimeBase);
+        pushedAny = true;
+        VideoItem out;
+        out.frame = av::makeFrame();
+        av_frame_ref(out.frame.get(), f);
+        out.ptsUs = pts;
+        out.durationUs = dur;
+        out.serial = mySerial;
+        stale = !pushFrame(std::move(out));
+    };
     while (!aborted) {
         PacketItem item;
         {
@@ -364,6 +476,7 @@ void PlayerSession::videoDecodeLoop() {
         packetsCv.notify_all();
         if (item.serial != mySerial) {
             avcodec_flush_buffers(videoCodec.get());
+            if (deinterlacer) deinterlacer->reset();
             mySerial = item.serial;
             dropBefore = item.dropBeforeUs;
             pushedAny = false;
@@ -379,36 +492,15 @@ void PlayerSession::videoDecodeLoop() {
         int ret = avcodec_send_packet(videoCodec.get(), item.packet.get());
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && item.packet)
             continue; // a damaged packet
-        bool stale = false;
+        stale = false;
         while (!stale) {
             ret = avcodec_receive_frame(videoCodec.get(), frame.get());
             if (ret < 0) break;
-            int64_t pts = frame->best_effort_timestamp;
-            pts = pts == AV_NOPTS_VALUE ? nextPts : toUs(pts, videoTimeBase) - startTimeUs;
-            int64_t dur = frameDurationUs;
-            if (frame->pkt_duration > 0) dur = toUs(frame->pkt_duration, videoTimeBase);
-            nextPts = pts + dur;
-            if (pts + dur <= dropBefore) {
-                // Kept until a later one comes: a seek past the last frame shows the last frame.
-                if (!skipped.frame) skipped.frame = av::makeFrame();
-                av_frame_unref(skipped.frame.get());
-                av_frame_move_ref(skipped.frame.get(), frame.get());
-                skipped.ptsUs = pts;
-                skipped.durationUs = dur;
-                skipped.serial = mySerial;
-                continue;
-            }
-            if (dvd) dvd->burnSubtitles(frame.get(), videoTimeBase);
-            pushedAny = true;
-            VideoItem out;
-            out.frame = av::makeFrame();
-            av_frame_move_ref(out.frame.get(), frame.get());
-            out.ptsUs = pts;
-            out.durationUs = dur;
-            out.serial = mySerial;
-            stale = !pushFrame(std::move(out));
+            if (!deinterlacer || !deinterlacer->push(frame.get(), videoTimeBase, take)) take(frame.get());
+            av_frame_unref(frame.get());
         }
         if (!item.packet && !stale) {
+            if (deinterlacer) deinterlacer->push(nullptr, videoTimeBase, take); // the frame it held
             if (!pushedAny && skipped.frame && skipped.serial == mySerial) {
                 pushedAny = true;
                 pushFrame(std::move(skipped));

@@ -10,6 +10,7 @@
 #include "app/ui/OutputFolderBox.h"
 #include "controls/ImageButton.h"
 #include "media/Player.h"
+#include "preview/ui/PreviewPanel.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
@@ -336,6 +337,23 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     EXPECT_EQ(shown.image.width, 720);
     EXPECT_EQ(shown.image.height, 576);
     EXPECT_TRUE(messages.shown.empty());
+    // A snapshot of the 4:3 title is saved stretched to its display aspect.
+    test::TempDir shots;
+    preview::PreviewPanelHooks hooks;
+    hooks.enterBusy = [this] { window->busy().enter(); };
+    hooks.leaveBusy = [this] { window->busy().leave(); };
+    hooks.saveDialog = [&shots](const std::string&, const std::string&, int,
+                                preview::SnapshotChoice& choice) {
+        choice.path = shots.file("title.jpg");
+        choice.filterIndex = preview::kJpegFilter;
+        return true;
+    };
+    app->preview()->panel()->setHooks(hooks);
+    child<controls::TZebButton>("snap_button")->click();
+    ASSERT_TRUE(fs::exists(shots.file("title.jpg")));
+    EXPECT_EQ(test::Ffprobe(shots.file("title.jpg"), "stream=width"), "768");
+    EXPECT_EQ(test::Ffprobe(shots.file("title.jpg"), "stream=height"), "576");
+    ASSERT_TRUE(Until([&] { return !player.paused(); })) << "the snapshot resumes the title";
     const std::string playing = app->preview()->controller().currentLocator();
     EXPECT_NE(playing.find("AudioID=129,SubtitleID=32,AudioChannels=2,Deinterlace=1"), std::string::npos)
         << playing;

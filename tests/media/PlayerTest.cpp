@@ -356,7 +356,8 @@ double BoxLevel(const Image& im, int x, int y, int w, int h) {
     return sum / (w * h);
 }
 
-// A DVD title opens through its locator like a file: it plays, seeks, shows its subtitle burned in
+// A DVD title opens through its locator like a file: it plays (deinterlaced when asked), seeks, shows
+// its subtitle burned in
 // and gives its frames for snapshots; a locator that does not open leaves the player stopped.
 TEST(PlayerTest, PlaysSeeksAndCapturesADvdTitle) {
     for (bool pal : {true, false}) {
@@ -368,7 +369,10 @@ TEST(PlayerTest, PlaysSeeksAndCapturesADvdTitle) {
         for (int subtitle : {0, 0x20}) {
             PlayerRun run;
             const std::string source = subtitle ? disc.folder : disc.iso;
-            ASSERT_TRUE(run.player.open(media::BuildDvdLocator({source, 1, 1, 3, 0x81, subtitle, 2, false})))
+            // With the subtitle the title also plays deinterlaced.
+            const bool deinterlace = subtitle != 0;
+            ASSERT_TRUE(
+                run.player.open(media::BuildDvdLocator({source, 1, 1, 3, 0x81, subtitle, 2, deinterlace})))
                 << source;
             ASSERT_TRUE(run.runUntil([&] { return run.player.currentPosition() > 300000; }));
             EXPECT_TRUE(run.saw(PlayState::psPlay));

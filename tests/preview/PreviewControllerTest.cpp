@@ -243,6 +243,38 @@ TEST(PreviewControllerTest, ADvdTitleTriesEveryChapterThenReports) {
     EXPECT_EQ(p.view.messages.size(), 1u);
 }
 
+// A new track choice while the preview plays: closed and opened again from where it was, by
+// the first of the new locators that opens; only that open continues, the next Play starts at 0.
+TEST(PreviewControllerTest, ReopenGoesOnFromThePositionWithTheNewLocators) {
+    Preview p;
+    PreviewItem item;
+    item.dvd = true;
+    item.lengthUs = 2000000;
+    item.locators = {PreviewClips::clip};
+    p.controller.setCurrentItem(item);
+    ASSERT_TRUE(p.playTo(800000));
+    const int64_t at = p.player.currentPosition();
+    item.locators = {p.programDir.file("ch1.vob"), PreviewClips::clip};
+    p.controller.refreshItem(item);
+    EXPECT_TRUE(p.player.isOpen()) << "a refresh leaves the player alone";
+    p.controller.reopen(item);
+    EXPECT_TRUE(p.player.isOpen());
+    EXPECT_EQ(p.controller.currentLocator(), PreviewClips::clip);
+    EXPECT_EQ(p.view.busy, 0);
+    EXPECT_EQ(p.view.busyEntered, 2);
+    ASSERT_TRUE(p.runUntil([&] { return p.player.currentPosition() > 0; }));
+    EXPECT_GE(p.player.currentPosition(), at - 80000);
+    EXPECT_EQ(p.player.startPosition(), 0);
+    EXPECT_TRUE(p.view.messages.empty());
+
+    // Nothing opens: the message, and the preview stays closed.
+    item.locators = {p.programDir.file("ch1.vob")};
+    p.controller.reopen(item);
+    EXPECT_FALSE(p.player.isOpen());
+    ASSERT_EQ(p.view.messages.size(), 1u);
+    EXPECT_EQ(p.view.messages[0].first, "Open DVD Error! Code=003");
+}
+
 TEST(PreviewControllerTest, PlaysToTheEndAndWaitsPausedAtTheStart) {
     Preview p;
     p.setFile(PreviewClips::clip);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace clipmoth::sources {
 namespace {
@@ -161,6 +163,19 @@ TEST(DVDPlugIn, BrokenSourcesHaveNoTitles) {
     }
     // The library still reads a good disc afterwards.
     EXPECT_EQ(plugin.EnumDVDTitles(disc.iso), 3);
+}
+
+// The optical drives: the block devices named sr and a number, in the order of their numbers.
+TEST(DVDPlugIn, DrivesAreTheNumberedSrBlockDevices) {
+    test::TempDir dev;
+    std::ofstream(dev.file("sr0")) << "a file, not a drive";
+    for (const char* name : {"sr10", "sr2", "sda", "srx"}) {
+        if (::mknod(dev.file(name).c_str(), S_IFBLK | 0600, makedev(11, 0)) != 0)
+            GTEST_SKIP() << "block devices cannot be made here";
+    }
+    EXPECT_EQ(ListDVDDrives(dev.path().string()),
+              (std::vector<std::string>{dev.file("sr2"), dev.file("sr10")}));
+    EXPECT_TRUE(ListDVDDrives(dev.file("missing")).empty());
 }
 
 } // namespace
