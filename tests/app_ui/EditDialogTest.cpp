@@ -9,11 +9,11 @@
 #include "edit/EditSession.h"
 #include "edit/ui/EditWidgets.h"
 #include "sources/DVDPlugIn.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -29,11 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& EditApplication() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv); // kept to the end, as the other tests do
-    return *app;
+    return window_test::Application();
 }
 
 class QuietMessages : public Messages {
@@ -44,14 +40,7 @@ public:
 };
 
 bool Until(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-    }
-    return true;
+    return window_test::WaitFor(done, ms);
 }
 
 TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
@@ -61,20 +50,8 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     ASSERT_TRUE(test::MakeClip(media.file("b.mp4"), 0.4, 320, 240, 25, false));
     ASSERT_TRUE(test::MakeClip(media.file("c.mp4"), 3.0, 320, 240, 25, false));
     test::TempDir dir;
-    const std::string folder = dir.path().string() + "/";
-    fs::create_directory(folder + "Data");
-    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
-    fs::copy_file(test::ProgramDir() + "/Data/oldfilm.dat", folder + "Data/oldfilm.dat");
     QuietMessages messages;
-    AppOptions o;
-    o.programFolder = folder;
-    o.messages = &messages;
-    static sources::DVDPlugIn plugin;
-    o.checks = SystemStartupChecks(folder, plugin);
-    o.checks->dvdPlugin = [] { return true; };
-    o.splash = false;
-    App app(o);
+    App app(window_test::ProgramFolderOptions(dir, messages));
     ASSERT_TRUE(app.start());
     ui::MainWindow* window = app.mainWindow();
     window->show();
@@ -219,17 +196,8 @@ TEST(EditDialog, OpensADvdTitle) {
     const test::TestDisc& disc = test::TestDvd(true);
     ASSERT_TRUE(disc.ok);
     test::TempDir dir;
-    const std::string folder = dir.path().string() + "/";
-    fs::create_directory(folder + "Data");
-    fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-    fs::copy_file(test::ProgramDir() + "/Load.gif", folder + "Load.gif");
-    fs::copy_file(test::ProgramDir() + "/Data/libdvddec.so", folder + "Data/libdvddec.so");
-    fs::copy_file(test::ProgramDir() + "/Data/oldfilm.dat", folder + "Data/oldfilm.dat");
     QuietMessages messages;
-    AppOptions o;
-    o.programFolder = folder;
-    o.messages = &messages;
-    o.splash = false;
+    AppOptions o = window_test::ProgramFolderOptions(dir, messages, window_test::DvdPlugin::Built);
     o.dvdDrives = std::vector<std::string>{};
     App app(o);
     ASSERT_TRUE(app.start());

@@ -11,6 +11,7 @@
 #include "controls/ImageButton.h"
 #include "media/Player.h"
 #include "preview/ui/PreviewPanel.h"
+#include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -34,35 +34,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using window_test::WaitFor;
+using DvdMessages = window_test::RecordedMessages;
+
 void DvdApplication() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    window_test::Application();
 }
 
-class DvdMessages : public Messages {
-public:
-    void show(const std::string& caption, const std::string& text, Kind) override {
-        shown.push_back(caption + ": " + text);
-    }
-    bool askYesNo(const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + "? " + text);
-        return answer;
-    }
-    std::vector<std::string> shown;
-    bool answer = true;
-};
-
 bool Until(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-    }
-    return true;
+    return WaitFor(done, ms);
 }
 
 std::vector<std::string> Entries(const QComboBox* box) {
@@ -86,16 +66,7 @@ protected:
     static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
-        const std::string folder = dir.path().string() + "/";
-        fs::create_directory(folder + "Data");
-        fs::copy_file(test::SourceDir() + "data/format.dat", folder + "format.dat");
-        fs::copy_file(test::ProgramDir() + "Data/libdvddec.so", folder + "Data/libdvddec.so");
-        fs::copy_file(test::ProgramDir() + "Load.gif", folder + "Load.gif");
-        fs::copy_file(test::ProgramDir() + "Data/oldfilm.dat", folder + "Data/oldfilm.dat");
-        AppOptions o;
-        o.programFolder = folder;
-        o.messages = &messages;
-        o.splash = false;
+        AppOptions o = window_test::ProgramFolderOptions(dir, messages, window_test::DvdPlugin::Built);
         o.dvdDrives = std::vector<std::string>{};
         app = std::make_unique<App>(o);
         ASSERT_TRUE(app->start());
