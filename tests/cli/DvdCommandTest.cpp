@@ -107,7 +107,7 @@ TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
     };
     const Bad bad[] = {
         {{"--titles", "9"}, 1, "no title 9"},
-        {{"--titles", "x"}, 1, "--titles"},
+        {{"--titles", "x"}, 2, "--titles"},
         {{"--titles", "3", "--audio", "2"}, 1, "title 3 has no audio track 2"},
         {{"--titles", "2", "--subtitle", "1"}, 1, "title 2 has no subtitle track 1"},
         {{"--channels", "6"}, 2, "--channels takes 1 or 2"},

@@ -160,11 +160,11 @@ TEST_F(PlanCommand, Failures) {
         {"unknown flag", {"--frobnicate", file("a.mp4")}, 2, "unknown option --frobnicate"},
         {"no file", {"--merge"}, 2, "no file given"},
         {"panel without =", {"--panel", "Video_size1", file("a.mp4")}, 2, "NAME=VALUE"},
-        {"unknown panel list", {"--panel", "Colour=red", file("a.mp4")}, 1, "no panel list \"Colour\""},
-        {"item not in the list", {"--panel", "Video_size1=999*999", file("a.mp4")}, 1, "640*360, 854*480"},
-        {"unknown field", {"--set", "sparkle=1", file("a.mp4")}, 1, "no item field \"sparkle\""},
-        {"bad value", {"--set", "trimStart=soon", file("a.mp4")}, 1, "trimStart cannot take \"soon\""},
-        {"bad vbr", {"--vbr", "Best", file("a.mp4")}, 1, "Highest, Medium or Lowest"},
+        {"unknown panel list", {"--panel", "Colour=red", file("a.mp4")}, 2, "no panel list \"Colour\""},
+        {"item not in the list", {"--panel", "Video_size1=999*999", file("a.mp4")}, 2, "640*360, 854*480"},
+        {"unknown field", {"--set", "sparkle=1", file("a.mp4")}, 2, "no item field \"sparkle\""},
+        {"bad value", {"--set", "trimStart=soon", file("a.mp4")}, 2, "trimStart cannot take \"soon\""},
+        {"bad vbr", {"--vbr", "Best", file("a.mp4")}, 2, "Highest, Medium or Lowest"},
         {"nothing imported", {file("broken.mp4")}, 1, "no file could be imported"},
         {"nothing to build", {"--set", "stateText=Done", file("a.mp4")}, 1, "nothing to build"},
     };
@@ -175,11 +175,12 @@ TEST_F(PlanCommand, Failures) {
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
         EXPECT_EQ(r.output, "");
     }
+    // A flag value that names nothing is a usage error.
     const auto unknownProfile = plan({file("a.mp4")}, "No Such Phone");
-    EXPECT_EQ(unknownProfile.exitCode, 1);
+    EXPECT_EQ(unknownProfile.exitCode, 2);
     EXPECT_NE(unknownProfile.errors.find("no profile named \"No Such Phone\""), std::string::npos);
     const auto outOfRange = plan({file("a.mp4")}, "100000");
-    EXPECT_EQ(outOfRange.exitCode, 1);
+    EXPECT_EQ(outOfRange.exitCode, 2);
 }
 
 } // namespace
