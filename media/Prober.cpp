@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <sys/stat.h>
@@ -580,15 +581,30 @@ bool Prober::decodeNextVideoFrame() {
     return got;
 }
 
-bool Prober::copyPicture(Image& out, int bytesPerPixel) const {
+bool Prober::copyPicture(Image& out, int bytesPerPixel, int fitWidth, int fitHeight) const {
     const Impl& d = *m_impl;
     if (!d.havePicture || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
     const AVFrame* f = d.frame.get();
     if (f->width <= 0 || f->height <= 0) return false;
+    // The size to convert to, as stored (before turning upright).
+    int width = f->width, height = f->height;
+    int shownWidth = width, shownHeight = height;
+    OrientedSize(d.orientation, shownWidth, shownHeight);
+    const bool turned = shownWidth != width;
+    bool shrink = false;
+    if (fitWidth > 0 && fitHeight > 0 && (shownWidth > fitWidth || shownHeight > fitHeight)) {
+        shrink = true;
+        const double scale = std::min(static_cast<double>(fitWidth) / shownWidth,
+                                      static_cast<double>(fitHeight) / shownHeight);
+        shownWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
+        shownHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+        width = turned ? shownHeight : shownWidth;
+        height = turned ? shownWidth : shownHeight;
+    }
     const AVPixelFormat dstFormat = bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     SwsContext* ctx = sws_getCachedContext(
-        d.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
-        dstFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        d.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height, dstFormat,
+        (shrink ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     d.sws.reset(ctx);
     if (!ctx) return false;
     // Convert with the picture's own matrix and range (BT.709 for HD, full range for JPEG-style).
@@ -602,15 +618,15 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel) const {
         sws_setColorspaceDetails(ctx, sws_getCoefficients(space), range, table, dstRange, brightness,
                                  contrast, saturation);
     }
-    Image im = Image::blank(f->width, f->height, bytesPerPixel);
+    Image im = Image::blank(width, height, bytesPerPixel);
     uint8_t* dst[4] = {im.data.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {im.stride, 0, 0, 0};
-    if (sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height) return false;
+    if (sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride) != height) return false;
     if (!d.orientation.identity()) {
-        int w = f->width, h = f->height;
+        int w = width, h = height;
         OrientedSize(d.orientation, w, h);
         Image upright = Image::blank(w, h, bytesPerPixel);
-        OrientPixels(d.orientation, im.data.data(), im.stride, f->width, f->height, bytesPerPixel,
+        OrientPixels(d.orientation, im.data.data(), im.stride, width, height, bytesPerPixel,
                      upright.data.data(), upright.stride);
         im = std::move(upright);
     }

@@ -85,8 +85,10 @@ public:
     // Reads a bounded number of packets, so a broken file cannot hang it.
     bool decodeNextVideoFrame();
     // Copies the current picture, turned upright, into a 24-bit (BGR) or 32-bit (BGRA) image of
-    // its shown size.
-    bool copyPicture(Image& out, int bytesPerPixel = 3) const;
+    // its shown size; with a box (fitWidth, fitHeight above 0), a larger picture comes shrunk to
+    // fit in it, its aspect kept (each pixel the average of the ones it covers), which costs a
+    // fraction of the full-size copy.
+    bool copyPicture(Image& out, int bytesPerPixel = 3, int fitWidth = 0, int fitHeight = 0) const;
     int64_t positionUs() const; // time of the current picture
     bool endOfStream() const;
 

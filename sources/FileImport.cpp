@@ -233,7 +233,10 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath) {
     // The thumbnail shows the picture after the one just decoded; a file that has none keeps an
     // empty thumbnail.
     Image picture;
-    if (prober.decodeNextVideoFrame() && prober.copyPicture(picture, 3))
+    // Shrunk while converted to four times the thumbnail's size: the thumbnail's own averaging
+    // then sees the same picture, without a full-size copy of an HD frame.
+    if (prober.decodeNextVideoFrame() &&
+        prober.copyPicture(picture, 3, kFileThumbWidth * 4, kFileThumbHeight * 4))
         it.thumbnail = MakeThumbnail(picture);
 
     it.sourceWidth = width;

@@ -175,6 +175,7 @@ TEST_F(PlanCommand, Failures) {
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
         EXPECT_EQ(r.output, "");
     }
+    // A flag value that names nothing is a usage error.
     const auto unknownProfile = plan({file("a.mp4")}, "No Such Phone");
     EXPECT_EQ(unknownProfile.exitCode, 2);
     EXPECT_NE(unknownProfile.errors.find("no profile named \"No Such Phone\""), std::string::npos);

@@ -175,6 +175,43 @@ TEST_P(ProberFormats, CopiesThePictureIn24And32Bits) {
 INSTANTIATE_TEST_SUITE_P(Formats, ProberFormats, ::testing::ValuesIn(test::ClipFormats()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A copy shrunk into a box keeps the aspect and is the full copy averaged down; a picture shown
+// turned fits the box upright; a picture already inside the box comes at its own size.
+TEST(Prober, AShrunkCopyFitsTheBoxUprightAndAveragesThePicture) {
+    test::TempDir dir;
+    const std::string wide = dir.file("wide.mp4"), turned = dir.file("turned.mp4");
+    ASSERT_TRUE(test::MakeClip(wide, 1, 640, 360, 25, false, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+    ASSERT_TRUE(test::Ffmpeg({"-i", wide, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+    struct Case {
+        const std::string* file;
+        int boxWidth, boxHeight, width, height;
+    } cases[] = {{&wide, 160, 160, 160, 90}, {&turned, 160, 160, 90, 160}, {&wide, 1000, 1000, 640, 360}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.file + " in " + std::to_string(c.boxWidth));
+        Prober p;
+        ASSERT_TRUE(p.open(*c.file).ok());
+        ASSERT_TRUE(p.decodeNextVideoFrame());
+        Image full, small;
+        ASSERT_TRUE(p.copyPicture(full, 3));
+        ASSERT_TRUE(p.copyPicture(small, 3, c.boxWidth, c.boxHeight));
+        ASSERT_EQ(small.width, c.width);
+        ASSERT_EQ(small.height, c.height);
+        // Each small pixel against the mean of the full-size block it covers.
+        const int fx = full.width / small.width, fy = full.height / small.height;
+        double diff = 0;
+        for (int y = 0; y < small.height; ++y)
+            for (int x = 0; x < small.width; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    int sum = 0;
+                    for (int dy = 0; dy < fy; ++dy)
+                        for (int dx = 0; dx < fx; ++dx)
+                            sum += full.row(y * fy + dy)[(x * fx + dx) * 3 + ch];
+                    diff += std::abs(sum / (fx * fy) - int(small.row(y)[x * 3 + ch]));
+                }
+        EXPECT_LT(diff / (small.width * small.height * 3.0), 4.0);
+    }
+}
+
 // The picture must match what the ffmpeg program itself converts to BGR, standard and HD matrix.
 TEST(Prober, PictureColoursMatchTheFfmpegProgram) {
     test::TempDir dir;
