@@ -6,6 +6,7 @@
 # Usage: tools/screenshot-batch.sh [BUILD_DIR] [OUT.png]   (defaults: build docs/converting.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/screenshot-common.sh
 build=${1:-build}
 out=${2:-docs/converting.png}
 program="$build/bin/clipmoth"
@@ -21,35 +22,21 @@ mkdir -m 700 "$work/run"
 mkdir -p "$converted"
 
 # Long enough that the batch is still running when the picture is taken.
-clip() {
-  ffmpeg -y -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$2:rate=30:duration=$3" \
-    -f lavfi -i "sine=frequency=440:duration=$3" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
-    -c:a aac "$work/$1"
-}
-clip "Holiday at the lake.mp4" 1920x1080 40
-clip "Birthday party.mkv" 1280x720 40
-clip "Concert clip.mov" 960x540 20
+shot_clip "Holiday at the lake.mp4" 1920x1080 40 30 ultrafast
+shot_clip "Birthday party.mkv" 1280x720 40 30 ultrafast
+shot_clip "Concert clip.mov" 960x540 20 30 ultrafast
 
-mkdir "$work/Clipmoth"
-cp -r "$program" "$build/bin/format.dat" "$build/bin/Data" "$work/Clipmoth/"
-for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$build/bin/$f" "$work/Clipmoth/"; done
 # The output folder, no completion sound, two jobs at once.
-printf '[Setup]\r\nOutputDIR=%s/\r\nSound=0\r\nBatchCount=2\r\n' "$converted" > "$work/Clipmoth/Se001.ini"
+shot_program_folder "$build" "OutputDIR=$converted/" "Sound=0" "BatchCount=2"
 
 export XDG_RUNTIME_DIR="$work/run"
 export WORK="$work" CONVERTED="$converted" PROGRAM="$work/Clipmoth/clipmoth"
 xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   set -e
+  . "$SHOT_COMMON"
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
   pid=$!
-  wid=""
-  for i in $(seq 1 100); do
-    for w in $(xdotool search --onlyvisible --name "^Clipmoth$" 2>/dev/null || true); do
-      [ "$(xdotool getwindowgeometry "$w" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")" = 877 ] && wid=$w
-    done
-    [ -n "$wid" ] && break
-    sleep 0.2
-  done
+  wid=$(find_window "^Clipmoth$" 877)
   [ -n "$wid" ] || { kill $pid; echo "the window did not appear" >&2; exit 1; }
   sleep 3
   # The Convert button, bottom right.
@@ -68,11 +55,7 @@ xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   kill -TERM $pid
   wait $pid
 '
-mkdir -p "$(dirname "$out")"
-convert "$work/screen.png" -trim +repage \
-  \( +clone -background '#1c2733' -shadow 35x12+0+8 \) +swap -background '#e6ebf1' -layers merge +repage \
-  -bordercolor '#e6ebf1' -border 24 "$out"
-echo "wrote $out"
+shot_frame "$work/screen.png" "$out"
 
 # The walk-through's check: three files, each one with a picture and a length.
 n=0

@@ -6,6 +6,7 @@
 # Usage: tools/screenshot-dvd.sh [BUILD_DIR] [OUT.png]   (defaults: build docs/dvd-titles.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/screenshot-common.sh
 build=${1:-build}
 out=${2:-docs/dvd-titles.png}
 program="$build/bin/clipmoth"
@@ -17,27 +18,17 @@ mkdir -m 700 "$work/run"
 
 tools/make_test_dvd.sh --label HOLIDAY_2024 "$work/dvd" >/dev/null
 
-# A program folder of its own, so nothing of the build folder's settings is read or written.
-mkdir "$work/Clipmoth"
-cp -r "$program" "$build/bin/format.dat" "$build/bin/Data" "$work/Clipmoth/"
-for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$build/bin/$f" "$work/Clipmoth/"; done
-printf '[Setup]\r\nOutputDIR=/home/alex/Videos/Converted/\r\n' > "$work/Clipmoth/Se001.ini"
+shot_program_folder "$build" "OutputDIR=/home/alex/Videos/Converted/"
 
 export XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
 export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth" ISO="$work/dvd/disc.iso"
 xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   set -e
+  . "$SHOT_COMMON"
   "$PROGRAM" &
   pid=$!
   # The splash comes first; then the main window (the one 877 pixels wide).
-  wid=""
-  for i in $(seq 1 100); do
-    for w in $(xdotool search --onlyvisible --name "^Clipmoth$" 2>/dev/null || true); do
-      [ "$(xdotool getwindowgeometry "$w" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")" = 877 ] && wid=$w
-    done
-    [ -n "$wid" ] && break
-    sleep 0.2
-  done
+  wid=$(find_window "^Clipmoth$" 877)
   [ -n "$wid" ] || { kill $pid; echo "the window did not appear" >&2; exit 1; }
   sleep 2
   # The source menu under the small arrow: "Select ISO File", then the image in the open dialog.
@@ -74,9 +65,4 @@ xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   kill $pid
   wait $pid || true
 '
-# The window alone, with a soft shadow on a light backdrop.
-mkdir -p "$(dirname "$out")"
-convert "$work/screen.png" -trim +repage \
-  \( +clone -background '#1c2733' -shadow 35x12+0+8 \) +swap -background '#e6ebf1' -layers merge +repage \
-  -bordercolor '#e6ebf1' -border 24 "$out"
-echo "wrote $out"
+shot_frame "$work/screen.png" "$out"

@@ -5,6 +5,7 @@
 # Usage: tools/screenshot-edit.sh [BUILD_DIR] [OUT.png]   (defaults: build docs/edit-dialog.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/screenshot-common.sh
 build=${1:-build}
 out=${2:-docs/edit-dialog.png}
 program="$build/bin/clipmoth"
@@ -14,32 +15,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/run"
 
-clip() {
-  ffmpeg -y -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$2:rate=25:duration=$3" \
-    -f lavfi -i "sine=frequency=440:duration=$3" -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/$1"
-}
-clip "Holiday at the lake.mp4" 1280x720 14
-clip "Birthday party.mkv" 640x480 9
-clip "Concert clip.mov" 960x540 6
+shot_clip "Holiday at the lake.mp4" 1280x720 14
+shot_clip "Birthday party.mkv" 640x480 9
+shot_clip "Concert clip.mov" 960x540 6
 
-mkdir "$work/Clipmoth"
-cp -r "$program" "$build/bin/format.dat" "$build/bin/Data" "$work/Clipmoth/"
-for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$build/bin/$f" "$work/Clipmoth/"; done
+shot_program_folder "$build"
 
 export XDG_RUNTIME_DIR="$work/run"
 export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth" SHOT_MODE="${SHOT_MODE:-effects}"
 xvfb-run -a -s '-screen 0 1280x860x24' bash ${SHOT_TRACE:+-x} -c '
   set -e
+  . "$SHOT_COMMON"
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
   pid=$!
-  find_window() { # name width
-    for i in $(seq 1 100); do
-      for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null || true); do
-        [ "$(xdotool getwindowgeometry "$w" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")" = "$2" ] && { echo "$w"; return; }
-      done
-      sleep 0.2
-    done
-  }
   main=$(find_window "^Clipmoth$" 877)
   [ -n "$main" ] || { kill $pid; echo "the main window did not appear" >&2; exit 1; }
   sleep 3
@@ -80,14 +68,7 @@ xvfb-run -a -s '-screen 0 1280x860x24' bash ${SHOT_TRACE:+-x} -c '
   xdotool mousemove --window "$edit" 5 5
   sleep 1
   import -window root "$WORK/screen.png"
-  # SDL turns SIGTERM into a quit request the program may not act on at once.
-  kill $pid
-  sleep 1
-  kill -KILL $pid 2>/dev/null || true
+  kill -TERM $pid
   wait $pid || true
 '
-mkdir -p "$(dirname "$out")"
-convert "$work/screen.png" -trim +repage \
-  \( +clone -background '#1c2733' -shadow 35x12+0+8 \) +swap -background '#e6ebf1' -layers merge +repage \
-  -bordercolor '#e6ebf1' -border 24 "$out"
-echo "wrote $out"
+shot_frame "$work/screen.png" "$out"

@@ -4,6 +4,7 @@
 # Usage: tools/screenshot-main-window.sh [BUILD_DIR] [OUT.png]   (defaults: build docs/main-window.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/screenshot-common.sh
 build=${1:-build}
 out=${2:-docs/main-window.png}
 program="$build/bin/clipmoth"
@@ -14,36 +15,22 @@ trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/run"
 
 # Three short clips of different sizes and lengths, named like a phone user's files.
-clip() {
-  ffmpeg -y -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$2:rate=25:duration=$3" \
-    -f lavfi -i "sine=frequency=440:duration=$3" -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/$1"
-}
-clip "Holiday at the lake.mp4" 1280x720 14
-clip "Birthday party.mkv" 640x480 9
-clip "Concert clip.mov" 960x540 6
+shot_clip "Holiday at the lake.mp4" 1280x720 14
+shot_clip "Birthday party.mkv" 640x480 9
+shot_clip "Concert clip.mov" 960x540 6
 
-# A program folder of its own, so the picture shows a user's output folder and nothing of the build
-# folder's settings is read or written.
-mkdir "$work/Clipmoth"
-cp -r "$program" "$build/bin/format.dat" "$build/bin/Data" "$work/Clipmoth/"
-for f in Help.html Load.gif Complete.wav; do [ -e "$build/bin/$f" ] && cp "$build/bin/$f" "$work/Clipmoth/"; done
-printf '[Setup]\r\nOutputDIR=/home/alex/Videos/Converted/\r\n' > "$work/Clipmoth/Se001.ini"
+# The picture shows a user's output folder.
+shot_program_folder "$build" "OutputDIR=/home/alex/Videos/Converted/"
 
 export XDG_RUNTIME_DIR="$work/run"
 export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth"
 xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   set -e
+  . "$SHOT_COMMON"
   "$PROGRAM" "$WORK/Holiday at the lake.mp4" "$WORK/Birthday party.mkv" "$WORK/Concert clip.mov" &
   pid=$!
   # The splash comes first; then the main window (the one 877 pixels wide).
-  wid=""
-  for i in $(seq 1 100); do
-    for w in $(xdotool search --onlyvisible --name "^Clipmoth$" 2>/dev/null || true); do
-      [ "$(xdotool getwindowgeometry "$w" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")" = 877 ] && wid=$w
-    done
-    [ -n "$wid" ] && break
-    sleep 0.2
-  done
+  wid=$(find_window "^Clipmoth$" 877)
   [ -n "$wid" ] || { kill $pid; echo "the window did not appear" >&2; exit 1; }
   sleep 3
   # Unfold the parameter panel with the bar at the foot of the window.
@@ -54,9 +41,4 @@ xvfb-run -a -s '-screen 0 1280x860x24' bash -c '
   kill $pid
   wait $pid || true
 '
-# The window alone, with a soft shadow on a light backdrop.
-mkdir -p "$(dirname "$out")"
-convert "$work/screen.png" -trim +repage \
-  \( +clone -background '#1c2733' -shadow 35x12+0+8 \) +swap -background '#e6ebf1' -layers merge +repage \
-  -bordercolor '#e6ebf1' -border 24 "$out"
-echo "wrote $out"
+shot_frame "$work/screen.png" "$out"
