@@ -3,6 +3,7 @@
 // (below 1: the parallel import is faster; the aim is 0.6 or less on two processors).
 //
 //   import_bench [--files=N] [google benchmark flags]
+#include "bench/RatioReporter.h"
 #include "sources/FileImport.h"
 
 #include <benchmark/benchmark.h>
@@ -81,18 +82,6 @@ void BM_ImportParallel(benchmark::State& state) {
 BENCHMARK(BM_ImportSerial)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ImportParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +101,7 @@ int main(int argc, char** argv) {
     if (!files.make(count)) return 1;
     g_files = &files;
 
-    RatioReporter reporter;
+    clipmoth::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -2,6 +2,7 @@
 // made with the ffmpeg program. Prints the time ratios at the end (below 1: we are faster).
 //
 //   prober_bench [--seconds=N] [google benchmark flags]
+#include "bench/RatioReporter.h"
 #include "media/Prober.h"
 #include "profiles/Format.h"
 #include "sources/FileImport.h"
@@ -139,20 +140,6 @@ BENCHMARK(BM_ProberOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfprobeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so that a saved report reads as plain text.
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +159,7 @@ int main(int argc, char** argv) {
     if (!media.make(seconds)) return 1;
     g_media = &media;
 
-    RatioReporter reporter;
+    clipmoth::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
