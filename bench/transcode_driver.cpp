@@ -1,6 +1,8 @@
 // Runs one job through our transcoder, for the engine-versus-ffmpeg benchmark and for trying
 // option strings by hand:
-//   transcode_driver [-I "INPUT OPTIONS"] -i INPUT [-I ... -i INPUT2 ...] -O "OUTPUT OPTIONS" [--join] OUTPUT
+//   transcode_driver [-I "INPUT OPTIONS"] -i INPUT [-I ... -i INPUT2 ...] -O "OUTPUT OPTIONS" [--join]
+//                    [--serial] OUTPUT
+// --serial runs the job on one worker thread instead of the pipeline of stage threads.
 // Prints the error and exits with 1 when the job is refused or fails.
 #include "media/EventQueue.h"
 #include "media/Transcoder.h"
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     std::string pendingInputOptions;
     OutputOptions output;
     bool verbose = false;
+    bool serial = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-I" && i + 1 < argc) {
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
             output.options = argv[++i];
         } else if (a == "--join") {
             output.join = true;
+        } else if (a == "--serial") {
+            serial = true;
         } else if (a == "-v") {
             verbose = true;
         } else {
@@ -36,13 +41,16 @@ int main(int argc, char** argv) {
         }
     }
     if (inputs.empty() || output.fileName.empty()) {
-        std::fprintf(stderr,
-                     "usage: %s [-I \"input options\"] -i INPUT ... -O \"output options\" [--join] OUTPUT\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [-I \"input options\"] -i INPUT ... -O \"output options\" [--join] [--serial] "
+            "OUTPUT\n",
+            argv[0]);
         return 2;
     }
     EventQueue queue;
     Transcoder transcoder(queue.dispatcher());
+    if (serial) transcoder.setPipelined(false);
     bool done = false;
     bool failed = false;
     TranscoderEvents events;

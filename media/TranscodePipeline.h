@@ -2,10 +2,20 @@
 // One transcoding job: its inputs read one after another (more than one only when joined), their
 // decoders, a filter graph per output stream, the encoders or stream copies, and the muxer.
 // Built on the owner's thread to check a job (writing into a sink that keeps nothing) or on the
-// worker thread to run it; then used by that thread only. The video hooks are called under one
-// lock shared by every job of the process.
+// worker thread to run it. The video hooks are called under one lock shared by every job of the
+// process.
+//
+// A pipelined run spreads the work over stage threads joined by bounded queues (TranscodeStages):
+//   demux thread  -> packets of the video stream -> video decode thread -> pictures in range
+//                 -> everything else (sound, copies) -> the job's own thread
+//   video filter thread (input hook, graph, output hook, frame rate) -> video encoder thread -> muxer
+// Each stream's state belongs to the one stage that handles it; the muxer is shared under
+// TranscodeJob::m_muxMutex. A job whose sound is placed against the picture's clock (DV, joined
+// inputs) keeps its decoding and filtering on the job's thread, with the demuxer and the video
+// encoders on their own threads. Unpipelined, everything runs on the job's thread.
 #include "common/Result.h"
 #include "media/AvHandles.h"
+#include "media/StageQueue.h"
 #include "media/TranscodeIO.h"
 #include "media/TranscodeInput.h"
 #include "media/TranscodeOptions.h"
@@ -15,7 +25,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -43,6 +55,55 @@ struct JobSettings {
     OutputPlan plan;
     bool join = false;
     JobHooks hooks;
+    // Demuxing, decoding, filtering and encoding on stage threads of their own.
+    bool pipelined = false;
+    // Called on every stage thread as it starts (true) and ends (false), e.g. to give it the
+    // job's priority.
+    std::function<void(bool started)> stageThread;
+};
+
+struct InStream;
+
+// The first failure of any stage of a running job. Any thread.
+class StageControl {
+public:
+    // Keeps the first error; later ones are what the first one caused.
+    void fail(Error error) {
+        std::lock_guard lock(m_mutex);
+        if (!m_error) m_error = std::move(error);
+        m_failed = true;
+    }
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    Error error() const {
+        std::lock_guard lock(m_mutex);
+        return m_error ? *m_error : makeError("Stopped.");
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<Error> m_error;
+    std::atomic<bool> m_failed{false};
+};
+
+// A video encoder on a thread of its own for the whole run: frames with their final times in,
+// packets out to the muxer. A null frame flushes the encoder and ends the thread.
+struct EncoderStage {
+    StageQueue<av::FramePtr> frames{4};
+    std::thread thread;
+};
+
+// The stage threads of one input.
+struct SegmentStages {
+    StageQueue<av::PacketPtr> packets{64};      // for the job's thread; null: the input's end
+    StageQueue<av::PacketPtr> videoPackets{32}; // for the video decode thread; null: the end
+    StageQueue<av::FramePtr> pictures{3};       // decoded and in range; null: the end
+    InStream* video = nullptr;                  // the stream decoded on its own thread, if any
+    // While true the video decode thread hands its pictures to the filter thread; the job's
+    // thread sets it before starting the threads and clears it after joining them.
+    bool queueing = false;
+    std::thread demux;
+    std::thread decode;
+    std::thread filter;
 };
 
 // A filter graph from one buffer source to one buffer sink, and what its source was set up for.
@@ -112,13 +173,21 @@ struct OutStream {
 
     // Output duration (-t): time of the first frame, in µs of the output timeline.
     int64_t firstUs = AV_NOPTS_VALUE;
-    bool finished = false;
-    int64_t lastMuxDts = AV_NOPTS_VALUE;
-    int64_t endUs = 0; // end of what has been sent, µs of the output timeline
+    std::atomic<bool> finished{false};   // read by the demux thread
+    int64_t lastMuxDts = AV_NOPTS_VALUE; // guarded by the job's mux mutex
+    // End of what has been sent, µs of the output timeline: written by the stream's own stage,
+    // read by the job's thread for progress.
+    std::atomic<int64_t> endUs{0};
+    void reach(int64_t us) {
+        if (us > endUs.load(std::memory_order_relaxed)) endUs.store(us, std::memory_order_relaxed);
+    }
     bool copyStarted = false;
     bool segmentStarted = false; // a frame of the current input has arrived
 
     HookBuffer hook;
+    av::FramePtr filtered = av::makeFrame();  // what the graph gives
+    av::PacketPtr encoded = av::makePacket(); // what the encoder or the copy gives
+    std::unique_ptr<EncoderStage> encoder;    // a pipelined video encoder
 
     OutStream() = default;
     OutStream(const OutStream&) = delete;
@@ -130,14 +199,15 @@ struct OutStream {
 struct InStream {
     AVStream* st = nullptr;
     av::CodecPtr dec;
-    std::vector<int> encoders; // output streams fed by its decoded frames
-    std::vector<int> copies;   // output streams fed by its packets
-    bool done = false;         // past the end of the input's -t
+    std::vector<int> encoders;     // output streams fed by its decoded frames
+    std::vector<int> copies;       // output streams fed by its packets
+    std::atomic<bool> done{false}; // past the end of the input's -t; read by the demux thread
     int64_t firstKeptPts = AV_NOPTS_VALUE;
     int64_t audioNextPts = AV_NOPTS_VALUE; // 1/sample rate
     int64_t rescaleLast = AV_NOPTS_VALUE;
     int64_t prevPacketPts = AV_NOPTS_VALUE;
     HookBuffer hook;
+    av::FramePtr frame = av::makeFrame(); // what the decoder gives
 
     InStream() = default;
     InStream(const InStream&) = delete;
@@ -204,6 +274,12 @@ private:
     Result<void> bindSegment(size_t segment);
     Result<void> decodePacket(InStream& is, AVPacket* pkt);
     Result<void> handleDecoded(InStream& is, AVFrame* frame, AVPacket* pkt);
+    // A decoded picture inside the input's range (DVD subtitles burned in); false: not kept.
+    bool keepPicture(InStream& is, AVFrame* frame);
+    // The input hook and the graphs of the picture's output streams.
+    Result<void> filterPicture(InStream& is, AVFrame* frame);
+    // One packet read from the current input, to the copies and the decoder on this thread.
+    Result<void> handlePacket(AVPacket* pkt, bool decodeVideoHere);
     Result<void> sendToGraph(OutStream& os, InStream& is, AVFrame* frame);
     Result<void> flushGraph(OutStream& os);
     Result<void> pullGraph(OutStream& os);
@@ -214,7 +290,9 @@ private:
     // Keeps the audio streams without sound of their own in this input (and, for DV, every
     // audio stream) up with the picture, whose end is at videoEndUs.
     Result<void> keepAudioWithVideo(int64_t videoEndUs, bool final);
+    // To the stream's encoder thread when it has one, else encodes here.
     Result<void> encode(OutStream& os, AVFrame* frame);
+    Result<void> encodeNow(OutStream& os, AVFrame* frame);
     Result<void> copyPacket(OutStream& os, InStream& is, AVPacket* pkt);
     Result<void> writePacket(OutStream& os, AVPacket* pkt);
     Result<void> finish();
@@ -222,6 +300,29 @@ private:
     bool segmentDone() const;
     // Where the current input's range ends in the output, when joined inputs have ranges.
     void planSegmentEnd();
+    Result<void> readSegment(const std::atomic<bool>& stop,
+                             const std::function<void(int64_t, int64_t)>& progress);
+    // Drains the decoders and graphs of the current input.
+    Result<void> endSegment();
+
+    // Stage threads (TranscodeStages.cpp).
+    void startEncoderStages();
+    Result<void> joinEncoderStages();
+    void startSegmentStages(const std::atomic<bool>& stop);
+    Result<void> readSegmentPipelined(const std::atomic<bool>& stop,
+                                      const std::function<void(int64_t, int64_t)>& progress);
+    // Waits for the current input's stage threads; the first failure of any of them.
+    Result<void> joinSegmentStages();
+    // Ends every stage now (a failure or a stop) and waits for them all.
+    void abortStages();
+    // A stage failed: the error is kept and every queue closed, so every stage ends.
+    void failStage(Error error);
+    void closeQueues();
+    template <typename F> std::thread startStage(F body);
+    void demuxMain(const std::atomic<bool>& stop);
+    void videoDecodeMain();
+    void videoFilterMain();
+    void encoderMain(OutStream& os);
 
     JobSettings m_settings;
     std::vector<std::unique_ptr<InputFile>> m_inputs;
@@ -235,16 +336,19 @@ private:
     int64_t m_segmentEndUs = 0;    // AV_NOPTS_VALUE when the current input runs to its end
     int64_t m_totalUs = 0;
     bool m_headerWritten = false;
+    std::mutex m_muxMutex; // guards m_oc's writing, m_packetsWritten, each lastMuxDts
     int64_t m_packetsWritten = 0;
+    StageControl m_control;
+    std::unique_ptr<SegmentStages> m_stages; // while the current input's stage threads run
+    // Guards the m_stages pointer against closeQueues() on a failing encoder thread; the job's
+    // thread alone sets and clears it.
+    std::mutex m_stagesMutex;
     bool m_dryRun = false;
     // The muxer takes sound for each picture as it comes (DV), or inputs are joined: audio is
     // placed by its timestamps on the picture's clock, gaps filled with silence and overlaps
     // cut, to the picture's end.
     bool m_audioLockedToVideo = false;
-    av::PacketPtr m_pkt;
-    av::PacketPtr m_encPkt;
-    av::FramePtr m_frame;
-    av::FramePtr m_filtered;
+    av::PacketPtr m_pkt; // read on the job's thread
 };
 
 } // namespace clipmoth::media

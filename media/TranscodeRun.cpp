@@ -41,65 +41,23 @@ bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
 Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
                                const std::function<void(int64_t, int64_t)>& progress) {
     LogCapture capture;
-    auto nextReport = Clock::now() + kProgressInterval;
     if (progress) progress(0, m_totalUs);
+    // Whatever way the run ends, no stage thread outlives it.
+    struct StageGuard {
+        TranscodeJob& job;
+        ~StageGuard() { job.abortStages(); }
+    } guard{*this};
+    if (m_settings.pipelined) startEncoderStages();
     planSegmentEnd();
     for (size_t seg = 0; seg < m_inputs.size(); ++seg) {
         if (seg > 0) {
             auto r = bindSegment(seg);
             if (!r) return r;
         }
-        AVFormatContext* ic = m_inputs[seg]->ctx.get();
-        const InputFile& in = *m_inputs[seg];
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed)) return stoppedError();
-            if (segmentDone()) break;
-            int ret = av_read_frame(ic, m_pkt.get());
-            if (ret == AVERROR(EAGAIN)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            // The end of the file, or a read error: what was read is converted, as the program does.
-            if (ret < 0) {
-                if (stop.load(std::memory_order_relaxed)) return stoppedError();
-                break;
-            }
-            const int idx = m_pkt->stream_index;
-            if (idx < 0 || idx >= static_cast<int>(m_in.size()) || !m_in[idx]) {
-                av_packet_unref(m_pkt.get());
-                continue;
-            }
-            InStream& is = *m_in[idx];
-            const int64_t offset = in.offsetIn(is.st->time_base);
-            if (m_pkt->pts != AV_NOPTS_VALUE) m_pkt->pts += offset;
-            if (m_pkt->dts != AV_NOPTS_VALUE) m_pkt->dts += offset;
-            Result<void> r;
-            for (int o : is.copies) {
-                r = copyPacket(*m_out[o], is, m_pkt.get());
-                if (!r) break;
-            }
-            if (r && is.dec && !is.done) r = decodePacket(is, m_pkt.get());
-            av_packet_unref(m_pkt.get());
-            if (!r) return r;
-            if (progress) {
-                auto now = Clock::now();
-                if (now >= nextReport) {
-                    nextReport = now + kProgressInterval;
-                    progress(positionUs(), m_totalUs);
-                }
-            }
-        }
-        // Drain the decoders and the graphs of this input.
-        for (auto& isp : m_in) {
-            if (!isp || !isp->dec || isp->done) continue;
-            auto r = decodePacket(*isp, nullptr);
-            if (!r) return r;
-        }
-        for (auto& os : m_out) {
-            if (os->copy) continue;
-            auto r = flushGraph(*os);
-            if (!r) return r;
-        }
+        auto r = m_settings.pipelined ? readSegmentPipelined(stop, progress) : readSegment(stop, progress);
+        if (!r) return r;
+        r = endSegment();
+        if (!r) return r;
         if (stop.load(std::memory_order_relaxed)) return stoppedError();
     }
     auto r = finish();
@@ -109,6 +67,68 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
     if (m_packetsWritten == 0) return makeError("Nothing was converted: the input gave no data.");
     if (progress) progress(positionUs(), m_totalUs);
     return m_sink->commit();
+}
+
+Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
+                                       const std::function<void(int64_t, int64_t)>& progress) {
+    AVFormatContext* ic = m_inputs[m_segment]->ctx.get();
+    auto nextReport = Clock::now() + kProgressInterval;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return stoppedError();
+        if (segmentDone()) return {};
+        int ret = av_read_frame(ic, m_pkt.get());
+        if (ret == AVERROR(EAGAIN)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        // The end of the file, or a read error: what was read is converted, as the program does.
+        if (ret < 0)
+            return stop.load(std::memory_order_relaxed) ? Result<void>(stoppedError()) : Result<void>();
+        const int idx = m_pkt->stream_index;
+        if (idx >= 0 && idx < static_cast<int>(m_in.size()) && m_in[idx]) {
+            const int64_t offset = m_inputs[m_segment]->offsetIn(m_in[idx]->st->time_base);
+            if (m_pkt->pts != AV_NOPTS_VALUE) m_pkt->pts += offset;
+            if (m_pkt->dts != AV_NOPTS_VALUE) m_pkt->dts += offset;
+        }
+        auto r = handlePacket(m_pkt.get(), true);
+        av_packet_unref(m_pkt.get());
+        if (!r) return r;
+        if (progress) {
+            auto now = Clock::now();
+            if (now >= nextReport) {
+                nextReport = now + kProgressInterval;
+                progress(positionUs(), m_totalUs);
+            }
+        }
+    }
+}
+
+Result<void> TranscodeJob::handlePacket(AVPacket* pkt, bool decodeVideoHere) {
+    const int idx = pkt->stream_index;
+    if (idx < 0 || idx >= static_cast<int>(m_in.size()) || !m_in[idx]) return {};
+    InStream& is = *m_in[idx];
+    for (int o : is.copies) {
+        auto r = copyPacket(*m_out[o], is, pkt);
+        if (!r) return r;
+    }
+    if (!is.dec || is.done) return {};
+    if (!decodeVideoHere && m_stages && m_stages->video == &is) return {};
+    return decodePacket(is, pkt);
+}
+
+Result<void> TranscodeJob::endSegment() {
+    // Drain the decoders and the graphs of this input.
+    for (auto& isp : m_in) {
+        if (!isp || !isp->dec || isp->done) continue;
+        auto r = decodePacket(*isp, nullptr);
+        if (!r) return r;
+    }
+    for (auto& os : m_out) {
+        if (os->copy) continue;
+        auto r = flushGraph(*os);
+        if (!r) return r;
+    }
+    return {};
 }
 
 bool TranscodeJob::segmentDone() const {
@@ -132,7 +152,7 @@ void TranscodeJob::planSegmentEnd() {
 int64_t TranscodeJob::positionUs() const {
     int64_t pos = 0;
     for (const auto& os : m_out)
-        if (os->type != AVMEDIA_TYPE_SUBTITLE) pos = std::max(pos, os->endUs);
+        if (os->type != AVMEDIA_TYPE_SUBTITLE) pos = std::max(pos, os->endUs.load());
     return pos;
 }
 
@@ -146,7 +166,7 @@ Result<void> TranscodeJob::bindSegment(size_t segment) {
     int64_t frameUs = 0;
     for (const auto& os : m_out) {
         if (os->type != AVMEDIA_TYPE_VIDEO) continue;
-        videoEnd = std::max(videoEnd, os->endUs);
+        videoEnd = std::max(videoEnd, os->endUs.load());
         if (os->enc) frameUs = std::max(frameUs, av_rescale_q(1, os->enc->time_base, av::kMicroseconds));
     }
     m_segmentOffsetUs = videoEnd >= 0 ? videoEnd : positionUs();
@@ -199,11 +219,11 @@ Result<void> TranscodeJob::decodePacket(InStream& is, AVPacket* pkt) {
         // Damaged data is skipped, as the program does; the next packets decode again.
         int received = 0;
         for (;;) {
-            int r = avcodec_receive_frame(dec, m_frame.get());
+            int r = avcodec_receive_frame(dec, is.frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF || r < 0) break;
             ++received;
-            auto h = handleDecoded(is, m_frame.get(), pkt);
-            av_frame_unref(m_frame.get());
+            auto h = handleDecoded(is, is.frame.get(), pkt);
+            av_frame_unref(is.frame.get());
             if (!h) return h;
             if (is.done) return {};
         }
@@ -216,33 +236,16 @@ Result<void> TranscodeJob::decodePacket(InStream& is, AVPacket* pkt) {
 Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket* pkt) {
     const InputPlan& inPlan = m_inputs[m_segment]->plan;
     if (is.st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        frame->pts = frame->best_effort_timestamp;
-        if (is.st->sample_aspect_ratio.num) frame->sample_aspect_ratio = is.st->sample_aspect_ratio;
-        // The input's range: from the start point (accurate seek) for -t.
-        if (frame->pts != AV_NOPTS_VALUE) {
-            if (inPlan.startUs && frame->pts < 0) return {};
-            if (inPlan.durationUs) {
-                if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = frame->pts;
-                if (frame->pts - is.firstKeptPts >=
-                    av_rescale_q(*inPlan.durationUs, av::kMicroseconds, is.st->time_base)) {
-                    is.done = true;
-                    return {};
-                }
-            }
+        if (!keepPicture(is, frame)) return {};
+        if (m_stages && m_stages->queueing && m_stages->video == &is) {
+            // Decoded on the stage thread: the filter thread takes it from here.
+            av::FramePtr picture = av::makeFrame();
+            if (!picture) return makeError("Out of memory.");
+            av_frame_move_ref(picture.get(), frame);
+            if (!m_stages->pictures.push(std::move(picture))) return m_control.error();
+            return {};
         }
-        if (m_inputs[m_segment]->dvd) m_inputs[m_segment]->dvd->burnSubtitles(frame, is.st->time_base);
-        AVFrame* f = frame;
-        av::FramePtr hooked;
-        if (m_settings.hooks.input) {
-            hooked = runInputHook(is, frame);
-            if (!hooked) return makeError("Cannot convert the picture for the video hook.");
-            f = hooked.get();
-        }
-        for (int o : is.encoders) {
-            auto r = sendToGraph(*m_out[o], is, f);
-            if (!r) return r;
-        }
-        return {};
+        return filterPicture(is, frame);
     }
 
     // Audio: times in samples, predicted where the stream has none.
@@ -297,6 +300,41 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
     return {};
 }
 
+bool TranscodeJob::keepPicture(InStream& is, AVFrame* frame) {
+    const InputPlan& inPlan = m_inputs[m_segment]->plan;
+    frame->pts = frame->best_effort_timestamp;
+    if (is.st->sample_aspect_ratio.num) frame->sample_aspect_ratio = is.st->sample_aspect_ratio;
+    // The input's range: from the start point (accurate seek) for -t.
+    if (frame->pts != AV_NOPTS_VALUE) {
+        if (inPlan.startUs && frame->pts < 0) return false;
+        if (inPlan.durationUs) {
+            if (is.firstKeptPts == AV_NOPTS_VALUE) is.firstKeptPts = frame->pts;
+            if (frame->pts - is.firstKeptPts >=
+                av_rescale_q(*inPlan.durationUs, av::kMicroseconds, is.st->time_base)) {
+                is.done = true;
+                return false;
+            }
+        }
+    }
+    if (m_inputs[m_segment]->dvd) m_inputs[m_segment]->dvd->burnSubtitles(frame, is.st->time_base);
+    return true;
+}
+
+Result<void> TranscodeJob::filterPicture(InStream& is, AVFrame* frame) {
+    AVFrame* f = frame;
+    av::FramePtr hooked;
+    if (m_settings.hooks.input) {
+        hooked = runInputHook(is, frame);
+        if (!hooked) return makeError("Cannot convert the picture for the video hook.");
+        f = hooked.get();
+    }
+    for (int o : is.encoders) {
+        auto r = sendToGraph(*m_out[o], is, f);
+        if (!r) return r;
+    }
+    return {};
+}
+
 Result<void> TranscodeJob::sendToGraph(OutStream& os, InStream& is, AVFrame* frame) {
     if (os.finished) return {};
     // A picture or sample format that changed needs a new graph; it keeps the encoder's formats.
@@ -328,12 +366,12 @@ Result<void> TranscodeJob::sendToGraph(OutStream& os, InStream& is, AVFrame* fra
 
 Result<void> TranscodeJob::pullGraph(OutStream& os) {
     for (;;) {
-        int ret = av_buffersink_get_frame_flags(os.graph.sink, m_filtered.get(), 0);
+        AVFrame* filtered = os.filtered.get();
+        int ret = av_buffersink_get_frame_flags(os.graph.sink, filtered, 0);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
         if (ret < 0) return makeError("Error while filtering.", av::errorText(ret));
-        auto r =
-            os.type == AVMEDIA_TYPE_VIDEO ? videoOut(os, m_filtered.get()) : audioOut(os, m_filtered.get());
-        av_frame_unref(m_filtered.get());
+        auto r = os.type == AVMEDIA_TYPE_VIDEO ? videoOut(os, filtered) : audioOut(os, filtered);
+        av_frame_unref(filtered);
         if (!r) return r;
     }
 }
@@ -468,7 +506,7 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
         if (!r) return r;
         ++os.syncOpts;
         ++os.frameNumber;
-        os.endUs = std::max(os.endUs, av_rescale_q(os.syncOpts, encTb, av::kMicroseconds));
+        os.reach(av_rescale_q(os.syncOpts, encTb, av::kMicroseconds));
     }
     if (next) {
         av_frame_unref(os.lastFrame.get());
@@ -549,15 +587,14 @@ Result<void> TranscodeJob::audioOut(OutStream& os, AVFrame* frame) {
         auto r = encode(os, frame);
         if (!r) return r;
         os.audioNext = pts + frame->nb_samples;
-        os.endUs = std::max(os.endUs, av_rescale_q(os.audioNext, encTb, av::kMicroseconds));
+        os.reach(av_rescale_q(os.audioNext, encTb, av::kMicroseconds));
         return {};
     }
     if (av_audio_fifo_size(os.fifo) == 0) os.fifoPts = pts;
     if (av_audio_fifo_write(os.fifo, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples) <
         frame->nb_samples)
         return makeError("Out of memory.");
-    os.endUs =
-        std::max(os.endUs, av_rescale_q(os.fifoPts + av_audio_fifo_size(os.fifo), encTb, av::kMicroseconds));
+    os.reach(av_rescale_q(os.fifoPts + av_audio_fifo_size(os.fifo), encTb, av::kMicroseconds));
     return drainAudioFifo(os, os.finished);
 }
 
@@ -615,12 +652,25 @@ Result<void> TranscodeJob::padAudio(OutStream& os, int64_t untilUs) {
             os.audioNext = end + n;
         }
         end += n;
-        os.endUs = std::max(os.endUs, av_rescale_q(end, encTb, av::kMicroseconds));
+        os.reach(av_rescale_q(end, encTb, av::kMicroseconds));
     }
     return {};
 }
 
 Result<void> TranscodeJob::encode(OutStream& os, AVFrame* frame) {
+    if (os.encoder) {
+        av::FramePtr item; // null: the flush
+        if (frame) {
+            item.reset(av_frame_clone(frame));
+            if (!item) return makeError("Out of memory.");
+        }
+        if (!os.encoder->frames.push(std::move(item))) return m_control.error();
+        return {};
+    }
+    return encodeNow(os, frame);
+}
+
+Result<void> TranscodeJob::encodeNow(OutStream& os, AVFrame* frame) {
     AVCodecContext* enc = os.enc.get();
     int ret = avcodec_send_frame(enc, frame);
     if (ret < 0 && ret != AVERROR_EOF) {
@@ -629,18 +679,19 @@ Result<void> TranscodeJob::encode(OutStream& os, AVFrame* frame) {
                          av::errorText(ret));
     }
     for (;;) {
-        ret = avcodec_receive_packet(enc, m_encPkt.get());
+        AVPacket* pkt = os.encoded.get();
+        ret = avcodec_receive_packet(enc, pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
         if (ret < 0)
             return makeError(os.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed."
                                                            : "Audio encoding failed.",
                              av::errorText(ret));
-        m_encPkt->stream_index = os.st->index;
-        av_packet_rescale_ts(m_encPkt.get(), enc->time_base, os.st->time_base);
+        pkt->stream_index = os.st->index;
+        av_packet_rescale_ts(pkt, enc->time_base, os.st->time_base);
         if (os.type == AVMEDIA_TYPE_VIDEO && os.frameRate.num &&
             (os.sync == VideoSync::Cfr || os.sync == VideoSync::Vscfr))
-            m_encPkt->duration = av_rescale_q(1, av_inv_q(os.frameRate), os.st->time_base);
-        auto r = writePacket(os, m_encPkt.get());
+            pkt->duration = av_rescale_q(1, av_inv_q(os.frameRate), os.st->time_base);
+        auto r = writePacket(os, pkt);
         if (!r) return r;
     }
 }
@@ -664,9 +715,9 @@ Result<void> TranscodeJob::copyPacket(OutStream& os, InStream& is, AVPacket* pkt
     // A copy starts on a key frame.
     if (!os.copyStarted && !(pkt->flags & AV_PKT_FLAG_KEY)) return {};
     os.copyStarted = true;
-    int ret = av_packet_ref(m_encPkt.get(), pkt);
+    AVPacket* out = os.encoded.get();
+    int ret = av_packet_ref(out, pkt);
     if (ret < 0) return makeError("Out of memory.");
-    AVPacket* out = m_encPkt.get();
     const int64_t offset = av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, tb);
     if (out->pts != AV_NOPTS_VALUE) out->pts += offset;
     if (out->dts != AV_NOPTS_VALUE) out->dts += offset;
@@ -674,12 +725,12 @@ Result<void> TranscodeJob::copyPacket(OutStream& os, InStream& is, AVPacket* pkt
     out->pos = -1;
     out->stream_index = os.st->index;
     const int64_t t = out->pts != AV_NOPTS_VALUE ? out->pts : out->dts;
-    if (t != AV_NOPTS_VALUE)
-        os.endUs = std::max(os.endUs, av_rescale_q(t + out->duration, os.st->time_base, av::kMicroseconds));
+    if (t != AV_NOPTS_VALUE) os.reach(av_rescale_q(t + out->duration, os.st->time_base, av::kMicroseconds));
     return writePacket(os, out);
 }
 
 Result<void> TranscodeJob::writePacket(OutStream& os, AVPacket* pkt) {
+    std::lock_guard lock(m_muxMutex);
     const AVOutputFormat* ofmt = m_oc->oformat;
     if (!(ofmt->flags & AVFMT_NOTIMESTAMPS)) {
         // Timestamps the muxer would refuse are mended as the program mends them.
@@ -716,7 +767,7 @@ Result<void> TranscodeJob::finish() {
                 r = videoOut(os, nullptr);
                 if (!r) return r;
             }
-            videoEnd = std::max(videoEnd, os.endUs);
+            videoEnd = std::max(videoEnd, os.endUs.load());
         }
     }
     if (videoEnd > 0) {
@@ -737,6 +788,8 @@ Result<void> TranscodeJob::finish() {
         auto r = encode(os, nullptr);
         if (!r) return r;
     }
+    auto r = joinEncoderStages();
+    if (!r) return r;
     LogCapture capture;
     int ret = av_write_trailer(m_oc.get());
     if (ret < 0) return makeError("Error writing the end of the output file.", capture.text(ret));

@@ -166,10 +166,7 @@ Result<void> TranscodeJob::setup(bool dryRun) {
     if (plan.durationUs) m_totalUs = m_totalUs > 0 ? std::min(m_totalUs, *plan.durationUs) : *plan.durationUs;
 
     m_pkt = av::makePacket();
-    m_encPkt = av::makePacket();
-    m_frame = av::makeFrame();
-    m_filtered = av::makeFrame();
-    if (!m_pkt || !m_encPkt || !m_frame || !m_filtered) return makeError("Out of memory.");
+    if (!m_pkt) return makeError("Out of memory.");
     return {};
 }
 
@@ -342,6 +339,7 @@ Result<void> TranscodeJob::checkJoin() {
 Result<void> TranscodeJob::addOutStream(const StreamChoice& choice) {
     const OutputPlan& plan = m_settings.plan;
     auto os = std::make_unique<OutStream>();
+    if (!os->filtered || !os->encoded) return makeError("Out of memory.");
     os->type = choice.type;
     const int index = static_cast<int>(m_out.size());
     const std::string& name = choice.type == AVMEDIA_TYPE_VIDEO   ? plan.video.codec
@@ -420,6 +418,7 @@ Result<void> TranscodeJob::openDecoders(size_t segment) {
         auto& is = m_in[idx];
         if (!is) {
             is = std::make_unique<InStream>();
+            if (!is->frame) return makeError("Out of memory.");
             is->st = ic->streams[idx];
         }
         OutStream& os = *m_out[i];

@@ -73,6 +73,8 @@ struct Transcoder::Impl {
     JobHooks hookTemplate; // the hooks of the events set when the tasks were started
     int priority = 3;
     int baseNice = 0;
+    // On one processor the stage threads would only take turns.
+    bool pipelined = std::thread::hardware_concurrency() > 1;
 
     std::atomic<bool> stopping{false};
 
@@ -212,6 +214,21 @@ struct Transcoder::Impl {
         if (!task.output.videoInputHook) hooks.input = nullptr;
         if (!task.output.videoOutputHook) hooks.output = nullptr;
         settings.hooks = std::move(hooks);
+        {
+            std::lock_guard lock(mutex);
+            settings.pipelined = pipelined;
+        }
+        // Stage threads run at the job's priority and follow its changes.
+        settings.stageThread = [this](bool started) {
+            const pid_t tid = ::gettid();
+            std::lock_guard lock(mutex);
+            if (started) {
+                runnerTids.push_back(tid);
+                applyPriority(tid, priority);
+            } else {
+                runnerTids.erase(std::remove(runnerTids.begin(), runnerTids.end(), tid), runnerTids.end());
+            }
+        };
         auto job = TranscodeJob::create(std::move(inputs), std::move(settings), false);
         if (!job) return job.error();
         auto progress = [this, index](int64_t position, int64_t total) {
@@ -428,6 +445,11 @@ void Transcoder::setThreadPriority(int priority) {
     m_impl->priority = std::clamp(priority, 0, 5);
     for (pid_t tid : m_impl->runnerTids)
         m_impl->applyPriority(tid, m_impl->priority);
+}
+
+void Transcoder::setPipelined(bool pipelined) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->pipelined = pipelined;
 }
 
 int Transcoder::threadPriority() const {

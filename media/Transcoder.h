@@ -90,6 +90,11 @@ public:
     // Stops every running task (promptly) and starts no queued one; waits for the workers.
     void stop();
 
+    // Whether jobs started from now on run as a pipeline of stage threads (demux, video decode,
+    // filter, encode) or all on one worker thread; the output is the same. On by default where
+    // the machine has more than one processor.
+    void setPipelined(bool pipelined);
+
     // 0 "Idle" ... 5 "Highest"; 3 is normal.
     void setThreadPriority(int priority);
     int threadPriority() const;
