@@ -3,9 +3,10 @@
 // by an ffmpeg-style option string, run in-process on the FFmpeg libraries on worker threads.
 //
 // Threads: every public call is made from the owner's thread. Jobs run on worker threads of
-// their own; progress and termination events are handed to the owner's dispatcher, which
-// runs them on the owner's thread. The two video hooks are called on the worker threads, one
-// call at a time for all tasks (one hook lock).
+// their own, each spreading its work over a few stage threads (demux, video decode, filter,
+// encode) when pipelined; progress and termination events are handed to the owner's
+// dispatcher, which runs them on the owner's thread. The two video hooks are called on the
+// worker or filter threads, one call at a time for all tasks (one hook lock).
 #include "common/Dispatcher.h"
 
 #include <cstdint>
