@@ -127,6 +127,20 @@ void BM_ImportProbe(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(g_media->files.size()));
 }
 
+// The command-line tool's import probe: no thumbnail, so no seek and no second picture.
+void BM_ImportProbeNoThumbnail(benchmark::State& state) {
+    clipmoth::sources::ProbeOptions options;
+    options.thumbnail = false;
+    for (auto _ : state) {
+        for (const auto& f : g_media->files) {
+            auto item = clipmoth::sources::ProbeFile(f, options);
+            if (!item) state.SkipWithError(("skipped: " + item.error().full()).c_str());
+            benchmark::DoNotOptimize(item);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(g_media->files.size()));
+}
+
 void BM_FfprobeProgram(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& f : g_media->files)
@@ -138,6 +152,7 @@ void BM_FfprobeProgram(benchmark::State& state) {
 
 BENCHMARK(BM_ProberOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportProbeNoThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfprobeProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
@@ -166,10 +181,10 @@ int main(int argc, char** argv) {
     const auto ff = reporter.times.find("BM_FfprobeProgram");
     if (ff != reporter.times.end() && ff->second > 0) {
         std::printf("\n%zu files; time per set relative to the ffprobe program:\n", media.files.size());
-        for (const char* name : {"BM_ProberOpen", "BM_ImportProbe"}) {
+        for (const char* name : {"BM_ProberOpen", "BM_ImportProbe", "BM_ImportProbeNoThumbnail"}) {
             auto it = reporter.times.find(name);
             if (it != reporter.times.end())
-                std::printf("  %-16s ratio %.3f\n", name, it->second / ff->second);
+                std::printf("  %-26s ratio %.3f\n", name, it->second / ff->second);
         }
     }
     return 0;

@@ -200,12 +200,13 @@ void NameForList(TDVDItem& item, int listCount) {
     item.outputName = item.outputBaseName;
 }
 
-Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath) {
+Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const ProbeOptions& options) {
     media::Prober prober;
     if (auto opened = prober.open(fullPath); !opened) return makeError("cannot open", opened.error().detail);
-    prober.seek(kProbeSeekUs);
+    // Without a thumbnail any picture proves the video decodes: the first one, without a seek.
+    if (options.thumbnail) prober.seek(kProbeSeekUs);
     bool decoded = prober.decodeNextVideoFrame();
-    if (!decoded && !prober.videoStreams().empty()) {
+    if (!decoded && options.thumbnail && !prober.videoStreams().empty()) {
         // A stream whose only key frame is its first picture (a short clip, a broadcast or camera
         // recording cut anywhere) has nothing to start from after the seek: read it again from its
         // first byte. (A seek back to 0 is no help: a transport stream has no index, and the
@@ -235,7 +236,7 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath) {
     Image picture;
     // Shrunk while converted to four times the thumbnail's size: the thumbnail's own averaging
     // then sees the same picture, without a full-size copy of an HD frame.
-    if (prober.decodeNextVideoFrame() &&
+    if (options.thumbnail && prober.decodeNextVideoFrame() &&
         prober.copyPicture(picture, 3, kFileThumbWidth * 4, kFileThumbHeight * 4))
         it.thumbnail = MakeThumbnail(picture);
 
@@ -280,13 +281,16 @@ ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<std::pair<size_t, ProbeOutcome>> ready; // guarded by lock
-    ProbePool pool(run.fullPaths(), run.needsProbe(), options.threads, [&](size_t i, ProbeOutcome outcome) {
-        {
-            std::lock_guard guard(lock);
-            ready.emplace_back(i, std::move(outcome));
-        }
-        arrived.notify_one();
-    });
+    ProbePool pool(
+        run.fullPaths(), run.needsProbe(), options.threads,
+        [&](size_t i, ProbeOutcome outcome) {
+            {
+                std::lock_guard guard(lock);
+                ready.emplace_back(i, std::move(outcome));
+            }
+            arrived.notify_one();
+        },
+        options.probe);
     while (!run.finished()) {
         std::deque<std::pair<size_t, ProbeOutcome>> batch;
         {

@@ -35,12 +35,22 @@ struct ImportResult {
     std::vector<ImportSkip> skipped;
 };
 
+// What a probe does beyond the facts every caller needs.
+struct ProbeOptions {
+    // The list's thumbnail: the probe seeks 0.1 s in, past a possibly black first picture, and
+    // decodes one picture more for it. Without it (the command-line tool shows none) the probe
+    // checks the first picture that decodes and leaves the thumbnail empty; every other field
+    // of the item is the same.
+    bool thumbnail = true;
+};
+
 struct ImportOptions {
     // Called on the caller's thread with each new item just before it is appended: the caller
     // fills the output settings from the current profile here. May be empty.
     std::function<void(TDVDItem&)> prepareItem;
     // Files probed at once; 0: the processor count.
     int threads = 0;
+    ProbeOptions probe;
 };
 
 // True when the list holds DVD titles that an import of files would replace; the window asks
@@ -63,9 +73,9 @@ bool MakeListReady(SourceList& list);
 
 // Probes one file (any thread) and returns the item filled with what the probe learned of the
 // source, not yet appended and without output settings or output name; or the reason for the
-// skip. A file whose frame after the 0.1 s seek does not decode is decoded from its start before
-// it is given up.
-Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath);
+// skip. With a thumbnail, a file whose frame after the 0.1 s seek does not decode is decoded from
+// its start before it is given up.
+Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const ProbeOptions& options = {});
 
 // What the list decides when a probed item is appended: the output name, numbered after the
 // items already listed.

@@ -9,8 +9,10 @@ int ProbeThreadCount(int threads, int files) {
     return std::max(1, std::min(threads, files));
 }
 
-ProbePool::ProbePool(std::vector<std::string> paths, std::vector<bool> probe, int threads, Deliver deliver)
-    : m_paths(std::move(paths)), m_probe(std::move(probe)), m_deliver(std::move(deliver)) {
+ProbePool::ProbePool(std::vector<std::string> paths, std::vector<bool> probe, int threads, Deliver deliver,
+                     ProbeOptions options)
+    : m_paths(std::move(paths)), m_probe(std::move(probe)), m_deliver(std::move(deliver)),
+      m_options(options) {
     const int toProbe = static_cast<int>(std::count(m_probe.begin(), m_probe.end(), true));
     if (toProbe == 0) return;
     const int n = ProbeThreadCount(threads, toProbe);
@@ -31,7 +33,7 @@ void ProbePool::work() {
         if (i >= m_paths.size()) return;
         if (!m_probe[i]) continue;
         ProbeOutcome outcome;
-        auto probed = ProbeFile(m_paths[i]);
+        auto probed = ProbeFile(m_paths[i], m_options);
         if (probed) {
             outcome.item = std::move(*probed);
         } else {

@@ -30,7 +30,8 @@ public:
 
     // Probes paths[i] for every i with probe[i] set, on min(threads, that count) workers
     // (threads 0: the processor count), in index order as workers free up.
-    ProbePool(std::vector<std::string> paths, std::vector<bool> probe, int threads, Deliver deliver);
+    ProbePool(std::vector<std::string> paths, std::vector<bool> probe, int threads, Deliver deliver,
+              ProbeOptions options = {});
     ~ProbePool(); // cancels and joins
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
@@ -44,6 +45,7 @@ private:
     std::vector<std::string> m_paths;
     std::vector<bool> m_probe;
     Deliver m_deliver;
+    ProbeOptions m_options;
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_cancelled{false};
     std::vector<std::thread> m_workers;

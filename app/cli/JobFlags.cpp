@@ -346,7 +346,9 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
             return titles.error().message.rfind("--titles", 0) == 0 ? usage(titles.error()) : titles.error();
     } else {
         // The add-video button: every accepted file becomes a checked item of the current profile.
+        // A batch has no list to show, so no thumbnails: a picture decode less per file.
         sources::ImportOptions import;
+        import.probe.thumbnail = false;
         const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
         const int profileIndex = b.profileIndex;
         import.prepareItem = [&profile, profileIndex ](TDVDItem & item) {

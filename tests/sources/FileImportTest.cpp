@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,28 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every field the probe fills, but the thumbnail, as one text: the probe without a thumbnail must
+// give the same.
+std::string probeFacts(const TDVDItem& it) {
+    std::ostringstream s;
+    s << it.sourceName << " checked=" << it.checked << " duration=" << it.durationUs << " " << it.durationText
+      << " size=" << it.sourceSizeText << " picture=" << it.sourceWidth << "x" << it.sourceHeight
+      << " block=" << it.titleBlock.pictureWidth() << "x" << it.titleBlock.pictureHeight() << "/"
+      << it.titleBlock.aspectCode() << " video=" << it.hasVideo << " " << it.sourceVideoCodec << " "
+      << it.sourceVideoBitRate << " " << it.sourceFrameRate << " audio=" << it.hasAudio << " "
+      << it.sourceAudioCodec << " " << it.sourceSampleRate << " " << it.sourceAudioBitRate << " "
+      << it.sourceChannels << " aspect=" << it.sourceAspectText << " kind=" << it.sourceKind
+      << " state=" << it.stateText << " trim=" << it.trimStart << "-" << it.trimEnd
+      << " output=" << it.outputBaseName << " " << it.outputSizeText << " volume=" << it.volume;
+    return s.str();
+}
+
+ImportOptions withoutThumbnails() {
+    ImportOptions options;
+    options.probe.thumbnail = false;
+    return options;
 }
 
 // The bit rate rule worked out from ffprobe's figures.
@@ -161,6 +184,18 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the picture, not the black background";
 }
 
+// The command-line tool's import: no thumbnail, and every other field as the window's import.
+TEST_P(FileImportFormats, WithoutAThumbnailTheSameFacts) {
+    const std::string path = dir->file(GetParam().fileName);
+    SourceList shown, plain;
+    ASSERT_EQ(ImportFiles({path}, shown, sourceProfile(), 7).added, 1);
+    const auto result = ImportFiles({path}, plain, sourceProfile(), 7, withoutThumbnails());
+    ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
+    EXPECT_TRUE(plain.at(0).thumbnail.empty());
+    EXPECT_FALSE(shown.at(0).thumbnail.empty());
+    EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(shown.at(0)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FileImportFormats, ::testing::ValuesIn(test::ClipFormats()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -247,6 +282,17 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
         paths.push_back(file(f.name));
     SourceList list;
     const auto result = ImportFiles(paths, list, phoneProfile(), 3);
+
+    // Without thumbnails the same files are refused for the same reasons: the probe still
+    // decodes a picture of each.
+    SourceList plain;
+    const auto plainResult = ImportFiles(paths, plain, phoneProfile(), 3, withoutThumbnails());
+    EXPECT_EQ(plainResult.added, result.added);
+    ASSERT_EQ(plainResult.skipped.size(), result.skipped.size());
+    for (size_t i = 0; i < result.skipped.size(); ++i) {
+        EXPECT_EQ(plainResult.skipped[i].path, result.skipped[i].path);
+        EXPECT_EQ(plainResult.skipped[i].reason, result.skipped[i].reason);
+    }
 
     EXPECT_EQ(result.added, 2);
     EXPECT_FALSE(result.replacedDvdTitles);
@@ -416,6 +462,33 @@ TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
     EXPECT_EQ(it.sourceWidth, 320);
     EXPECT_EQ(it.sourceHeight, 240);
     EXPECT_FALSE(it.thumbnail.empty());
+
+    SourceList plain;
+    ASSERT_EQ(ImportFiles({ts}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
+    EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(it));
+}
+
+// A portrait phone clip, stored landscape with a quarter-turn display matrix: upright sizes and
+// aspect with or without the thumbnail, and the thumbnail upright too.
+TEST_F(FileImport, TurnedClipIsUprightWithOrWithoutAThumbnail) {
+    const std::string wide = file("wide.mp4"), turned = file("turned.mp4");
+    ASSERT_TRUE(test::MakeClip(wide, 1, 320, 180, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
+    ASSERT_TRUE(test::Ffmpeg({"-i", wide, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+    SourceList shown, plain;
+    ASSERT_EQ(ImportFiles({turned}, shown, sourceProfile(), 0).added, 1);
+    ASSERT_EQ(ImportFiles({turned}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
+    const TDVDItem& it = shown.at(0);
+    EXPECT_EQ(it.sourceWidth, 180);
+    EXPECT_EQ(it.sourceHeight, 320);
+    EXPECT_EQ(it.sourceAspectText, FormatNumber(180.0 / 320.0));
+    // Fitted into 50 x 38, a 9:16 picture is taller than wide: black on both sides.
+    ASSERT_FALSE(it.thumbnail.empty());
+    const uint8_t* left = it.thumbnail.row(19);
+    const uint8_t* centre = it.thumbnail.row(19) + 25 * 3;
+    EXPECT_EQ(left[0] + left[1] + left[2], 0);
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
+    EXPECT_TRUE(plain.at(0).thumbnail.empty());
+    EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(it));
 }
 
 } // namespace
