@@ -57,6 +57,7 @@ struct JobSettings {
     JobHooks hooks;
     // Demuxing, decoding, filtering and encoding on stage threads of their own.
     bool pipelined = false;
+    int decoderThreads = 0; // of a pipelined run's decoders; 0: the library's choice
     // Called on every stage thread as it starts (true) and ends (false), e.g. to give it the
     // job's priority.
     std::function<void(bool started)> stageThread;
