@@ -12,7 +12,8 @@
 #              batch runner with its own rule for the jobs at once), against the ffmpeg program
 #              running the same four jobs one after another (times and processor seconds added,
 #              the largest peak memory).
-# Goals: engine at or below 1.0 in time and memory; user path within 2 % of the ffmpeg program.
+# Goals: the 1080p job at or below 0.90 of the ffmpeg program's wall time with peak memory at or
+# below 1.1 of it; the batch at or below 0.85; the user path within 2 % of the engine's figure.
 #
 #   bench/engine_vs_ffmpeg.sh [BUILD_DIR]        (default: build)
 #   BENCH_RUNS=5 BENCH_SECONDS=30 bench/engine_vs_ffmpeg.sh build-enc
