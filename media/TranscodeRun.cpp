@@ -47,7 +47,10 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
         TranscodeJob& job;
         ~StageGuard() { job.abortStages(); }
     } guard{*this};
-    if (m_settings.pipelined) startEncoderStages();
+    if (m_settings.pipelined) {
+        startEncoderStages();
+        if (m_control.failed()) return m_control.error();
+    }
     planSegmentEnd();
     for (size_t seg = 0; seg < m_inputs.size(); ++seg) {
         if (seg > 0) {

@@ -6,6 +6,7 @@
 #include "media/TranscodePipeline.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace clipmoth::media {
 
@@ -17,12 +18,18 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 } // namespace
 
 template <typename F> std::thread TranscodeJob::startStage(F body) {
-    return std::thread([this, body = std::move(body)]() mutable {
-        if (m_settings.stageThread) m_settings.stageThread(true);
-        LogCapture capture;
-        body();
-        if (m_settings.stageThread) m_settings.stageThread(false);
-    });
+    try {
+        return std::thread([this, body = std::move(body)]() mutable {
+            if (m_settings.stageThread) m_settings.stageThread(true);
+            LogCapture capture;
+            body();
+            if (m_settings.stageThread) m_settings.stageThread(false);
+        });
+    } catch (const std::system_error& e) {
+        // Out of threads: the stages that did start end through their closed queues.
+        failStage(makeError("Cannot start a thread of the job.", e.what()));
+        return {};
+    }
 }
 
 void TranscodeJob::failStage(Error error) {
@@ -146,6 +153,10 @@ Result<void> TranscodeJob::readSegmentPipelined(const std::atomic<bool>& stop,
         if (stop.load(std::memory_order_relaxed)) {
             abortStages();
             return makeError("Stopped.");
+        }
+        if (m_control.failed()) {
+            closeQueues();
+            break;
         }
         av::PacketPtr pkt;
         const auto wait = st.packets.popFor(kPollInterval, pkt);
