@@ -50,19 +50,8 @@ void TranscodeJob::closeQueues() {
 
 void TranscodeJob::abortStages() {
     closeQueues();
-    if (m_stages) {
-        for (std::thread* t : {&m_stages->demux, &m_stages->decode, &m_stages->filter})
-            if (t->joinable()) t->join();
-        std::lock_guard lock(m_stagesMutex);
-        m_stages.reset();
-    }
-    for (auto& os : m_out) {
-        if (!os->encoder) continue;
-        if (os->encoder->thread.joinable()) os->encoder->thread.join();
-    }
-    std::lock_guard lock(m_stagesMutex);
-    for (auto& os : m_out)
-        os->encoder.reset();
+    (void)joinSegmentStages();
+    (void)joinEncoderStages();
 }
 
 void TranscodeJob::startEncoderStages() {

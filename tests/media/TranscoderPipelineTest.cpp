@@ -31,12 +31,7 @@ protected:
     }
     static std::string in(const std::string& name) { return s_dir->file(name); }
     std::string out(const std::string& name) { return m_out.file(name); }
-    size_t fileCount() const {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_out.path()))
-            ++n;
-        return n;
-    }
+    size_t fileCount() const { return FileCount(m_out.path()); }
 
     static TempDir* s_dir;
     TempDir m_out;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -82,6 +83,14 @@ struct TranscoderRun {
         return nullptr;
     }
 };
+
+// How many entries a folder holds.
+inline size_t FileCount(const std::filesystem::path& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
 
 // Entries of ffprobe for one stream ("v:0", "a:0", "s:0") or the format (empty streams).
 inline std::map<std::string, std::string> ProbeEntries(const std::string& file, const std::string& streams) {
