@@ -443,8 +443,9 @@ Result<void> TranscodeJob::openDecoders(size_t segment) {
         if (ret < 0) return makeError("Cannot set up the decoder.", capture.text(ret));
         ctx->pkt_timebase = is.st->time_base;
         // The check before a job is accepted decodes nothing and starts no thread. A pipelined
-        // run decodes on as many threads as the machine has processors (its decode thread only
-        // hands packets over); otherwise the library picks, as the program lets it.
+        // run decodes on the threads its settings give, one processor fewer than the machine has
+        // (the filter and the encoder work beside it); otherwise the library picks, as the
+        // program lets it.
         ctx->thread_count = m_dryRun ? 1 : m_settings.pipelined ? m_settings.decoderThreads : 0;
         if (in.dvd) in.dvd->prepareDecoder(ctx.get());
         ret = avcodec_open2(ctx.get(), dec, nullptr);

@@ -217,9 +217,10 @@ struct Transcoder::Impl {
         {
             std::lock_guard lock(mutex);
             settings.pipelined = pipelined;
-            // Each frame thread holds pictures of its own: no more than the library would take.
+            // The filter and the encoder run beside the decoder, so one processor is left to them;
+            // each frame thread holds pictures of its own, so no more than the library would take.
             settings.decoderThreads =
-                std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+                std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 16);
         }
         // Stage threads run at the job's priority and follow its changes.
         settings.stageThread = [this](bool started) {
