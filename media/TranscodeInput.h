@@ -35,6 +35,12 @@ struct InputFile {
     bool hasUsable(AVMediaType type) const;
     // The offset in a stream's time base.
     int64_t offsetIn(AVRational tb) const { return av_rescale_q(tsOffsetUs, av::kMicroseconds, tb); }
+    // A packet read from the stream with time base tb, moved so that the start point is time 0.
+    void shift(AVPacket* pkt, AVRational tb) const {
+        const int64_t offset = offsetIn(tb);
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+    }
 };
 
 } // namespace clipmoth::media

@@ -22,6 +22,7 @@
 #include "media/Transcoder.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,11 @@ struct JobSettings {
 
 struct InStream;
 
+// What a job ended by stop() returns.
+inline Error StoppedError() {
+    return makeError("Stopped.");
+}
+
 // The first failure of any stage of a running job. Any thread.
 class StageControl {
 public:
@@ -77,7 +83,7 @@ public:
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
     Error error() const {
         std::lock_guard lock(m_mutex);
-        return m_error ? *m_error : makeError("Stopped.");
+        return m_error ? *m_error : StoppedError();
     }
 
 private:
@@ -98,10 +104,9 @@ struct SegmentStages {
     StageQueue<av::PacketPtr> packets{64};      // for the job's thread; null: the input's end
     StageQueue<av::PacketPtr> videoPackets{32}; // for the video decode thread; null: the end
     StageQueue<av::FramePtr> pictures{3};       // decoded and in range; null: the end
-    InStream* video = nullptr;                  // the stream decoded on its own thread, if any
-    // While true the video decode thread hands its pictures to the filter thread; the job's
-    // thread sets it before starting the threads and clears it after joining them.
-    bool queueing = false;
+    // The stream decoded on its own thread, if any: its pictures go to the filter thread. The
+    // job's thread drains its decoder after the stages are joined and these are gone.
+    InStream* video = nullptr;
     std::thread demux;
     std::thread decode;
     std::thread filter;
@@ -279,8 +284,10 @@ private:
     bool keepPicture(InStream& is, AVFrame* frame);
     // The input hook and the graphs of the picture's output streams.
     Result<void> filterPicture(InStream& is, AVFrame* frame);
-    // One packet read from the current input, to the copies and the decoder on this thread.
-    Result<void> handlePacket(AVPacket* pkt, bool decodeVideoHere);
+    // One packet read from the current input, to the copies and the decoders on this thread.
+    Result<void> handlePacket(AVPacket* pkt);
+    // The position and total, when the last report is long enough ago.
+    void reportProgress(const std::function<void(int64_t, int64_t)>& progress);
     Result<void> sendToGraph(OutStream& os, InStream& is, AVFrame* frame);
     Result<void> flushGraph(OutStream& os);
     Result<void> pullGraph(OutStream& os);
@@ -340,7 +347,8 @@ private:
     std::mutex m_muxMutex; // guards m_oc's writing, m_packetsWritten, each lastMuxDts
     int64_t m_packetsWritten = 0;
     StageControl m_control;
-    std::unique_ptr<SegmentStages> m_stages; // while the current input's stage threads run
+    std::chrono::steady_clock::time_point m_nextReport; // of progress, on the job's thread
+    std::unique_ptr<SegmentStages> m_stages;            // while the current input's stage threads run
     // Guards the m_stages pointer against closeQueues() on a failing encoder thread; the job's
     // thread alone sets and clears it.
     std::mutex m_stagesMutex;

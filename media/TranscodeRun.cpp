@@ -24,10 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
-Error stoppedError() {
-    return makeError("Stopped.");
-}
-
 int midPred(int a, int b, int c) {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
@@ -42,6 +38,7 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
                                const std::function<void(int64_t, int64_t)>& progress) {
     LogCapture capture;
     if (progress) progress(0, m_totalUs);
+    m_nextReport = Clock::now() + kProgressInterval;
     // Whatever way the run ends, no stage thread outlives it.
     struct StageGuard {
         TranscodeJob& job;
@@ -61,7 +58,7 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
         if (!r) return r;
         r = endSegment();
         if (!r) return r;
-        if (stop.load(std::memory_order_relaxed)) return stoppedError();
+        if (stop.load(std::memory_order_relaxed)) return StoppedError();
     }
     auto r = finish();
     if (!r) return r;
@@ -75,9 +72,8 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
 Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
                                        const std::function<void(int64_t, int64_t)>& progress) {
     AVFormatContext* ic = m_inputs[m_segment]->ctx.get();
-    auto nextReport = Clock::now() + kProgressInterval;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return stoppedError();
+        if (stop.load(std::memory_order_relaxed)) return StoppedError();
         if (segmentDone()) return {};
         int ret = av_read_frame(ic, m_pkt.get());
         if (ret == AVERROR(EAGAIN)) {
@@ -86,27 +82,26 @@ Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
         }
         // The end of the file, or a read error: what was read is converted, as the program does.
         if (ret < 0)
-            return stop.load(std::memory_order_relaxed) ? Result<void>(stoppedError()) : Result<void>();
+            return stop.load(std::memory_order_relaxed) ? Result<void>(StoppedError()) : Result<void>();
         const int idx = m_pkt->stream_index;
-        if (idx >= 0 && idx < static_cast<int>(m_in.size()) && m_in[idx]) {
-            const int64_t offset = m_inputs[m_segment]->offsetIn(m_in[idx]->st->time_base);
-            if (m_pkt->pts != AV_NOPTS_VALUE) m_pkt->pts += offset;
-            if (m_pkt->dts != AV_NOPTS_VALUE) m_pkt->dts += offset;
-        }
-        auto r = handlePacket(m_pkt.get(), true);
+        if (idx >= 0 && idx < static_cast<int>(m_in.size()) && m_in[idx])
+            m_inputs[m_segment]->shift(m_pkt.get(), m_in[idx]->st->time_base);
+        auto r = handlePacket(m_pkt.get());
         av_packet_unref(m_pkt.get());
         if (!r) return r;
-        if (progress) {
-            auto now = Clock::now();
-            if (now >= nextReport) {
-                nextReport = now + kProgressInterval;
-                progress(positionUs(), m_totalUs);
-            }
-        }
+        reportProgress(progress);
     }
 }
 
-Result<void> TranscodeJob::handlePacket(AVPacket* pkt, bool decodeVideoHere) {
+void TranscodeJob::reportProgress(const std::function<void(int64_t, int64_t)>& progress) {
+    if (!progress) return;
+    const auto now = Clock::now();
+    if (now < m_nextReport) return;
+    m_nextReport = now + kProgressInterval;
+    progress(positionUs(), m_totalUs);
+}
+
+Result<void> TranscodeJob::handlePacket(AVPacket* pkt) {
     const int idx = pkt->stream_index;
     if (idx < 0 || idx >= static_cast<int>(m_in.size()) || !m_in[idx]) return {};
     InStream& is = *m_in[idx];
@@ -115,7 +110,8 @@ Result<void> TranscodeJob::handlePacket(AVPacket* pkt, bool decodeVideoHere) {
         if (!r) return r;
     }
     if (!is.dec || is.done) return {};
-    if (!decodeVideoHere && m_stages && m_stages->video == &is) return {};
+    // The video stage's own stream is decoded on its thread.
+    if (m_stages && m_stages->video == &is) return {};
     return decodePacket(is, pkt);
 }
 
@@ -240,7 +236,7 @@ Result<void> TranscodeJob::handleDecoded(InStream& is, AVFrame* frame, AVPacket*
     const InputPlan& inPlan = m_inputs[m_segment]->plan;
     if (is.st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (!keepPicture(is, frame)) return {};
-        if (m_stages && m_stages->queueing && m_stages->video == &is) {
+        if (m_stages && m_stages->video == &is) {
             // Decoded on the stage thread: the filter thread takes it from here.
             av::FramePtr picture = av::makeFrame();
             if (!picture) return makeError("Out of memory.");

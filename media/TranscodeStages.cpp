@@ -12,7 +12,6 @@ namespace clipmoth::media {
 
 namespace {
 
-constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 } // namespace
@@ -112,7 +111,6 @@ void TranscodeJob::startSegmentStages(const std::atomic<bool>& stop) {
             st.video = isp.get();
         }
     }
-    st.queueing = st.video != nullptr;
     st.demux = startStage([this, &stop] { demuxMain(stop); });
     if (st.video) {
         st.decode = startStage([this] { videoDecodeMain(); });
@@ -137,12 +135,9 @@ Result<void> TranscodeJob::readSegmentPipelined(const std::atomic<bool>& stop,
                                                 const std::function<void(int64_t, int64_t)>& progress) {
     startSegmentStages(stop);
     SegmentStages& st = *m_stages;
-    auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed)) {
-            abortStages();
-            return makeError("Stopped.");
-        }
+        // On a stop the run's guard closes the queues and joins every stage.
+        if (stop.load(std::memory_order_relaxed)) return StoppedError();
         if (m_control.failed()) {
             closeQueues();
             break;
@@ -152,24 +147,15 @@ Result<void> TranscodeJob::readSegmentPipelined(const std::atomic<bool>& stop,
         if (wait == StageQueue<av::PacketPtr>::Wait::Closed) break;
         if (wait == StageQueue<av::PacketPtr>::Wait::Item) {
             if (!pkt) break; // the input's end
-            auto r = handlePacket(pkt.get(), false);
+            auto r = handlePacket(pkt.get());
             if (!r) {
                 failStage(r.error());
                 break;
             }
         }
-        if (progress) {
-            auto now = std::chrono::steady_clock::now();
-            if (now >= nextReport) {
-                nextReport = now + kProgressInterval;
-                progress(positionUs(), m_totalUs);
-            }
-        }
+        reportProgress(progress);
     }
-    if (stop.load(std::memory_order_relaxed)) {
-        abortStages();
-        return makeError("Stopped.");
-    }
+    if (stop.load(std::memory_order_relaxed)) return StoppedError();
     return joinSegmentStages();
 }
 
@@ -195,9 +181,7 @@ void TranscodeJob::demuxMain(const std::atomic<bool>& stop) {
         const int idx = pkt->stream_index;
         if (idx < 0 || idx >= static_cast<int>(m_in.size()) || !m_in[idx]) continue;
         InStream& is = *m_in[idx];
-        const int64_t offset = in.offsetIn(is.st->time_base);
-        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
-        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+        in.shift(pkt.get(), is.st->time_base);
         if (&is == st.video) {
             if (!is.copies.empty()) {
                 av::PacketPtr copy(av_packet_clone(pkt.get()));
