@@ -6,7 +6,7 @@
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "app/core/Startup.h"
 #include "sources/DVDItem.h"
 #include "sources/DVDPlugIn.h"

@@ -2,7 +2,7 @@
 // The options dialog without its window: the values its controls show, written to the settings
 // file the moment they change, the snapshot taken each time the dialog is shown (Cancel puts it
 // back), and the defaults of "Default".
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 
 #include <functional>
 #include <string>

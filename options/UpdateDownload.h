@@ -3,7 +3,7 @@
 // each into a temporary name beside its target, then the signature check of all of them. Only
 // when every file passed do they take their verified names; the targets themselves are replaced
 // later by the updater, so a failed or cancelled update leaves the program folder as it was.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "common/Result.h"
 #include "options/UpdateManifest.h"
 

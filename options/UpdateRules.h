@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the update that decide without the network: the automatic trigger's day counting,
 // where a downloaded file may go, and the names a download passes through on disk.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "common/Result.h"
 
 #include <string>

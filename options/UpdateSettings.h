@@ -3,7 +3,7 @@
 //   UpdateURL  the manifest address (HTTPS by default)
 //   UpdateKey  the public key that signs updates, 64 hex digits; empty means the built-in one.
 //              Replacing it lets a tester serve updates signed with a key of their own.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 
 #include <optional>
 #include <string>

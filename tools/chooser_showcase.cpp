@@ -2,7 +2,7 @@
 // settings in a temporary folder. Shows a window to try the chooser, or with --shot writes a
 // picture of the open panel:
 //   chooser_showcase [--shot OUT.png] [--page N] [--hover I] [--scroll PIXELS]
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "platform/ProgramFolder.h"
 #include "profiles/Chooser.h"
 #include "profiles/art/ArtLook.h"

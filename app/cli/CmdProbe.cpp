@@ -2,7 +2,7 @@
 // does, and prints what each item holds, or why a file was skipped.
 #include "app/cli/Commands.h"
 
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "common/TextFormat.h"
 #include "media/Libraries.h"
 #include "platform/ProgramFolder.h"

@@ -1,6 +1,6 @@
 #include "app/cli/JobFlags.h"
 
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "common/TextFormat.h"
 #include "profiles/ApplyProfile.h"
 #include "sources/DVDImport.h"

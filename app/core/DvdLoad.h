@@ -17,7 +17,7 @@
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "profiles/Format.h"
 #include "sources/DVDImport.h"
 #include "sources/DVDItem.h"

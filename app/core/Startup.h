@@ -5,7 +5,7 @@
 // is passed in, so the order and what is or is not touched on each failure are testable
 // without the libraries.
 // Thread: the interface thread, once, while the main window is created.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "profiles/Format.h"
 #include "sources/DVDPlugIn.h"
 

@@ -9,7 +9,7 @@
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "convert/BatchStatus.h"
 #include "convert/Completion.h"
 #include "convert/ConversionSession.h"

@@ -10,7 +10,7 @@
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "app/ui/BusyState.h"
 #include "profiles/Chooser.h"
 #include "profiles/Format.h"

@@ -8,7 +8,7 @@
 // Thread: the interface thread.
 #include "app/core/Messages.h"
 #include "app/core/RunState.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "media/Player.h"
 #include "preview/PreviewController.h"
 #include "sources/DVDItem.h"

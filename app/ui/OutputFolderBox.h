@@ -5,7 +5,7 @@
 // Thread: the interface thread.
 #include "app/core/Messages.h"
 #include "app/core/RunState.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 
 #include <QLineEdit>
 #include <QObject>

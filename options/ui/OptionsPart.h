@@ -3,7 +3,7 @@
 // Option_button (centred, modal), the update check behind its "Check Now" and the main window's
 // first show, and the end of the program after an update was handed to the updater.
 // Thread: the interface thread.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 
 #include <QObject>
 #include <functional>

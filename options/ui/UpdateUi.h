@@ -3,7 +3,7 @@
 // main window's first show, the "Tips" boxes, the web address of a "<link>" manifest, and the
 // download window. The composition root makes one and hands it to the options dialog.
 // Thread: the interface thread; the check's fetch runs on its worker and comes back queued.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "options/UpdateCheck.h"
 
 #include <QObject>

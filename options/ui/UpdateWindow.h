@@ -3,7 +3,7 @@
 // text while UpdateDownload fetches the files on its worker; Cancel (asking first once bytes have
 // arrived); at the end the hand-over to the updater. Accepted means the program is to end now.
 // Thread: the interface thread; the download's events arrive queued.
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "options/UpdateCheck.h"
 #include "options/UpdateDownload.h"
 

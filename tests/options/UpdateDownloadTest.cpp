@@ -1,5 +1,5 @@
 #include "options/UpdateDownload.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "options/Http.h"
 #include "options/Signature.h"
 #include "options/UpdateCheck.h"

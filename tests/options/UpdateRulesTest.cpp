@@ -1,5 +1,5 @@
 #include "options/UpdateRules.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "options/UpdateCheck.h"
 #include "options/UpdateManifest.h"
 #include "tests/support/TestMedia.h"

@@ -1,5 +1,5 @@
 #include "profiles/Chooser.h"
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestMedia.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/Settings.h"
+#include "settings/Settings.h"
 #include "tests/support/TestMedia.h"
 
 #include <filesystem>
