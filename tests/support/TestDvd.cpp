@@ -14,7 +14,7 @@ namespace clipmoth::test {
 namespace {
 
 struct DiscCache {
-    TempDir dir;
+    TempDir dir; // used without a media cache
     TestDisc pal;
     TestDisc ntsc;
     bool palMade = false;
@@ -26,6 +26,36 @@ DiscCache& cache() {
     return c;
 }
 
+// Makes a disc into a folder of the cache named by everything that decides its contents (the
+// script, the norm and label, the programs it runs). The disc is made under a temporary name
+// and renamed into place; when a parallel process got there first, its disc is used.
+bool makeCachedDisc(const std::filesystem::path& root, const std::vector<std::string>& scriptArgs,
+                    const std::string& norm, std::string& out) {
+    namespace fs = std::filesystem;
+    const std::string script = scriptArgs.front();
+    std::vector<std::string> recipe = {"clipmoth test disc 1", ContentHash(script)};
+    recipe.insert(recipe.end(), scriptArgs.begin() + 1, scriptArgs.end());
+    for (const char* program : {"ffmpeg", "spumux", "dvdauthor", "genisoimage"})
+        recipe.push_back(ProgramIdentity(program));
+    const fs::path made = root / ("disc-" + norm + "-" + TextHash(recipe));
+    out = made.string();
+    std::error_code ec;
+    if (fs::exists(made / "disc.iso", ec)) return true;
+    fs::create_directories(root, ec);
+    const fs::path temp = root / (".tmp-disc-" + UniqueSuffix());
+    auto argv = scriptArgs;
+    argv.push_back(temp.string());
+    auto r = Run(argv);
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "make_test_dvd.sh failed: %s\n", r.errors.c_str());
+        fs::remove_all(temp, ec);
+        return false;
+    }
+    fs::rename(temp, made, ec);
+    if (ec) fs::remove_all(temp, ec); // another process made it meanwhile
+    return fs::exists(made / "disc.iso", ec);
+}
+
 } // namespace
 
 const TestDisc& TestDvd(bool pal) {
@@ -35,12 +65,21 @@ const TestDisc& TestDvd(bool pal) {
     if (made) return disc;
     made = true;
     const std::string norm = pal ? "pal" : "ntsc";
-    const std::string out = c.dir.file(norm);
     disc.label = pal ? "CLIPMOTH_PAL" : "CLIPMOTH_NTSC";
-    auto r = Run({SourceDir() + "tools/make_test_dvd.sh", "--norm", norm, "--label", disc.label, out});
-    if (r.exitCode != 0) {
-        std::fprintf(stderr, "make_test_dvd.sh failed: %s\n", r.errors.c_str());
-        return disc;
+    const std::vector<std::string> scriptArgs = {SourceDir() + "tools/make_test_dvd.sh", "--norm", norm, "--label",
+                                                 disc.label};
+    std::string out;
+    if (const auto mediaCache = MediaCacheDir(); !mediaCache.empty()) {
+        if (!makeCachedDisc(mediaCache, scriptArgs, norm, out)) return disc;
+    } else {
+        out = c.dir.file(norm);
+        auto argv = scriptArgs;
+        argv.push_back(out);
+        auto r = Run(argv);
+        if (r.exitCode != 0) {
+            std::fprintf(stderr, "make_test_dvd.sh failed: %s\n", r.errors.c_str());
+            return disc;
+        }
     }
     disc.folder = out + "/disc/";
     disc.iso = out + "/disc.iso";

@@ -1,6 +1,8 @@
 #pragma once
 // Test discs made by tools/make_test_dvd.sh (dvdauthor, spumux, genisoimage and the ffmpeg
-// program), once per test process and norm, in a temporary folder removed at exit.
+// program), once per build and norm, in the media cache (MediaCacheDir(); without a cache, once
+// per test process in a temporary folder removed at exit). The disc is shared: a test that
+// changes it works on a copy.
 //   title 1: 4:3, 6 s, 3 chapters of 2 s; AC-3 "English" 440 Hz (0x80), AC-3 "German" 1000 Hz
 //            (0x81); subtitle "English" (0x20): a white box at x 200..520, 110..50 rows above the
 //            bottom, for the whole title

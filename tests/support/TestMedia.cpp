@@ -1,10 +1,16 @@
 #include "tests/support/TestMedia.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,12 +87,201 @@ CommandResult Run(const std::vector<std::string>& argv) {
     return r;
 }
 
-bool Ffmpeg(const std::vector<std::string>& args) {
+namespace {
+
+bool runFfmpeg(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-hide_banner", "-loglevel", "error"};
     argv.insert(argv.end(), args.begin(), args.end());
     auto r = Run(argv);
     if (r.exitCode != 0) std::fprintf(stderr, "ffmpeg failed: %s\n", r.errors.c_str());
     return r.exitCode == 0;
+}
+
+// FNV-1a over the bytes fed to it; each text ends with a 0 byte so that ("ab","c") and ("a","bc")
+// differ.
+class Fnv {
+public:
+    void bytes(const char* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            m_hash ^= static_cast<uint8_t>(data[i]);
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void text(const std::string& s) { bytes(s.c_str(), s.size() + 1); }
+    std::string hex() const {
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(m_hash));
+        return buf;
+    }
+
+private:
+    uint64_t m_hash = 14695981039346656037ull;
+};
+
+// Files up to this size may be inputs of a cached command whatever made them (subtitle texts,
+// single pictures); larger ones only when the cache made them, so that decoding a converted
+// file to check it never fills the cache.
+constexpr std::uintmax_t kSmallInput = 64 * 1024;
+
+// Where the cache notes the content hash of every file it made.
+std::filesystem::path madeMark(const std::filesystem::path& cache, const std::string& hash) {
+    return cache / "made" / hash;
+}
+
+// The cache entry's name for a command, or nothing when the command must run every time.
+std::optional<std::string> cacheEntry(const std::vector<std::string>& args, const std::filesystem::path& cache) {
+    namespace fs = std::filesystem;
+    if (args.size() < 3) return std::nullopt;
+    const std::string& out = args.back();
+    const std::string ext = fs::path(out).extension().string();
+    if (out.empty() || out[0] == '-' || out.find('%') != std::string::npos || out.find(':') != std::string::npos ||
+        ext.empty())
+        return std::nullopt;
+    const std::string program = ProgramIdentity("ffmpeg");
+    if (program.empty()) return std::nullopt;
+    Fnv key;
+    key.text("clipmoth test media 1");
+    key.text(program);
+    std::string format; // the last "-f" value, which applies to the next input
+    bool anyInput = false;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-f" && i + 2 < args.size()) {
+            format = args[i + 1];
+            key.text(a);
+            key.text(format);
+            ++i;
+            continue;
+        }
+        if (a == "-i" && i + 2 < args.size()) {
+            const std::string& in = args[++i];
+            anyInput = true;
+            if (format == "lavfi") {
+                // A graph that reads files ("movie=") depends on more than its text.
+                if (in.find("movie=") != std::string::npos) return std::nullopt;
+                key.text("-i lavfi");
+                key.text(in);
+            } else {
+                std::error_code ec;
+                if (!fs::is_regular_file(in, ec)) return std::nullopt;
+                const std::string hash = ContentHash(in);
+                if (hash.empty()) return std::nullopt;
+                if (fs::file_size(in, ec) > kSmallInput && !fs::exists(madeMark(cache, hash), ec))
+                    return std::nullopt;
+                key.text("-i file");
+                key.text(hash);
+            }
+            format.clear();
+            continue;
+        }
+        // Any other argument naming a file (a filter's subtitle file, a pass log) would make the
+        // result depend on what is not in the key.
+        std::error_code ec;
+        if (a.find("clipmoth-test-") != std::string::npos || (a.find('/') != std::string::npos && fs::exists(a, ec)))
+            return std::nullopt;
+        key.text(a);
+    }
+    if (!anyInput) return std::nullopt;
+    key.text(ext);
+    return key.hex() + ext;
+}
+
+} // namespace
+
+std::filesystem::path MediaCacheDir() {
+    if (const char* env = std::getenv("CLIPMOTH_TEST_MEDIA_DIR")) return env;
+#ifdef CLIPMOTH_TEST_MEDIA_DIR
+    return CLIPMOTH_TEST_MEDIA_DIR;
+#else
+    return {};
+#endif
+}
+
+std::string ContentHash(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    Fnv h;
+    std::array<char, 65536> buf;
+    while (in.read(buf.data(), buf.size()) || in.gcount() > 0)
+        h.bytes(buf.data(), static_cast<size_t>(in.gcount()));
+    return in.bad() ? std::string() : h.hex();
+}
+
+std::string TextHash(const std::vector<std::string>& parts) {
+    Fnv h;
+    for (const auto& p : parts)
+        h.text(p);
+    return h.hex();
+}
+
+std::string UniqueSuffix() {
+    thread_local std::mt19937_64 gen{std::random_device{}()};
+    return std::to_string(::getpid()) + "-" + std::to_string(gen());
+}
+
+std::string ProgramIdentity(const std::string& name) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> known;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.find(name); it != known.end()) return it->second;
+    std::string identity;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t from = 0; from <= dirs.size();) {
+        size_t to = dirs.find(':', from);
+        if (to == std::string::npos) to = dirs.size();
+        const std::string candidate = dirs.substr(from, to - from) + "/" + name;
+        struct stat st {};
+        if (to > from && ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR)) {
+            identity = candidate + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec);
+            break;
+        }
+        from = to + 1;
+    }
+    known[name] = identity;
+    return identity;
+}
+
+bool Ffmpeg(const std::vector<std::string>& args) {
+    namespace fs = std::filesystem;
+    const fs::path cache = MediaCacheDir();
+    if (cache.empty()) return runFfmpeg(args);
+    const auto entry = cacheEntry(args, cache);
+    if (!entry) return runFfmpeg(args);
+    const fs::path made = cache / *entry;
+    const std::string& out = args.back();
+    std::error_code ec;
+    if (fs::is_regular_file(made, ec)) {
+        if (fs::copy_file(made, out, fs::copy_options::overwrite_existing, ec)) return true;
+        return runFfmpeg(args);
+    }
+    fs::create_directories(cache / "made", ec);
+    if (ec) return runFfmpeg(args);
+    // Made under a temporary name that keeps the extension (it picks the muxer), marked as made
+    // by the cache, then renamed into place: a parallel process sees the whole file or none.
+    const fs::path temp = cache / (".tmp-" + UniqueSuffix() + "-" + *entry);
+    auto tempArgs = args;
+    tempArgs.back() = temp.string();
+    if (!runFfmpeg(tempArgs)) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    const std::string hash = ContentHash(temp.string());
+    bool stored = !hash.empty();
+    if (stored) {
+        std::ofstream mark(madeMark(cache, hash));
+        stored = static_cast<bool>(mark);
+    }
+    if (stored) {
+        fs::rename(temp, made, ec);
+        stored = !ec;
+    }
+    if (!stored) {
+        fs::remove(temp, ec);
+        return runFfmpeg(args);
+    }
+    return fs::copy_file(made, out, fs::copy_options::overwrite_existing, ec) || runFfmpeg(args);
 }
 
 bool MakeClip(const std::string& out, double seconds, int width, int height, int fps, bool audio,
