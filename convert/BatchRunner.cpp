@@ -249,16 +249,25 @@ void BatchRunner::planAndSubmit(const RunSettings& settings) {
         }
         emptyRanges->push_back(std::move(reasons));
     }
+    // A job that cannot be fitted to its size limit is refused before anything is opened.
+    auto refusals = std::make_shared<std::vector<std::string>>();
+    for (const auto& job : *plan)
+        refusals->push_back(job.fit() && job.fit()->plan.refused ? job.fit()->plan.message : std::string());
 
     // Opening the inputs and checking each job's pipeline: the transcoder only, off the owner's
     // thread when there is a helper. The owner leaves the transcoder alone until the result.
     media::Transcoder& transcoder = m_transcoder;
     offThread(
-        [plan, done, merge, emptyRanges, &transcoder] {
+        [plan, done, merge, emptyRanges, refusals, &transcoder] {
             for (size_t j = 0; j < plan->size(); ++j) {
                 const PlannedJob& job = (*plan)[j];
                 const std::vector<std::string>& empty = (*emptyRanges)[j];
                 Submission::Job s;
+                if (!(*refusals)[j].empty()) {
+                    s.messages.push_back("Cannot do convert, Error: " + (*refusals)[j]);
+                    done->jobs.push_back(std::move(s));
+                    continue;
+                }
                 if (!merge) {
                     const auto& in = job.inputs.front();
                     if (!empty.front().empty()) {
@@ -341,6 +350,8 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
             if (const auto* item = m_list.find(job.items[k])) task.expectedUs += ItemLengthUs(*item);
         }
         task.outputFile = job.outputs[s.outputFrom].fileName;
+        // A job fitted to a size reads its inputs twice: a first pass, then the encode.
+        if (job.outputs[s.outputFrom].maxSizeBytes > 0) task.expectedUs *= 2;
         if (const auto* item = m_list.find(job.items[s.outputFrom])) m_view.jobAccepted(s.task, *item);
     }
 

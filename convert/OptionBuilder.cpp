@@ -4,6 +4,7 @@
 #include "convert/Geometry.h"
 #include "media/Libraries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -90,9 +91,9 @@ struct PassResult {
 class Pass {
 public:
     Pass(const sources::TDVDItem& item, const PanelChoices& panel, const BatchContext& batch,
-         bool allowVideoCopy, bool allowAudioCopy)
+         bool allowVideoCopy, bool allowAudioCopy, const FitPlan* fit = nullptr)
         : m_item(item), m_panel(panel), m_batch(batch), m_allowVideoCopy(allowVideoCopy),
-          m_allowAudioCopy(allowAudioCopy) {}
+          m_allowAudioCopy(allowAudioCopy), m_fit(fit) {}
 
     PassResult run();
 
@@ -116,6 +117,7 @@ private:
     const BatchContext& m_batch;
     const bool m_allowVideoCopy;
     const bool m_allowAudioCopy;
+    const FitPlan* m_fit; // the job's fit to a size limit; null without one
 
     Written m_w;
     std::string m_options;
@@ -373,7 +375,11 @@ PassResult Pass::run() {
     m_aspectText = (!it.aspectText.empty() && it.aspectText != "Auto") ? it.aspectText : it.sourceAspectText;
 
     // Rates.
-    if (hasPicture) {
+    if (hasPicture && m_fit) {
+        // A size limit decides the rate, capped so that no stretch of the file runs far over.
+        add("-b:v " + Kilo(m_fit->videoBitRate) + " -maxrate " + Kilo(m_fit->maxRate) + " -bufsize " +
+            Kilo(m_fit->bufSize));
+    } else if (hasPicture) {
         if (m_panel.vbrChecked) {
             double q = 0;
             if (m_panel.vbrIndex == 0) q = 0.01;
@@ -387,7 +393,10 @@ PassResult Pass::run() {
         }
     }
     const int64_t a = it.audioBitRate;
-    add(a < 64000 || a > 192000 ? "-b:a 128k" : "-b:a " + Kilo(a));
+    if (m_fit && m_fit->audioBitRate > 0)
+        add("-b:a " + Kilo(m_fit->audioBitRate));
+    else
+        add(a < 64000 || a > 192000 ? "-b:a 128k" : "-b:a " + Kilo(a));
 
     // Encoder names as the libraries know them; effects.
     if (IsAutoEncoder(m_w.videoEncoder)) m_w.videoEncoder.clear();
@@ -408,6 +417,13 @@ PassResult Pass::run() {
 
     // The container's own needs.
     containerRules();
+    // A fit that had to make the frame smaller scales to its frame (disc frames stay as they are).
+    if (m_fit && hasPicture && m_fit->width > 0 && m_discTarget.empty() &&
+        (m_fit->width != m_scaleW || m_fit->height != m_scaleH)) {
+        m_sizeText = SourceSizeText(m_fit->width, m_fit->height);
+        m_scaleW = m_fit->width;
+        m_scaleH = m_fit->height;
+    }
 
     // An audio copy keeps the source's channels, rate and level; when this job needs others,
     // the audio must be encoded.
@@ -588,33 +604,89 @@ media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item) {
     return in;
 }
 
-media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel) {
+media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel,
+                                            const FitPlan* fit) {
     media::InputOptions in = BuildMergedInputOptions(item);
     if (!item.hasVideo || BuildInputOptions(item).options.find(" -vn") != std::string::npos) return in;
     // The item's own crop, bars and scale into the common frame, as its own job would have them.
     BatchContext scratch;
     PanelChoices own = panel;
     own.join = true;
-    const PassResult r = Pass(item, own, scratch, false, false).run();
+    const PassResult r = Pass(item, own, scratch, false, false, fit).run();
     in.options += " -vf \"" + (r.chain.empty() ? std::string("null") : r.chain) + "\"";
     return in;
 }
 
+int64_t JobLengthUs(const sources::TDVDItem& item) {
+    if (item.trimEnd - item.trimStart > 0) return item.trimEnd - item.trimStart;
+    if (item.durationUs - item.trimStart > 0) return item.durationUs - item.trimStart;
+    return std::max<int64_t>(item.durationUs, 0);
+}
+
+namespace {
+
+// What the fit arithmetic needs of a job: its frame, frame rate and audio rate as the builder
+// would write them, its container and its length.
+FitRequest FitRequestFor(const sources::TDVDItem& it, const BatchContext& batch, int64_t lengthUs) {
+    FitRequest r;
+    r.limitBytes = it.maxSizeBytes;
+    r.lengthUs = lengthUs;
+    r.overhead = batch.fitOverhead;
+    const std::string ext = ToLower(it.outputExt);
+    r.extension = ext == ".psp" || ext == ".ipod" ? ".mp4" : ext == ".rm10" ? ".rm" : ext;
+    const int w = it.outputWidth == -1 ? it.sourceWidth : it.outputWidth;
+    const int h = it.outputHeight == -1 ? it.sourceHeight : it.outputHeight;
+    const bool picture = w + h > 0 && ext != ".wma";
+    if (picture) {
+        const bool fixed320 = ext == ".psp" || ext == ".ipod";
+        r.width = fixed320 ? 320 : w;
+        r.height = fixed320 ? 240 : h;
+        const double s = it.sourceFrameRate;
+        r.frameRate = fixed320 && it.frameRate <= 0 ? 15000.0 / 1001
+                      : it.frameRate > 0           ? it.frameRate
+                      : (s < 12 || s >= 30)        ? 23.976
+                                                   : s;
+    }
+    const int64_t a = it.audioBitRate;
+    if (it.hasAudio) r.audioBitRate = a < 64000 || a > 192000 ? 128000 : a;
+    if (ext == ".3gp" || ext == ".3g2") {
+        // The container rule writes its own fixed sound rate.
+        r.audioBitRate = it.hasAudio ? 12200 : 0;
+        r.audioAdjustable = false;
+    }
+    return r;
+}
+
+} // namespace
+
 std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue&,
-                                                       const PanelChoices& panel, BatchContext& batch) {
+                                                       const PanelChoices& panel, BatchContext& batch,
+                                                       std::optional<FitOutcome>* fit, int64_t fitLengthUs) {
+    if (fit) fit->reset();
     if (item.profileName == "---" || item.stateText == "Done") return std::nullopt;
 
+    std::optional<FitOutcome> outcome;
+    if (item.maxSizeBytes > 0) {
+        outcome.emplace();
+        outcome->limitBytes = item.maxSizeBytes;
+        outcome->lengthUs = fitLengthUs >= 0 ? fitLengthUs : JobLengthUs(item);
+        outcome->plan = PlanFit(FitRequestFor(item, batch, outcome->lengthUs));
+    }
+    const FitPlan* fitPlan = outcome ? &outcome->plan : nullptr;
+
     // A merged job converts: its inputs differ in size, rates and codecs, and each gets its own
-    // picture chain (BuildMergedInputOptions).
-    bool allowVideoCopy = !panel.join;
-    bool allowAudioCopy = !panel.join;
-    PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy).run();
+    // picture chain (BuildMergedInputOptions). A job fitted to a size encodes at the fit's rates.
+    bool allowVideoCopy = !panel.join && !fitPlan;
+    bool allowAudioCopy = !panel.join && !fitPlan;
+    PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan).run();
     // At most two more passes: each one only ever takes a copy away.
     for (int i = 0; i < 2 && (r.videoCopyRefused || r.audioCopyRefused); ++i) {
         if (r.videoCopyRefused) allowVideoCopy = false;
         if (r.audioCopyRefused) allowAudioCopy = false;
-        r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy).run();
+        r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan).run();
     }
+    if (outcome) r.output.maxSizeBytes = outcome->limitBytes;
+    if (fit) *fit = std::move(outcome);
 
     item.outputWidth = r.written.outputWidth;
     item.outputHeight = r.written.outputHeight;

@@ -3,6 +3,7 @@
 // the input record and the output record (path, option string, hook and join flags).
 // Pure apart from the FFmpeg look-ups, the output folder's existence tests and the fields it
 // writes back into the item (output size, encoder names, hasEffects).
+#include "convert/FitToSize.h"
 #include "media/Transcoder.h"
 #include "profiles/Format.h"
 #include "profiles/Panel.h"
@@ -35,6 +36,16 @@ struct BatchContext {
     int processorCount = 1;
     int encoderLoad = 0;              // raised by jobs with multi-threaded encoders; reset per batch
     std::set<std::string> takenPaths; // output paths already given to a job of this batch
+    // Test seam: a container overhead that replaces the measured one in every fit of the batch.
+    std::optional<ContainerOverhead> fitOverhead;
+};
+
+// How a job with a size limit (the item's maxSizeBytes) was fitted: nothing for a job without
+// one. A refused fit still builds the options; the caller must not submit them.
+struct FitOutcome {
+    FitPlan plan;
+    int64_t limitBytes = 0;
+    int64_t lengthUs = 0;
 };
 
 struct Job {
@@ -49,15 +60,27 @@ media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item);
 // The same with the item's own picture chain (" -vf ..."): its crop, bars and scale into the
 // merged output's frame, worked out from its own size and aspect ("null" when it needs none).
 // Call it after BuildOutputOptions has built the item (it reads the fields that writes back).
-media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel);
+// With a fit (the merged job's), the common frame is the fit's.
+media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel,
+                                            const FitPlan* fit = nullptr);
 
 // Nothing for an item whose profile is "---" or whose state is "Done": such items are skipped,
 // never given another item's options. The output path counts batch.takenPaths as existing and
 // is added to it, so two jobs of one batch never write one file. With panel.join the options
 // have no "-t" (see BuildMergedInputOptions).
+// A size limit on the item (maxSizeBytes) fits the job to it (FitToSize.h): its video and audio
+// rates, capped rate control and, when needed, a smaller frame; no stream is copied; the output
+// record carries the limit. fitLengthUs replaces the item's own trimmed length (a merge: the
+// sum of its inputs'); fit, when given, receives how the job was fitted.
 std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item,
                                                        const profiles::Catalogue& catalogue,
-                                                       const PanelChoices& panel, BatchContext& batch);
+                                                       const PanelChoices& panel, BatchContext& batch,
+                                                       std::optional<FitOutcome>* fit = nullptr,
+                                                       int64_t fitLengthUs = -1);
+
+// The length a job of this item converts: its trimmed range, or the whole source when the range
+// is not set (µs).
+int64_t JobLengthUs(const sources::TDVDItem& item);
 
 // The encoder FFmpeg picks by default for the output format of this file name's extension
 // (kind: 'v' video, 'a' audio); empty when any look-up fails.

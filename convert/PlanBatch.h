@@ -19,8 +19,12 @@ struct PlannedJob {
     std::vector<sources::ItemId> items;
     std::vector<media::InputOptions> inputs;
     std::vector<media::OutputOptions> outputs;
+    // How each output was fitted to its size limit (nothing without one); a merge's limit covers
+    // the merged file, so every input's fit is worked out on the summed length.
+    std::vector<std::optional<FitOutcome>> fits;
 
     const media::OutputOptions& output() const { return outputs.back(); }
+    const std::optional<FitOutcome>& fit() const { return fits.back(); }
 };
 
 // Every checked item in list order, as the convert button builds them: items for which the

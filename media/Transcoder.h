@@ -27,6 +27,10 @@ struct OutputOptions {
     bool videoInputHook = false;
     bool videoOutputHook = false;
     bool join = false;
+    // Fit to size, in bytes (0: none): the video is encoded in two passes where its encoder has
+    // them, and a finished file over the limit is encoded again at a lower rate, at most twice;
+    // a file still over it fails the job. Progress then covers every pass as one job.
+    int64_t maxSizeBytes = 0;
 };
 
 // A frame handed to a video hook: 24-bit BGR, top-down, rows padded to 4 bytes. The hook may

@@ -15,6 +15,7 @@ void ApplyProfileToItem(const TFormat& p, int profileIndex, sources::TDVDItem& i
     item.channels = p.ChannelCount;
     item.audioEncoder = p.AudioEncoder;
     item.videoEncoder = p.VideoEncoder;
+    item.maxSizeBytes = p.MaxSize;
     // In DVD mode the estimate follows the chosen profile's own encoder.
     item.outputSizeText = OutputSizeEstimate(item, dvdMode, p.VideoEncoder);
     item.stateText = "Ready";

@@ -1,5 +1,6 @@
 #include "profiles/Format.h"
 
+#include "common/SizeLimit.h"
 #include "common/TextFormat.h"
 
 #include <algorithm>
@@ -235,6 +236,16 @@ private:
         if (has("<VideoEncoder/>")) m_in.advance();
         if (has("<Norm>") && !number(f.Norm, "Norm")) return false;
         if (has("<Formate>") && !number(f.Formate, "Formate")) return false;
+        if (has("<MaxSize>")) {
+            std::string limit;
+            if (!text(limit, "MaxSize")) return false;
+            const auto bytes = ParseSizeLimit(limit);
+            if (!bytes) {
+                m_problem = "bad size \"" + limit + "\" (MaxSize)";
+                return false;
+            }
+            f.MaxSize = *bytes;
+        }
 
         return skip("closing line") && skip("closing line");
     }

@@ -37,6 +37,11 @@ struct TFormat {
     std::string VideoEncoder;
     int32_t Norm = 0; // 0 Auto, 1 PAL, 2 NTSC
     int32_t Formate = 0;
+    // A size limit the profile asks for (fit to size), in bytes; 0: none. A profile asks for one
+    // with an optional "<MaxSize>" line after the other trailing elements, holding a size text
+    // such as 25M or 16MiB (K, M, G are powers of 1000; KiB, MiB, GiB of 1024). Applying the
+    // profile copies it into each item's maxSizeBytes, like the profile's other defaults.
+    int64_t MaxSize = 0;
 };
 
 // The chooser's page names, page 0 to 11.

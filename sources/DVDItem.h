@@ -158,6 +158,9 @@ struct TDVDItem {
     std::string audioEncoder;
     std::string videoEncoder;
     int32_t volume = 0; // -1 "Keep original"
+    // Fit to size: the finished file is at most this many bytes (two passes, then checked); 0: no
+    // limit. Set by the panel's "Fit N MB", a profile's size limit or the tool's --max-size.
+    int64_t maxSizeBytes = 0;
     bool hasEffects = false;
 
     // Effect values, in the engine's order.

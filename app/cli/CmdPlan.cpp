@@ -3,6 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/JobFlags.h"
 
+#include "common/TextFormat.h"
 #include "convert/PlanBatch.h"
 #include "platform/ProgramFolder.h"
 
@@ -27,7 +28,10 @@ int runPlan(const Args& args) {
         std::printf("usage: clipmoth-cli plan [flags] FILE...\n%s"
                     "Prints for each job: job N, input: FILE, input-options=[...], output: PATH,\n"
                     "options=[...], hook: none|input|output, join: 0|1. Skipped files go to stderr.\n"
-                    "Exit code 0 with at least one job, 1 when nothing could be built, 2 on a usage error.\n",
+                    "With a size limit: fit: LIMIT bytes, LENGTH: video RATE (max RATE), audio RATE, frame WxH,\n"
+                    "and a note: line for each thing lowered to fit; or refused: WHY for a job that cannot fit.\n"
+                    "Exit code 0 with at least one job, 1 when nothing could be built or every job was refused,\n"
+                    "2 on a usage error.\n",
                     kJobFlagsUsage);
         return 0;
     }
@@ -58,6 +62,7 @@ int runPlan(const Args& args) {
                              "has no profile)\n");
         return 1;
     }
+    size_t refused = 0;
     for (size_t n = 0; n < jobs.size(); ++n) {
         const auto& job = jobs[n];
         std::printf("job %zu\n", n + 1);
@@ -70,6 +75,24 @@ int runPlan(const Args& args) {
         std::printf("options=[%s]\n", output.options.c_str());
         std::printf("hook: %s\n", HookText(output));
         std::printf("join: %d\n", output.join ? 1 : 0);
+        if (const auto& fit = job.fit()) {
+            const auto& p = fit->plan;
+            if (p.refused) {
+                ++refused;
+                std::printf("refused: %s\n", p.message.c_str());
+                continue;
+            }
+            std::printf("fit: %lld bytes, %s: video %lld kbit/s (max %lld), audio %lld kbit/s, frame %dx%d\n",
+                        static_cast<long long>(fit->limitBytes), TimeText(fit->lengthUs).c_str(),
+                        static_cast<long long>(p.videoBitRate / 1000), static_cast<long long>(p.maxRate / 1000),
+                        static_cast<long long>(p.audioBitRate / 1000), p.width, p.height);
+            for (const auto& note : p.notes)
+                std::printf("note: %s\n", note.c_str());
+        }
+    }
+    if (refused == jobs.size()) {
+        std::fprintf(stderr, "clipmoth-cli plan: no job fits its size limit\n");
+        return 1;
     }
     return 0;
 }

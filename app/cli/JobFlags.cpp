@@ -1,5 +1,6 @@
 #include "app/cli/JobFlags.h"
 
+#include "common/SizeLimit.h"
 #include "settings/Settings.h"
 #include "common/TextFormat.h"
 #include "profiles/ApplyProfile.h"
@@ -25,13 +26,17 @@ const char* const kJobFlagsUsage =
     "  --panel CONTROL=TEXT     select TEXT in a panel list and apply the panel, e.g. Video_size1=320*240\n"
     "  --set FIELD=VALUE        set an item field on every item, e.g. brightness=10, trimStart=1500000\n"
     "  --merge                  merge every checked item into one file\n"
+    "  --max-size SIZE          fit each file to at most SIZE (with --merge: the merged file): two passes,\n"
+    "                           then the file is checked; SIZE is a number with K, M or G (powers of 1000)\n"
+    "                           or KiB, MiB, GiB (powers of 1024), e.g. 25M, 8MiB, 1.5G; a bare number is bytes\n"
     "  --dvd SOURCE             the titles of a DVD drive, VIDEO_TS folder or ISO image in place of files\n"
     "  --titles main|all|N,...  with --dvd: the main movie (default), every title, or these title numbers\n"
     "  --audio N                with --dvd: the N-th audio track of each title (1 = the first)\n"
     "  --subtitle N             with --dvd: burn in the N-th subtitle track (0 = none)\n"
     "  --channels 1|2           with --dvd: the channels the audio is mixed to\n"
     "  --deinterlace            with --dvd: deinterlace the titles\n"
-    "Order: import, profile, --vbr, --norm, each --panel, each --set; then every checked item is built.\n";
+    "Order: import, profile, --vbr, --norm, each --panel, each --set, --max-size; then every checked item is\n"
+    "built.\n";
 
 namespace {
 
@@ -97,6 +102,7 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
         {"audioEncoder", &TDVDItem::audioEncoder},
         {"videoEncoder", &TDVDItem::videoEncoder},
         {"volume", &TDVDItem::volume},
+        {"maxSizeBytes", &TDVDItem::maxSizeBytes},
         {"hasEffects", &TDVDItem::hasEffects},
         {"brightness", &TDVDItem::brightness},
         {"mosaic", &TDVDItem::mosaic},
@@ -268,7 +274,7 @@ Result<JobFlags> ParseJobFlags(const Args& args) {
         const bool known = name == "--profile" || name == "--output-dir" || name == "--panel" ||
                            name == "--set" || name == "--vbr" || name == "--norm" || name == "--dvd" ||
                            name == "--titles" || name == "--audio" || name == "--subtitle" ||
-                           name == "--channels";
+                           name == "--channels" || name == "--max-size";
         if (!known) return makeError("unknown option " + a);
         if (!hasValue) {
             if (i + 1 >= args.size()) return makeError(name + " needs a value");
@@ -284,6 +290,11 @@ Result<JobFlags> ParseJobFlags(const Args& args) {
             f.norm = value;
         } else if (name == "--dvd") {
             f.dvd = value;
+        } else if (name == "--max-size") {
+            const auto bytes = ParseSizeLimit(value);
+            if (!bytes)
+                return makeError("--max-size takes a size such as 25M, 8MiB or 1.5G, not \"" + value + "\"");
+            f.maxSize = *bytes;
         } else if (name == "--titles" || name == "--audio" || name == "--subtitle" || name == "--channels") {
             dvdOnly = true;
             int64_t n = -1;
@@ -381,6 +392,9 @@ for (const auto& [field, value] : flags.sets)
     for (int i = 0; i < b.list.count(); ++i)
         if (auto set = SetItemField(b.list.at(i), field, value); !set)
             return usage(makeError("--set: " + set.error().message));
+if (flags.maxSize > 0)
+    for (int i = 0; i < b.list.count(); ++i)
+        b.list.at(i).maxSizeBytes = flags.maxSize;
 return b;
 } // namespace clipmoth::cli
 

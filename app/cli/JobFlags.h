@@ -29,6 +29,7 @@ struct JobFlags {
     std::string vbr;                                        // --vbr Highest|Medium|Lowest; empty: VBR off
     std::string norm;                                       // --norm Auto|PAL|NTSC; empty: the profile's norm
     bool merge = false;                                     // --merge
+    int64_t maxSize = 0; // --max-size, bytes: every item's size limit (the merged file's with --merge)
     std::vector<std::string> files;
     // In place of files, the titles of a DVD source (a drive, a VIDEO_TS folder or an ISO image).
     std::string dvd;             // --dvd SOURCE

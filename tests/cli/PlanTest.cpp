@@ -139,6 +139,37 @@ TEST_F(PlanCommand, VbrNormAndMerge) {
     EXPECT_EQ(m[8], "join: 1");
 }
 
+TEST_F(PlanCommand, MaxSizeFitsEachFileOrTheMergedOne) {
+    // Two seconds into 500 KB: the rates fill it, the frame stays.
+    const auto one = plan({"--max-size", "500K", file("a.mp4")});
+    ASSERT_EQ(one.exitCode, 0) << one.errors;
+    auto lines = Lines(one.output);
+    ASSERT_EQ(lines.size(), 8u) << one.output;
+    EXPECT_EQ(lines[7].rfind("fit: 500000 bytes, 00:00:02: video ", 0), 0u) << lines[7];
+    EXPECT_NE(lines[7].find("frame 640x360"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[4].find(" -maxrate "), std::string::npos) << lines[4];
+
+    // Binary units; with --merge one limit for the merged file over both lengths.
+    const auto merged = plan({"--merge", "--max-size", "1MiB", file("a.mp4"), file("b.mp4")});
+    ASSERT_EQ(merged.exitCode, 0) << merged.errors;
+    lines = Lines(merged.output);
+    ASSERT_EQ(lines.size(), 10u) << merged.output;
+    EXPECT_EQ(lines[9].rfind("fit: 1048576 bytes, 00:00:04: ", 0), 0u) << lines[9];
+
+    // Too little room even for the sound: refused with the longest length that fits.
+    const auto refused = plan({"--max-size", "10K", file("a.mp4")});
+    EXPECT_EQ(refused.exitCode, 1);
+    lines = Lines(refused.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("refused: ", 0), 0u) << refused.output;
+    EXPECT_NE(lines.back().find("At most 00:00:01 fits"), std::string::npos) << lines.back();
+
+    const auto help = test::Run({ProgramDir() + "clipmoth-cli", "plan", "--help"});
+    EXPECT_NE(help.output.find("--max-size SIZE"), std::string::npos);
+    EXPECT_NE(help.output.find("KiB, MiB, GiB (powers of 1024)"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("K, M or G (powers of 1000)"), std::string::npos) << help.output;
+}
+
 TEST_F(PlanCommand, TwoJobsNeverShareAFile) {
     std::filesystem::create_directories(out());
     std::ofstream(out() + "/same.mp4") << "x";
@@ -165,6 +196,7 @@ TEST_F(PlanCommand, Failures) {
         {"unknown field", {"--set", "sparkle=1", file("a.mp4")}, 2, "no item field \"sparkle\""},
         {"bad value", {"--set", "trimStart=soon", file("a.mp4")}, 2, "trimStart cannot take \"soon\""},
         {"bad vbr", {"--vbr", "Best", file("a.mp4")}, 2, "Highest, Medium or Lowest"},
+        {"bad size", {"--max-size", "25X", file("a.mp4")}, 2, "--max-size takes a size such as 25M"},
         {"nothing imported", {file("broken.mp4")}, 1, "no file could be imported"},
         {"nothing to build", {"--set", "stateText=Done", file("a.mp4")}, 1, "nothing to build"},
     };

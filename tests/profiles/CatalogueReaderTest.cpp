@@ -222,6 +222,29 @@ TEST(CatalogueReader, NumbersAreSignedDecimal32Bit) {
     }
 }
 
+TEST(CatalogueReader, AProfileMayAskForASizeLimit) {
+    const std::string one = ReadText(Fixture("one.dat"));
+    auto plain = Catalogue::parse(one);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->at(0).MaxSize, 0);
+    struct Case {
+        const char* text;
+        int64_t bytes; // 0: the catalogue is refused
+    } cases[] = {{"25M", 25000000}, {"16MiB", 16777216}, {"100MB", 100000000}, {"lots", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        std::string text = one;
+        text.insert(text.find("  </Defaults>"), std::string("    <MaxSize>") + c.text + "</MaxSize>\n");
+        auto r = Catalogue::parse(text);
+        ASSERT_EQ(r.ok(), c.bytes > 0) << c.text;
+        if (r.ok()) {
+            EXPECT_EQ(r->at(0).MaxSize, c.bytes) << c.text;
+            EXPECT_EQ(r->at(0).VideoEncoder, "H264"); // the elements before it still read
+        } else {
+            EXPECT_NE(r.error().detail.find("(MaxSize)"), std::string::npos) << r.error().detail;
+        }
+    }
+}
+
 TEST(CatalogueReader, StartupProfileAndRecentSlotsStayInsideTheCatalogue) {
     struct Case {
         int stored;
