@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     clipmoth::controls::look::applyToApplication(qapp);
     clipmoth::app::AppOptions options;
     options.programFolder = clipmoth::platform::ProgramFolder();
+    options.userPlaces = true;
     clipmoth::app::App app(options);
     if (!app.start()) return 1;
     guard.listen();
