@@ -25,7 +25,8 @@
 namespace clipmoth::app {
 
 App::App(AppOptions options)
-    : m_options(std::move(options)), m_settings(m_options.programFolder),
+    : m_options(std::move(options)), m_settings(m_options.userPlaces ? Settings::ForProgram(m_options.programFolder)
+                                                                      : Settings(m_options.programFolder)),
       m_ownMessages(m_options.messages ? nullptr : std::make_unique<ui::QtMessages>()),
       m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {}
 

@@ -45,6 +45,9 @@ class BusyState;
 
 struct AppOptions {
     std::string programFolder;           // ends in "/"
+    // Settings and default output folders in the user's places unless the program folder is
+    // portable (its own writable Se001.ini); false keeps everything in the program folder.
+    bool userPlaces = false;
     Messages* messages = nullptr;        // null: message boxes
     std::optional<StartupChecks> checks; // null: this machine's
     bool splash = true;                  // the splash before the main window

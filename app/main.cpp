@@ -4,11 +4,14 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/TerminationSignals.h"
 #include "controls/Look.h"
+#include "options/Upgrade.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // An update whose updater was stopped half-way is finished or undone before anything runs.
+    clipmoth::options::FinishUpgradeAtStart(clipmoth::platform::ProgramFolder(), argv);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clipmoth"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clipmoth"));
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
     clipmoth::controls::look::applyToApplication(qapp);
     clipmoth::app::AppOptions options;
     options.programFolder = clipmoth::platform::ProgramFolder();
+    options.userPlaces = true;
     clipmoth::app::App app(options);
     if (!app.start()) return 1;
     guard.listen();

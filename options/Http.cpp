@@ -79,7 +79,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 } // namespace
 
-HttpOutcome HttpGet(const std::string& url, const std::string& agent, const HttpSink& sink) {
+HttpOutcome HttpGet(const std::string& url, const std::string& agent, const HttpSink& sink, int stallSeconds) {
     GlobalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     Transfer t;
@@ -93,15 +93,17 @@ HttpOutcome HttpGet(const std::string& url, const std::string& agent, const Http
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // From https, a redirect to plain http would give up what the address promised.
+    const bool secure = url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A server that sends nothing for a minute counts as gone.
+    // A server that sends nothing for stallSeconds counts as gone.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds));
     // The announced length is what the caller sizes its progress by: take the body as sent.
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
@@ -137,7 +139,30 @@ HttpOutcome HttpGet(const std::string& url, const std::string& agent, const Http
         t.outcome.end = HttpEnd::Failed;
         t.outcome.detail = curl_easy_strerror(rc);
     }
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        t.outcome.detail = "the server sent nothing for " + std::to_string(stallSeconds) + " s";
+    else if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_TOO_MANY_REDIRECTS)
+        t.outcome.detail = "a redirect to an address that is not allowed (" + std::string(curl_easy_strerror(rc)) + ")";
     return t.outcome;
+}
+
+bool IsTrustedTransport(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    bool trusted = false;
+    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        const std::string s = scheme, h = host;
+        // 127.x.y.z as a number, not a name that merely starts so ("127.example.com").
+        const bool v4 = h.rfind("127.", 0) == 0 && h.find_first_not_of("0123456789.") == std::string::npos;
+        const bool loopback = h == "localhost" || h == "[::1]" || v4;
+        trusted = s == "https" || (s == "http" && loopback);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    return trusted;
 }
 
 Result<std::string> FetchText(const std::string& url, const std::string& agent, size_t maxBytes) {

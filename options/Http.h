@@ -1,7 +1,8 @@
 #pragma once
-// HTTP reading for the update, on libcurl. Only http and https addresses are fetched (redirects
-// included); the proxy comes from the environment (http_proxy, https_proxy, no_proxy), as
-// libcurl reads it. Every call blocks: run it on a worker thread.
+// HTTP reading for the update, on libcurl. Only http and https addresses are fetched; a redirect
+// goes only to http or https (only https from an https address). The proxy comes from the
+// environment (http_proxy, https_proxy, no_proxy), as libcurl reads it. Every call blocks: run it
+// on a worker thread.
 #include "common/Result.h"
 
 #include <cstdint>
@@ -33,8 +34,16 @@ struct HttpOutcome {
     std::string detail; // libcurl's text for a failure
 };
 
+// A server that sends nothing for this long is given up (the transfer fails).
+inline constexpr int kStallSeconds = 30;
+
 // A GET of `url` with `agent` as the User-Agent, streamed into `sink`.
-HttpOutcome HttpGet(const std::string& url, const std::string& agent, const HttpSink& sink);
+HttpOutcome HttpGet(const std::string& url, const std::string& agent, const HttpSink& sink,
+                    int stallSeconds = kStallSeconds);
+
+// True when `url` is https, or http to a loopback host (127.0.0.0/8, [::1], localhost), where
+// the update tests run their server.
+bool IsTrustedTransport(const std::string& url);
 
 // The whole body as text. Fails when the request or its Content-Length fails, or the body is
 // longer than maxBytes; a body cut short returns what arrived (at most the announced length).

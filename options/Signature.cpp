@@ -1,12 +1,7 @@
 #include "options/Signature.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <sodium.h>
-#include <vector>
 
 #ifndef CLIPMOTH_UPDATE_PUBLIC_KEY
 #error "CLIPMOTH_UPDATE_PUBLIC_KEY must name the vendor's update key"
@@ -39,22 +34,6 @@ std::string ToHex(std::string_view bytes) {
                    bytes.size());
     hex.pop_back();
     return hex;
-}
-
-bool VerifyFile(const std::string& path, std::string_view signature, std::string_view publicKey) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (sodium_init() < 0) std::abort(); // no usable random source: nothing here can work
-    });
-    if (signature.size() != kSignatureBytes || publicKey.size() != kPublicKeyBytes) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<unsigned char> content((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       content.data(), content.size(),
-                                       reinterpret_cast<const unsigned char*>(publicKey.data())) == 0;
 }
 
 } // namespace clipmoth::options

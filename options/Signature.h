@@ -1,14 +1,12 @@
 #pragma once
-// The authenticity check of downloaded files: every file carries a detached Ed25519 signature
-// (libsodium, crypto_sign_detached over the whole file), served beside it under the file's
-// address followed by ".sig" as the 64 raw signature bytes.
+// The vendor's update key: an Ed25519 public key (libsodium) that signs each release manifest
+// (ReleaseManifest.h), written as 64 hexadecimal digits in the build option and the setting.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace clipmoth::options {
 
-inline constexpr size_t kSignatureBytes = 64;
 inline constexpr size_t kPublicKeyBytes = 32;
 
 // The 32 key bytes from 64 hexadecimal digits (surrounding blanks ignored); nullopt otherwise.
@@ -17,8 +15,5 @@ std::string ToHex(std::string_view bytes);
 
 // The vendor's key built into the program (hex).
 const char* BuiltInPublicKeyHex();
-
-// True when `signature` is a valid signature of the file's whole content under `publicKey`.
-bool VerifyFile(const std::string& path, std::string_view signature, std::string_view publicKey);
 
 } // namespace clipmoth::options

@@ -56,7 +56,9 @@ void UpdateCheck::start(const std::string& url, CheckForm form, double currentVe
     m_running = true;
     m_view.setChecking(true);
     m_worker = std::thread([this, url, form, currentVersion] {
-        Result<std::string> text = FetchText(url, m_agent);
+        Result<std::string> text = IsTrustedTransport(url)
+                                        ? FetchText(url, m_agent)
+                                        : Result<std::string>(makeError(kMsgNetwork, url + ": the update address must use https"));
         m_post([this, text = std::move(text), form, currentVersion] { finish(text, form, currentVersion); });
     });
 }

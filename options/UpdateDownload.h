@@ -1,11 +1,16 @@
 #pragma once
-// The download of an update: every file of the manifest, one after the other on a worker thread,
-// each into a temporary name beside its target, then the signature check of all of them. Only
-// when every file passed do they take their verified names; the targets themselves are replaced
-// later by the updater, so a failed or cancelled update leaves the program folder as it was.
+// The download of an update: first the signed release manifest, checked (signature, version,
+// expiry) and matched against the update file's list; then every file, one after the other on a
+// worker thread, each into a temporary name beside its target, its size and SHA-256 checked
+// against its manifest line as it streams in. Only when every file passed do they take their
+// verified names; the targets themselves are replaced later by the updater, so a failed or
+// cancelled update leaves the program folder as it was. Every place is reached below the program
+// folder without following links.
 #include "settings/Settings.h"
 #include "common/Result.h"
+#include "options/ReleaseManifest.h"
 #include "options/UpdateManifest.h"
+#include "platform/BeneathPath.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +25,10 @@ struct DownloadSetup {
     std::string programName;   // the running program's file name, first line of the hand-over
     std::string agent = "clipmoth";
     std::string publicKey; // 32 bytes; anything else verifies nothing
+    std::string releaseUrl;       // the signed release manifest
+    double installedVersion = 0;  // a release must be newer
+    int64_t now = 0;              // seconds since 1970; a release must not have expired
+    int stallSeconds = 30;        // a server silent this long is given up
 };
 
 enum class DownloadEnd {
@@ -62,8 +71,13 @@ public:
     Result<void> handOver(app::Settings& settings, const std::string& today);
 
 private:
+    struct Placed {
+        platform::UniqueFd folder; // the target's folder, reached without links
+        std::string name;          // the target's file name
+    };
     void run();
-    DownloadEnd fetchAll(std::string& detail, std::vector<std::string>& signatures);
+    DownloadEnd fetchRelease(std::string& detail, Release& release);
+    DownloadEnd fetchAll(std::string& detail, const Release& release);
     void removeFiles(bool verifiedNames);
 
     DownloadSetup m_setup;
@@ -72,6 +86,8 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_bytesInFile{false};
     std::vector<std::string> m_targets; // worker writes until finished(); owner reads after
+    std::vector<Placed> m_placed;       // as m_targets
+    std::string m_releaseText;          // as m_targets
     std::thread m_worker;
 };
 

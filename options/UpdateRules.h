@@ -49,6 +49,17 @@ inline std::string PreviousName(const std::string& target) {
 }
 
 inline constexpr const char* kHandOverFile = "Update.dat";
+// Present in the program folder of a packaged install: the package manager updates it, and the
+// program's own update check is off.
+inline constexpr const char* kPackagedFile = "packaged";
+inline constexpr const char* kMsgPackaged =
+    "This installation is updated by the system's package manager; Clipmoth does not check for updates itself.";
+// The signed release manifest of the handed-over update, beside the hand-over file.
+inline constexpr const char* kReleaseFile = "Update.release";
+// The updater's journal while it replaces files, and the reason of a refused update it leaves
+// for the restarted program.
+inline constexpr const char* kJournalFile = "Upgrade.journal";
+inline constexpr const char* kFailureFile = "Upgrade.failed";
 inline constexpr const char* kUpdaterFile = "Upgrade";
 
 } // namespace clipmoth::options

@@ -9,6 +9,11 @@ std::string ManifestUrl(const app::Settings& settings) {
     return platform::IniFile(settings.filePath()).readString("Setup", "UpdateURL", kDefaultManifestUrl);
 }
 
+std::string ReleaseUrl(const std::string& manifestUrl) {
+    std::string base = manifestUrl.substr(0, manifestUrl.find_first_of("?#"));
+    return base.substr(0, base.rfind('/') + 1) + "release.txt";
+}
+
 bool SetManifestUrl(app::Settings& settings, const std::string& url) {
     return platform::IniFile(settings.filePath()).writeString("Setup", "UpdateURL", url);
 }

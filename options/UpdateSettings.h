@@ -13,6 +13,9 @@ namespace clipmoth::options {
 inline constexpr const char* kDefaultManifestUrl = "https://clipmoth.org/update/clippro/up.txt";
 
 std::string ManifestUrl(const app::Settings& settings);
+// The signed release manifest beside the update file: its address with the file name
+// "release.txt".
+std::string ReleaseUrl(const std::string& manifestUrl);
 bool SetManifestUrl(app::Settings& settings, const std::string& url);
 
 // The 32 key bytes in force; nullopt when the stored key is not 64 hex digits (then nothing

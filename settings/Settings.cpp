@@ -1,6 +1,9 @@
 #include "settings/Settings.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/UserPlaces.h"
+
+#include <unistd.h>
 
 namespace clipmoth::app {
 namespace {
@@ -11,19 +14,45 @@ const char* const kLastClick = "LastClick";
 
 Settings::Settings(std::string programFolder) : m_programFolder(std::move(programFolder)) {
     if (m_programFolder.empty() || m_programFolder.back() != '/') m_programFolder += '/';
+    m_settingsFolder = m_programFolder;
+}
+
+Settings Settings::ForProgram(const std::string& programFolder) {
+    Settings s(programFolder);
+    const std::string own = s.filePath();
+    // Its own file, and one it may write: a portable program, kept as it always worked.
+    if (platform::FileExists(own) && ::access(own.c_str(), W_OK) == 0) return s;
+    return InUserPlaces(programFolder);
+}
+
+Settings Settings::InUserPlaces(const std::string& programFolder) {
+    Settings s(programFolder);
+    s.m_settingsFolder = platform::ConfigHome() + "clipmoth/";
+    s.m_userVideos = platform::UserFolder("VIDEOS", "Videos") + "Clipmoth/";
+    s.m_userPictures = platform::UserFolder("PICTURES", "Pictures") + "Clipmoth/";
+    return s;
 }
 
 std::string Settings::videoOutputFolderDefault() const {
+    if (!portable()) {
+        platform::MakeFolders(m_userVideos);
+        return m_userVideos;
+    }
     std::string candidate = m_programFolder + "OutputVideo/";
     return platform::IsDirectory(candidate) ? candidate : m_programFolder;
 }
 
 std::string Settings::pictureOutputFolderDefault() const {
+    if (!portable()) {
+        platform::MakeFolders(m_userPictures);
+        return m_userPictures;
+    }
     std::string candidate = m_programFolder + "OutputPicture/";
     return platform::IsDirectory(candidate) ? candidate : m_programFolder;
 }
 
 bool Settings::write(const std::string& section, const std::string& key, const std::string& value) {
+    if (!portable()) platform::MakeFolders(m_settingsFolder); // the file is made by the first write
     auto f = file();
     bool ok = f.writeString(section, key, value);
     m_lastError = f.lastError();
@@ -34,14 +63,17 @@ bool Settings::writeInt(const std::string& section, const std::string& key, int6
     return write(section, key, std::to_string(value));
 }
 
+// The default folder is looked at (and, in the user's places, made) only when no folder is stored.
 std::string Settings::outputDir() const {
-    return file().readString(kSetup, "OutputDIR", videoOutputFolderDefault());
+    if (file().find(kSetup, "OutputDIR")) return file().readString(kSetup, "OutputDIR", "");
+    return videoOutputFolderDefault();
 }
 bool Settings::setOutputDir(const std::string& v) {
     return write(kSetup, "OutputDIR", v);
 }
 std::string Settings::snapDir() const {
-    return file().readString(kSetup, "SnapDIR", pictureOutputFolderDefault());
+    if (file().find(kSetup, "SnapDIR")) return file().readString(kSetup, "SnapDIR", "");
+    return pictureOutputFolderDefault();
 }
 bool Settings::setSnapDir(const std::string& v) {
     return write(kSetup, "SnapDIR", v);

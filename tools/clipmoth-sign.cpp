@@ -1,10 +1,21 @@
-// Signs update files for Clipmoth: makes an Ed25519 key pair and writes detached signatures.
+// Signs updates of Clipmoth: makes an Ed25519 key pair and writes signed release manifests.
 //   clipmoth-sign keygen SECRET_KEY_FILE      writes the secret key (mode 600), prints the public key
 //   clipmoth-sign public SECRET_KEY_FILE      prints the public key of a secret key
-//   clipmoth-sign sign SECRET_KEY_FILE FILE...   writes FILE.sig beside each file
-//   clipmoth-sign verify PUBLIC_KEY FILE...   checks FILE.sig of each file
+//   clipmoth-sign release SECRET_KEY_FILE VERSION DAYS FOLDER PATH...
+//                                             prints the signed manifest of the files FOLDER/PATH,
+//                                             each to be installed at PATH, valid for DAYS days
+//   clipmoth-sign check PUBLIC_KEY MANIFEST [FOLDER]
+//                                             checks the manifest's signature (and the files in FOLDER)
 // Public keys are 64 hex digits: the form the program's build option and its UpdateKey setting take.
+#include "options/ReleaseManifest.h"
+#include "options/Signature.h"
+#include "options/UpdateManifest.h"
+#include "platform/BeneathPath.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -16,6 +27,7 @@
 #include <vector>
 
 namespace {
+using namespace clipmoth;
 
 std::vector<unsigned char> ReadAll(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -42,11 +54,17 @@ bool ReadSecret(const std::string& path, std::vector<unsigned char>& sk) {
     return true;
 }
 
+std::string PublicOf(const std::vector<unsigned char>& sk) {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    crypto_sign_ed25519_sk_to_pk(pk, sk.data());
+    return std::string(reinterpret_cast<const char*>(pk), sizeof pk);
+}
+
 int Usage() {
     std::cerr << "usage: clipmoth-sign keygen SECRET_KEY_FILE\n"
                  "       clipmoth-sign public SECRET_KEY_FILE\n"
-                 "       clipmoth-sign sign SECRET_KEY_FILE FILE...\n"
-                 "       clipmoth-sign verify PUBLIC_KEY_HEX FILE...\n";
+                 "       clipmoth-sign release SECRET_KEY_FILE VERSION DAYS FOLDER PATH...\n"
+                 "       clipmoth-sign check PUBLIC_KEY_HEX MANIFEST [FOLDER]\n";
     return 2;
 }
 
@@ -86,46 +104,67 @@ int main(int argc, char** argv) {
         std::cout << Hex(pk, sizeof pk) << '\n';
         return 0;
     }
-    if (cmd == "sign" && argc >= 4) {
+    if (cmd == "release" && argc >= 7) {
         std::vector<unsigned char> sk;
         if (!ReadSecret(argv[2], sk)) return 1;
-        int failures = 0;
-        for (int i = 3; i < argc; ++i) {
-            bool ok = false;
-            std::vector<unsigned char> data = ReadAll(argv[i], ok);
-            unsigned char sig[crypto_sign_BYTES];
-            if (ok) ok = crypto_sign_detached(sig, nullptr, data.data(), data.size(), sk.data()) == 0;
-            if (ok) {
-                std::ofstream out(std::string(argv[i]) + ".sig", std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(sig), sizeof sig);
-                ok = static_cast<bool>(out.flush());
+        options::Release release;
+        release.versionText = argv[3];
+        release.version = options::ParseVersion(release.versionText);
+        const long days = std::strtol(argv[4], nullptr, 10);
+        if (release.version <= 0 || days <= 0) return Usage();
+        release.expires = static_cast<int64_t>(std::time(nullptr)) + days * 86400;
+        const std::string folder = std::string(argv[5]) + "/";
+        for (int i = 6; i < argc; ++i) {
+            const std::string path = argv[i];
+            platform::UniqueFd fd(::open((folder + path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st {};
+            options::FileDigest digest;
+            if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                !options::DigestFd(fd.get(), options::kMaxUpdateFileBytes, digest) || digest.overLimit) {
+                std::cerr << folder << path << ": not a readable file\n";
+                return 1;
             }
-            if (!ok) {
-                std::cerr << argv[i] << ": could not sign\n";
-                ++failures;
-            }
+            // Programs keep their execute bits; nothing is writable by others.
+            release.files.push_back({path, digest.size, digest.sha256, (st.st_mode & 0111) ? 0755u : 0644u});
         }
+        const std::string text = options::SignRelease(
+            options::FormatReleaseBody(release),
+            std::string_view(reinterpret_cast<const char*>(sk.data()), sk.size()));
+        const std::string pk = PublicOf(sk);
         sodium_memzero(sk.data(), sk.size());
-        return failures ? 1 : 0;
+        if (!options::ReadRelease(text, pk).ok()) {
+            std::cerr << "the manifest does not read back\n";
+            return 1;
+        }
+        std::cout << text;
+        return 0;
     }
-    if (cmd == "verify" && argc >= 4) {
-        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-        size_t used = 0;
-        const std::string hex = argv[2];
-        if (sodium_hex2bin(pk, sizeof pk, hex.data(), hex.size(), nullptr, &used, nullptr) != 0 ||
-            used != sizeof pk) {
+    if (cmd == "check" && (argc == 4 || argc == 5)) {
+        const std::optional<std::string> pk = options::PublicKeyFromHex(argv[2]);
+        if (!pk) {
             std::cerr << "the public key is not 64 hex digits\n";
             return 2;
         }
+        bool ok = false;
+        std::vector<unsigned char> data = ReadAll(argv[3], ok);
+        Result<options::Release> release =
+            options::ReadRelease(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), *pk);
+        if (!ok || !release) {
+            std::cerr << argv[3] << ": " << (ok ? release.error().full() : "cannot be read") << '\n';
+            return 1;
+        }
+        std::cout << "version " << release->versionText << ", expires " << release->expires << '\n';
         int failures = 0;
-        for (int i = 3; i < argc; ++i) {
-            bool ok = false, sigOk = false;
-            std::vector<unsigned char> data = ReadAll(argv[i], ok);
-            std::vector<unsigned char> sig = ReadAll(std::string(argv[i]) + ".sig", sigOk);
-            ok = ok && sigOk && sig.size() == crypto_sign_BYTES &&
-                 crypto_sign_verify_detached(sig.data(), data.data(), data.size(), pk) == 0;
-            std::cout << argv[i] << (ok ? ": good\n" : ": BAD\n");
-            failures += ok ? 0 : 1;
+        for (const auto& f : release->files) {
+            bool good = true;
+            if (argc == 5) {
+                platform::UniqueFd fd(::open((std::string(argv[4]) + "/" + f.path).c_str(), O_RDONLY | O_CLOEXEC));
+                options::FileDigest digest;
+                good = fd.valid() && options::DigestFd(fd.get(), f.size, digest) && !digest.overLimit &&
+                       digest.size == f.size && digest.sha256 == f.sha256;
+            }
+            std::cout << f.path << (argc == 5 ? (good ? ": good\n" : ": BAD\n") : "\n");
+            failures += good ? 0 : 1;
         }
         return failures ? 1 : 0;
     }

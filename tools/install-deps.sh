@@ -22,6 +22,8 @@ PACKAGES=(
   dvdauthor genisoimage xvfb x11-apps imagemagick xdotool
   # private D-Bus buses for the desktop-service tests
   dbus-daemon
+  # the Debian package and its checks
+  dpkg-dev lintian appstream desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

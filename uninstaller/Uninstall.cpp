@@ -119,6 +119,8 @@ bool Removal::fileAllowed(const std::string& path) const {
 }
 
 bool Removal::folderAllowed(const std::string& path) const {
+    // The desktop entry's folder, when the install made it (rmdir leaves it if anything is in it).
+    if (WithoutSlash(path) == m_desktopEntry.substr(0, m_desktopEntry.rfind('/'))) return true;
     if (m_realFolder.empty() || !Plain(WithoutSlash(path)) || !AtOrBelow(m_folder, path)) return false;
     const std::string real = RealPath(path);
     return !real.empty() && AtOrBelow(m_realFolder, real);
@@ -140,7 +142,7 @@ bool Removal::remove(int index) {
         ::rmdir(e.path.c_str());
         return true;
     case Entry::Kind::FolderChain: {
-        if (!folderAllowed(e.path)) return false;
+        if (!folderAllowed(e.path) || !AtOrBelow(m_folder, e.path)) return false;
         std::string folder = WithoutSlash(e.path);
         const std::string top = WithoutSlash(m_folder);
         // Each folder up the chain, the program folder the last.

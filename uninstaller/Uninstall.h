@@ -5,7 +5,8 @@
 // The manifest is trusted only as far as it stays where the install put things: a file entry is
 // removed only inside the program folder (links in its folders followed and checked) or when it
 // is this installation's desktop entry; folder entries only inside the program folder or the
-// folder itself, and a folder chain climbs no higher than the program folder. Anything else in a
+// folder itself (or the desktop entry's folder, which the install lists when it made it), and a
+// folder chain climbs no higher than the program folder. Anything else in a
 // damaged or altered manifest (a user's document, "/", ".." steps) is skipped untouched.
 #include "common/Result.h"
 

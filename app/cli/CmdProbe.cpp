@@ -137,7 +137,7 @@ CurrentProfile currentProfile() {
     CurrentProfile p;
     auto catalogue = profiles::Catalogue::load(folder + "format.dat");
     if (catalogue && catalogue->count() > 0) {
-        p.index = profiles::StartupProfileIndex(app::Settings(folder).defaultProfile(), catalogue->count());
+        p.index = profiles::StartupProfileIndex(app::Settings::ForProgram(folder).defaultProfile(), catalogue->count());
         p.format = catalogue->at(p.index);
         return p;
     }

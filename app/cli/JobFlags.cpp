@@ -208,7 +208,7 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
 Result<int> ResolveProfile(const std::string& text, const profiles::Catalogue& catalogue,
                            const std::string& programFolder) {
     if (text.empty())
-        return profiles::StartupProfileIndex(app::Settings(programFolder).defaultProfile(),
+        return profiles::StartupProfileIndex(app::Settings::ForProgram(programFolder).defaultProfile(),
                                              catalogue.count());
     int64_t n = 0;
     if (ParseInt64(text, n)) {
@@ -348,7 +348,7 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
     auto resolved = ResolveProfile(flags.profile, b.catalogue, programFolder);
     if (!resolved) return usage(resolved.error());
     b.profileIndex = *resolved;
-    b.outputFolder = flags.outputDir.empty() ? app::Settings(programFolder).outputDir() : flags.outputDir;
+    b.outputFolder = flags.outputDir.empty() ? app::Settings::ForProgram(programFolder).outputDir() : flags.outputDir;
     b.merge = flags.merge;
 
     if (!flags.dvd.empty()) {

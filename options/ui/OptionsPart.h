@@ -30,7 +30,8 @@ public:
                 std::function<void()> endProgram);
     ~OptionsPart();
 
-    // Option_buttonClick.
+    // Option_buttonClick: shows the dialog modally and returns at once; `afterClose` runs when it
+    // closes. While it is open, a second call only brings it to the front.
     void showDialog();
     // The main window's first show.
     void automaticTrigger();

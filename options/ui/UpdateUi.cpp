@@ -3,13 +3,16 @@
 #include "options/UpdateManifest.h"
 #include "options/UpdateRules.h"
 #include "options/UpdateSettings.h"
+#include "options/Upgrade.h"
 #include "options/ui/UpdateWindow.h"
+#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
 #include <cstdlib>
+#include <ctime>
 
 namespace clipmoth::options {
 
@@ -28,11 +31,24 @@ void UpdateUi::start(CheckForm form) {
     m_check.start(ManifestUrl(m_settings), form, ParseVersion(m_version));
 }
 
+bool UpdateUi::packaged() const {
+    return platform::FileExists(m_settings.programFolder() + kPackagedFile);
+}
+
 void UpdateUi::checkNow() {
+    if (packaged()) {
+        showTip(kMsgPackaged);
+        return;
+    }
     start(CheckForm::Manual);
 }
 
 void UpdateUi::automaticTrigger() {
+    // An update the updater refused or could not apply: it started this (previous) version again
+    // and left the reason.
+    const std::string refused = TakeUpgradeFailure(m_settings.programFolder());
+    if (!refused.empty()) showTip(refused);
+    if (packaged()) return;
     if (AutomaticTrigger(m_settings, TodayText())) start(CheckForm::Automatic);
 }
 
@@ -69,6 +85,9 @@ void UpdateUi::showDownload(const std::vector<ManifestFile>& files) {
     setup.programFolder = m_settings.programFolder();
     setup.programName = QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1).toStdString();
     setup.publicKey = UpdatePublicKey(m_settings).value_or(std::string());
+    setup.releaseUrl = ReleaseUrl(ManifestUrl(m_settings));
+    setup.installedVersion = ParseVersion(m_version);
+    setup.now = static_cast<int64_t>(std::time(nullptr));
     UpdateWindow window(*this, m_settings, setup, files, boxParent());
     if (window.exec() == QDialog::Accepted) m_endProgram();
 }

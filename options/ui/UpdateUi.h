@@ -28,6 +28,9 @@ public:
     // The main window's first show: counts the day of use and, when it is due, checks quietly.
     void automaticTrigger();
     bool checking() const { return m_check.running(); }
+    // A packaged install (kPackagedFile beside the program): "Check Now" says that the package
+    // manager updates it, and the automatic check does not run.
+    bool packaged() const;
 
     // UpdateView
     void setChecking(bool checking) override;

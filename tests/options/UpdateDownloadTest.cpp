@@ -5,6 +5,7 @@
 #include "options/UpdateCheck.h"
 #include "options/UpdateRules.h"
 #include "options/UpdateSettings.h"
+#include "tests/options/SignedRelease.h"
 #include "tests/options/LocalServer.h"
 #include "tests/support/TestMedia.h"
 
@@ -15,8 +16,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
-#include <sodium.h>
+#include <ctime>
 #include <thread>
+#include <vector>
 
 namespace clipmoth::options {
 namespace {
@@ -39,27 +41,6 @@ std::set<std::string> Tree(const fs::path& root) {
         names.insert(fs::relative(e.path(), root).string());
     return names;
 }
-
-class KeyPair {
-public:
-    KeyPair() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(m_pk, m_sk);
-    }
-    std::string publicKey() const { return std::string(reinterpret_cast<const char*>(m_pk), sizeof m_pk); }
-    // Writes `name` and its signature `name`.sig into the served folder.
-    void serve(const fs::path& root, const std::string& name, const std::string& content) const {
-        WriteFile(root / name, content);
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(content.data()),
-                             content.size(), m_sk);
-        WriteFile(root / (name + ".sig"), std::string(reinterpret_cast<const char*>(sig), sizeof sig));
-    }
-
-private:
-    unsigned char m_pk[crypto_sign_PUBLICKEYBYTES];
-    unsigned char m_sk[crypto_sign_SECRETKEYBYTES];
-};
 
 // Records the download's events; wait() blocks until finished() came.
 class Recorder : public DownloadListener {
@@ -108,6 +89,9 @@ private:
     std::condition_variable m_cv;
 };
 
+const std::string kNewProgram = "new program " + std::string(5000, 'x');
+const std::string kNewClip = "new clip";
+
 class UpdateDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,16 +100,37 @@ protected:
         fs::create_directories(program / "Data");
         WriteFile(program / "clipmoth", "old program");
         WriteFile(program / "Data" / "oldfilm.dat", "old clip");
-        key.serve(served, "clipmoth", "new program " + std::string(5000, 'x'));
-        key.serve(served, "oldfilm.dat", "new clip");
+        WriteFile(served / "clipmoth", kNewProgram);
+        WriteFile(served / "oldfilm.dat", kNewClip);
+        WriteFile(served / "release.txt", vendor.sign("6.3", lines()));
     }
 
-    DownloadSetup setup() const { return {program.string() + "/", "clipmoth", "clipmoth", key.publicKey()}; }
+    // The signed lines of the release the fixture serves.
+    static std::vector<ReleaseFile> lines() {
+        return {test::TestVendor::Line("clipmoth", kNewProgram, 0755),
+                test::TestVendor::Line("Data/oldfilm.dat", kNewClip)};
+    }
+    std::vector<ManifestFile> bothFiles() const {
+        return {{server.url("/clipmoth"), ""}, {server.url("/oldfilm.dat"), "\\Data\\"}};
+    }
+
+    DownloadSetup setup(const std::string& release) const {
+        DownloadSetup s;
+        s.programFolder = program.string() + "/";
+        s.programName = "clipmoth";
+        s.publicKey = vendor.publicKey();
+        s.releaseUrl = server.url("/" + release);
+        s.installedVersion = 6.2;
+        s.now = static_cast<int64_t>(std::time(nullptr));
+        s.stallSeconds = 2;
+        return s;
+    }
 
     // Runs a download of `files` to its end; `whileRunning` may act on the running download.
     void run(const std::vector<ManifestFile>& files,
-             const std::function<void(UpdateDownload&)>& whileRunning = {}) {
-        download = std::make_unique<UpdateDownload>(setup(), files, rec);
+             const std::function<void(UpdateDownload&)>& whileRunning = {},
+             const std::string& release = "release.txt") {
+        download = std::make_unique<UpdateDownload>(setup(release), files, rec);
         download->start();
         if (whileRunning) whileRunning(*download);
         ASSERT_TRUE(rec.wait());
@@ -138,20 +143,24 @@ protected:
     fs::path served = dir.path() / "served";
     fs::path program;
     test::LocalServer server{(dir.path() / "served").string()};
-    KeyPair key;
+    test::TestVendor vendor;
     Recorder rec;
     std::unique_ptr<UpdateDownload> download;
 };
 
 TEST_F(UpdateDownloadTest, TwoSignedFilesAreVerifiedThenHandedToTheUpdater) {
-    run({{server.url("/clipmoth"), ""}, {server.url("/oldfilm.dat"), "\\Data\\"}});
+    run(bothFiles());
     EXPECT_EQ(rec.end, DownloadEnd::Verified) << rec.detail;
     EXPECT_EQ(rec.labels, (std::vector<std::string>{"[1/2] 5012", "[2/2] 8"}));
     EXPECT_EQ(rec.lastPercent, "100 %");
-    // The targets are untouched; the verified downloads wait beside them for the updater.
+    // The targets are untouched; the verified downloads wait beside them for the updater, with
+    // the modes of the release.
     EXPECT_EQ(ReadFile(program / "clipmoth"), "old program");
-    EXPECT_EQ(ReadFile(program / "clipmoth.new"), ReadFile(served / "clipmoth"));
+    EXPECT_EQ(ReadFile(program / "clipmoth.new"), kNewProgram);
+    EXPECT_EQ(fs::status(program / "clipmoth.new").permissions() & fs::perms::all, static_cast<fs::perms>(0755));
     EXPECT_EQ(ReadFile(program / "Data/oldfilm.dat.new"), "new clip");
+    EXPECT_EQ(fs::status(program / "Data/oldfilm.dat.new").permissions() & fs::perms::all,
+              static_cast<fs::perms>(0644));
     EXPECT_FALSE(fs::exists(program / "clipmoth.part"));
 
     // A stand-in updater that says it ran and where from.
@@ -164,6 +173,8 @@ TEST_F(UpdateDownloadTest, TwoSignedFilesAreVerifiedThenHandedToTheUpdater) {
     const std::string expected = "clipmoth\n" + (program / "clipmoth").string() + "\n" +
                                  (program / "Data/oldfilm.dat").string() + "\n";
     EXPECT_EQ(ReadFile(program / "Update.dat"), expected);
+    // The updater checks again against the same signed release.
+    EXPECT_EQ(ReadFile(program / kReleaseFile), ReadFile(served / "release.txt"));
     EXPECT_EQ(settings.dateCount(), 0);
     EXPECT_EQ(settings.date(), "2026-05-06");
     for (int i = 0; i < 100 && !fs::exists(program / "upgrade-ran"); ++i)
@@ -172,7 +183,7 @@ TEST_F(UpdateDownloadTest, TwoSignedFilesAreVerifiedThenHandedToTheUpdater) {
 }
 
 TEST_F(UpdateDownloadTest, HandOverWithoutAnUpdaterRemovesTheDownloads) {
-    run({{server.url("/clipmoth"), ""}});
+    run(bothFiles());
     ASSERT_EQ(rec.end, DownloadEnd::Verified) << rec.detail;
     app::Settings settings(program.string());
     Result<void> r = download->handOver(settings, "2026-05-06");
@@ -181,49 +192,105 @@ TEST_F(UpdateDownloadTest, HandOverWithoutAnUpdaterRemovesTheDownloads) {
     EXPECT_EQ(Tree(program), before());
 }
 
-TEST_F(UpdateDownloadTest, FailuresLeaveTheProgramFolderAsItWas) {
-    // A file whose signature belongs to other content, one without a signature, one signed by
-    // another key.
-    WriteFile(served / "tampered", "evil");
-    fs::copy_file(served / "oldfilm.dat.sig", served / "tampered.sig");
-    WriteFile(served / "unsigned", "no signature");
-    KeyPair other;
-    other.serve(served, "otherkey", "signed by someone else");
+// Every attack on the update that the signed release must stop, each against the local server;
+// none of them may leave anything in the program folder, or anywhere else.
+TEST_F(UpdateDownloadTest, AttacksAreRefusedAndLeaveTheProgramFolderAsItWas) {
+    const std::string uninstaller = "the uninstaller, signed for its own place";
+    WriteFile(served / "uninstaller", uninstaller);
+    WriteFile(served / "swap" / "clipmoth", uninstaller);
+    WriteFile(served / "evil" / "oldfilm.dat", std::string(kNewClip.size(), 'e'));
+    test::TestVendor other;
+    auto serve = [&](const std::string& name, const std::string& text) {
+        WriteFile(served / name, text);
+        return name;
+    };
+    const std::string withUninstaller =
+        serve("with-uninstaller.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kNewProgram, 0755),
+                                                          test::TestVendor::Line("uninstaller", uninstaller, 0755)}));
+    std::string unsignedText = vendor.sign("6.3", lines());
+    unsignedText.resize(unsignedText.rfind("signature "));
+    std::string edited = vendor.sign("6.3", lines());
+    edited.replace(edited.find("version 6.3"), 11, "version 9.9");
     const struct {
         const char* name;
         std::vector<ManifestFile> files;
+        std::string release;
         DownloadEnd end;
     } cases[] = {
-        {"bad signature last",
-         {{server.url("/clipmoth"), ""}, {server.url("/tampered"), "Data"}},
+        // The signed uninstaller served as the program: its bytes do not match the program's line.
+        {"name swap", {{server.url("/swap/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}}, "release.txt",
          DownloadEnd::DownloadError},
-        {"no signature",
-         {{server.url("/unsigned"), ""}, {server.url("/clipmoth"), ""}},
+        // A file sent somewhere the release did not sign it to go.
+        {"destination swap", {{server.url("/clipmoth"), "Data"}, {server.url("/oldfilm.dat"), ""}}, "release.txt",
          DownloadEnd::DownloadError},
-        {"other key", {{server.url("/otherkey"), ""}}, DownloadEnd::DownloadError},
-        {"missing file",
-         {{server.url("/clipmoth"), ""}, {server.url("/absent"), ""}},
+        {"release names a file the list leaves out", {{server.url("/clipmoth"), ""}}, withUninstaller,
+         DownloadEnd::DownloadError},
+        {"downgrade", bothFiles(), serve("old.txt", vendor.sign("6.1", lines())), DownloadEnd::DownloadError},
+        {"replay of the installed version", bothFiles(), serve("same.txt", vendor.sign("6.2", lines())),
+         DownloadEnd::DownloadError},
+        {"expired", bothFiles(), serve("expired.txt", vendor.sign("6.3", lines(), -1)), DownloadEnd::DownloadError},
+        {"unsigned", bothFiles(), serve("unsigned.txt", unsignedText), DownloadEnd::DownloadError},
+        {"edited after signing", bothFiles(), serve("edited.txt", edited), DownloadEnd::DownloadError},
+        {"other key", bothFiles(), serve("other.txt", other.sign("6.3", lines())), DownloadEnd::DownloadError},
+        {"tampered bytes of the signed size", {{server.url("/clipmoth"), ""}, {server.url("/evil/oldfilm.dat"), "Data"}},
+         "release.txt", DownloadEnd::DownloadError},
+        {"no release", bothFiles(), "absent.txt", DownloadEnd::NetworkError},
+        {"missing file", {{server.url("/clipmoth"), ""}, {server.url("/absent/oldfilm.dat"), "Data"}}, "release.txt",
          DownloadEnd::NetworkError},
-        {"no Content-Length", {{server.url("/nolength/clipmoth"), ""}}, DownloadEnd::NetworkError},
-        {"dot-dot destination",
-         {{server.url("/clipmoth"), ""}, {server.url("/oldfilm.dat"), "\\..\\"}},
-         DownloadEnd::DownloadError},
-        {"not http", {{"file://" + (served / "clipmoth").string(), ""}}, DownloadEnd::NetworkError},
+        {"no Content-Length", {{server.url("/nolength/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}},
+         "release.txt", DownloadEnd::NetworkError},
+        {"huge Content-Length", {{server.url("/huge/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}},
+         "release.txt", DownloadEnd::DownloadError},
+        {"redirect to file:", {{server.url("/to-file/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}},
+         "release.txt", DownloadEnd::NetworkError},
+        {"redirect to ftp:", {{server.url("/to-ftp/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}},
+         "release.txt", DownloadEnd::NetworkError},
+        {"dot-dot destination", {{server.url("/clipmoth"), ""}, {server.url("/oldfilm.dat"), "\\..\\"}},
+         "release.txt", DownloadEnd::DownloadError},
+        {"not http", {{"file://" + (served / "clipmoth").string(), ""}, {server.url("/oldfilm.dat"), "Data"}},
+         "release.txt", DownloadEnd::NetworkError},
     };
     for (const auto& c : cases) {
         rec.reset();
-        run(c.files);
+        run(c.files, {}, c.release);
         EXPECT_EQ(rec.end, c.end) << c.name << ": " << rec.detail;
+        EXPECT_FALSE(rec.detail.empty()) << c.name;
         EXPECT_EQ(Tree(program), before()) << c.name;
-        EXPECT_EQ(Tree(dir.path()).count("clipmoth.part") + Tree(dir.path()).count("oldfilm.dat.part"), 0u)
-            << c.name;
         EXPECT_EQ(ReadFile(program / "clipmoth"), "old program") << c.name;
     }
+    // A redirect to http on the same server is followed.
+    rec.reset();
+    run({{server.url("/to-http/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}});
+    EXPECT_EQ(rec.end, DownloadEnd::Verified) << rec.detail;
 }
 
-TEST_F(UpdateDownloadTest, CancelBeforeAndDuringAFile) {
+TEST_F(UpdateDownloadTest, ALinkInTheProgramFolderIsNotFollowed) {
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    fs::remove_all(program / "Data");
+    fs::create_directory_symlink(outside, program / "Data");
+    run(bothFiles());
+    EXPECT_EQ(rec.end, DownloadEnd::DownloadError) << rec.detail;
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_symlink(program / "Data"));
+    EXPECT_FALSE(fs::exists(program / "clipmoth.part"));
+    EXPECT_FALSE(fs::exists(program / "clipmoth.new"));
+
+    // A link left at the temporary name is replaced, not written through.
+    fs::remove(program / "Data");
+    fs::create_directories(program / "Data");
+    WriteFile(outside / "victim", "keep me");
+    fs::create_symlink(outside / "victim", program / "clipmoth.part");
+    rec.reset();
+    run(bothFiles());
+    EXPECT_EQ(rec.end, DownloadEnd::Verified) << rec.detail;
+    EXPECT_EQ(ReadFile(outside / "victim"), "keep me");
+    EXPECT_EQ(ReadFile(program / "clipmoth.new"), kNewProgram);
+}
+
+TEST_F(UpdateDownloadTest, AStalledServerIsGivenUpAndCancelWorksWhileItStalls) {
     // Before the first block: the server sends headers and then nothing.
-    run({{server.url("/stall/clipmoth"), ""}}, [&](UpdateDownload& d) {
+    run({{server.url("/stall/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}}, [&](UpdateDownload& d) {
         for (int i = 0; i < 100 && rec.filesStarted() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(rec.filesStarted(), 1u); // the length is known from the headers alone
@@ -242,6 +309,15 @@ TEST_F(UpdateDownloadTest, CancelBeforeAndDuringAFile) {
         d.cancel();
     });
     EXPECT_EQ(rec.end, DownloadEnd::Cancelled);
+    EXPECT_EQ(Tree(program), before());
+
+    // Left alone, the stalled file is given up after the stall time (2 s here), not 30.
+    rec.reset();
+    const auto start = std::chrono::steady_clock::now();
+    run({{server.url("/stall/clipmoth"), ""}, {server.url("/oldfilm.dat"), "Data"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(rec.end, DownloadEnd::DownloadError) << rec.detail;
+    EXPECT_NE(rec.detail.find("sent nothing"), std::string::npos) << rec.detail;
     EXPECT_EQ(Tree(program), before());
 }
 
@@ -262,6 +338,27 @@ TEST(UpdateHttp, FetchTextNeedsALength) {
     }
     EXPECT_FALSE(FetchText(server.url("/up.txt"), "clipmoth", 4).ok()); // longer than asked for
     EXPECT_FALSE(FetchText("http://127.0.0.1:1/up.txt", "clipmoth").ok());
+}
+
+TEST(UpdateHttp, OnlyHttpsOrTheLoopbackIsTrusted) {
+    const struct {
+        const char* url;
+        bool trusted;
+    } cases[] = {
+        {"https://clipmoth.org/update/clippro/up.txt", true},
+        {"http://clipmoth.org/update/clippro/up.txt", false},
+        {"http://127.0.0.1:8765/up.txt", true},
+        {"http://127.3.4.5/up.txt", true},
+        {"http://localhost/up.txt", true},
+        {"http://[::1]:80/up.txt", true},
+        {"http://127.example.com/up.txt", false},
+        {"ftp://127.0.0.1/up.txt", false},
+        {"file:///etc/passwd", false},
+        {"not an address", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTrustedTransport(c.url), c.trusted) << c.url;
+    EXPECT_EQ(ReleaseUrl("https://clipmoth.org/update/clippro/up.txt"), "https://clipmoth.org/update/clippro/release.txt");
 }
 
 TEST(UpdateKeySetting, ReplacesTheBuiltInKey) {

@@ -1,10 +1,15 @@
 #include "options/Upgrade.h"
 #include "options/UpdateRules.h"
+#include "options/Signature.h"
+#include "tests/options/SignedRelease.h"
 #include "tests/support/TestMedia.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <sys/wait.h>
 #include <thread>
@@ -32,59 +37,172 @@ std::map<std::string, std::string> Files(const fs::path& root) {
     return files;
 }
 
-TEST(Upgrade, ReplacesEveryFileOrNone) {
-    using F = std::map<std::string, std::string>;
+// The files of the installed version: without the downloads that wait beside them.
+std::map<std::string, std::string> InstalledFiles(const fs::path& root) {
+    std::map<std::string, std::string> files = Files(root);
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".new"); });
+    return files;
+}
+
+using F = std::map<std::string, std::string>;
+
+// An installed version and the verified downloads of the next one beside it.
+struct Installed {
+    test::TempDir dir;
+    fs::path folder = dir.path();
     const F before{{"clipmoth", "old program"}, {"Data/oldfilm.dat", "old clip"}};
-    const struct {
-        const char* name;
-        F downloads;      // verified downloads beside the targets
-        bool blockSecond; // the second target is a folder holding a file: it cannot be replaced
-        bool ok;
-        F after;
-    } cases[] = {
-        {"all replaced, one new file",
-         {{"clipmoth.new", "new program"}, {"Data/oldfilm.dat.new", "new clip"}, {"Data/extra.new", "extra"}},
-         false,
-         true,
-         {{"clipmoth", "new program"}, {"Data/oldfilm.dat", "new clip"}, {"Data/extra", "extra"}}},
-        {"second move fails",
-         {{"clipmoth.new", "new program"}, {"Data/oldfilm.dat.new", "new clip"}, {"Data/extra.new", "extra"}},
-         true,
-         false,
-         before},
-        {"a download is missing",
-         {{"clipmoth.new", "new program"}, {"Data/extra.new", "extra"}},
-         false,
-         false,
-         before},
-    };
-    for (const auto& c : cases) {
-        test::TempDir dir;
-        const fs::path folder = dir.path();
+    const F after{{"clipmoth", "new program"}, {"Data/oldfilm.dat", "new clip"}, {"Data/extra", "a new program"}};
+    Release release;
+
+    Installed() {
         for (const auto& [name, text] : before)
             WriteFile(folder / name, text);
-        fs::permissions(folder / "clipmoth", fs::perms::owner_all | fs::perms::group_read);
-        for (const auto& [name, text] : c.downloads)
-            WriteFile(folder / name, text);
-        std::vector<std::string> targets{(folder / "clipmoth").string(),
-                                         (folder / "Data/oldfilm.dat").string(),
-                                         (folder / "Data/extra").string()};
-        F after = c.after;
-        if (c.blockSecond) {
-            fs::remove(folder / "Data/oldfilm.dat");
-            WriteFile(folder / "Data/oldfilm.dat/inside", "in the way");
-            after.erase("Data/oldfilm.dat");
-            after["Data/oldfilm.dat/inside"] = "in the way";
-        }
-        Result<void> r = ReplaceFiles(targets);
-        EXPECT_EQ(r.ok(), c.ok) << c.name;
-        EXPECT_EQ(Files(folder), after) << c.name;
-        if (fs::exists(folder / "clipmoth")) {
-            EXPECT_EQ(fs::status(folder / "clipmoth").permissions(),
-                      fs::perms::owner_all | fs::perms::group_read)
+        fs::permissions(folder / "clipmoth", static_cast<fs::perms>(0700));
+        for (const auto& [name, text] : after)
+            WriteFile(folder / (name + ".new"), text);
+        release.versionText = "6.3";
+        release.version = 6.3;
+        release.expires = static_cast<int64_t>(std::time(nullptr)) + 3600;
+        release.files = {test::TestVendor::Line("clipmoth", "new program", 0755),
+                         test::TestVendor::Line("Data/oldfilm.dat", "new clip"),
+                         test::TestVendor::Line("Data/extra", "a new program", 0755)};
+    }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+};
+
+TEST(Upgrade, InstallsEveryFileOrNone) {
+    const struct {
+        const char* name;
+        std::function<void(Installed&)> spoil;
+        bool ok;
+    } cases[] = {
+        {"all replaced, one new file", [](Installed&) {}, true},
+        {"second move fails",
+         [](Installed& i) {
+             fs::remove(i.folder / "Data/oldfilm.dat");
+             WriteFile(i.folder / "Data/oldfilm.dat/inside", "in the way");
+         },
+         false},
+        {"a download is missing", [](Installed& i) { fs::remove(i.folder / "Data/oldfilm.dat.new"); }, false},
+        {"a download swapped before the updater ran",
+         [](Installed& i) { WriteFile(i.folder / "Data/extra.new", "an unsigned program"); }, false},
+        {"a link below the program folder",
+         [](Installed& i) {
+             fs::rename(i.folder / "Data", i.folder / "Real");
+             fs::create_directory_symlink(i.folder / "Real", i.folder / "Data");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        Installed i;
+        c.spoil(i);
+        const F spoiled = Files(i.folder);
+        Result<void> r = InstallRelease(i.folder.string() + "/", i.release);
+        EXPECT_EQ(r.ok(), c.ok) << c.name << (r ? "" : r.error().full());
+        if (c.ok) {
+            EXPECT_EQ(Files(i.folder), i.after) << c.name;
+            // Modes from the release, for a new program too.
+            EXPECT_EQ(fs::status(i.folder / "clipmoth").permissions(), static_cast<fs::perms>(0755)) << c.name;
+            EXPECT_EQ(fs::status(i.folder / "Data/extra").permissions(), static_cast<fs::perms>(0755)) << c.name;
+            EXPECT_EQ(fs::status(i.folder / "Data/oldfilm.dat").permissions(), static_cast<fs::perms>(0644));
+        } else {
+            // The installed files as they were, and nothing the upgrade made.
+            F expected;
+            for (const auto& [name, text] : spoiled)
+                if (!name.ends_with(".new")) expected[name] = text;
+            EXPECT_EQ(InstalledFiles(i.folder), expected) << c.name;
+            EXPECT_FALSE(fs::exists(i.folder / kJournalFile)) << c.name;
+            EXPECT_EQ(fs::status(i.folder / (fs::is_symlink(i.folder / "Data") ? "Real/oldfilm.dat" : "clipmoth"))
+                              .permissions() &
+                          fs::perms::owner_exec,
+                      fs::is_symlink(i.folder / "Data") ? fs::perms::none : fs::perms::owner_exec)
                 << c.name;
         }
     }
+}
+
+// The check at the moment of use: a download swapped after the updater checked it, just before
+// its move, is caught and the previous version comes back.
+TEST(Upgrade, ADownloadSwappedAfterItsCheckIsRefused) {
+    Installed i;
+    WriteFile(i.folder / "evil", "an unsigned program");
+    int swaps = 0;
+    Result<void> r = InstallRelease(i.folder.string() + "/", i.release, [&](int step) {
+        // Step 2 comes right before the first file's move, after its check.
+        if (step == 2) {
+            fs::rename(i.folder / "evil", i.folder / "clipmoth.new");
+            ++swaps;
+        }
+    });
+    EXPECT_EQ(swaps, 1);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().detail.find("replaced after its check"), std::string::npos) << r.error().full();
+    EXPECT_EQ(Files(i.folder), i.before);
+}
+
+// The updater killed at every step: the next start finishes or undoes the upgrade, and what is
+// left is one whole version, never a mix and never without the program.
+TEST(Upgrade, AKillAtEveryStepLeavesOneWholeVersion) {
+    int steps = 0;
+    {
+        Installed probe;
+        ASSERT_TRUE(InstallRelease(probe.folder.string() + "/", probe.release, [&](int) { ++steps; }).ok());
+    }
+    ASSERT_GT(steps, 6);
+    for (int kill = 0; kill < steps; ++kill) {
+        Installed i;
+        const std::string folder = i.folder.string() + "/";
+        pid_t child = ::fork();
+        if (child == 0) {
+            InstallRelease(folder, i.release, [&](int step) {
+                if (step == kill) ::raise(SIGKILL);
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "step " << kill;
+        // The program file is there at every instant, whatever its version.
+        EXPECT_TRUE(fs::is_regular_file(i.folder / "clipmoth")) << "step " << kill;
+        const Replay replay = FinishInterruptedUpgrade(folder);
+        // Killed before its journal, the updater changed nothing: the downloads still wait.
+        EXPECT_EQ(fs::exists(i.folder / "clipmoth.new"), kill == 0) << "step " << kill;
+        const F now = InstalledFiles(i.folder);
+        EXPECT_TRUE(now == i.before || now == i.after) << "step " << kill << ": " << ::testing::PrintToString(now);
+        EXPECT_EQ(replay == Replay::Completed, now == i.after) << "step " << kill;
+        // A second start finds nothing to do.
+        EXPECT_EQ(FinishInterruptedUpgrade(folder), Replay::Nothing) << "step " << kill;
+    }
+}
+
+TEST(Upgrade, TheHandedReleaseIsCheckedAgain) {
+    test::TestVendor vendor;
+    Installed i;
+    const std::string folder = i.folder.string() + "/";
+    HandOver h{"clipmoth", {i.path("clipmoth"), i.path("Data/oldfilm.dat"), i.path("Data/extra")}};
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const struct {
+        const char* name;
+        std::string release;
+        HandOver handOver;
+        bool ok;
+    } cases[] = {
+        {"as downloaded", vendor.sign("6.3", i.release.files), h, true},
+        {"downgrade", vendor.sign("6.1", i.release.files), h, false},
+        {"expired", vendor.sign("6.3", i.release.files, -10), h, false},
+        {"another key", test::TestVendor().sign("6.3", i.release.files), h, false},
+        {"hand-over names a file the release does not", vendor.sign("6.3", i.release.files),
+         HandOver{"clipmoth", {i.path("clipmoth"), i.path("Data/oldfilm.dat"), i.path("uninstaller")}}, false},
+        {"hand-over leaves a file out", vendor.sign("6.3", i.release.files),
+         HandOver{"clipmoth", {i.path("clipmoth"), i.path("Data/oldfilm.dat")}}, false},
+    };
+    for (const auto& c : cases) {
+        WriteFile(i.folder / kReleaseFile, c.release);
+        Result<Release> r = ReadHandedRelease(folder, c.handOver, vendor.publicKey(), 6.2, now);
+        EXPECT_EQ(r.ok(), c.ok) << c.name << (r ? "" : ": " + r.error().full());
+    }
+    fs::remove(i.folder / kReleaseFile);
+    EXPECT_FALSE(ReadHandedRelease(folder, h, vendor.publicKey(), 6.2, now).ok());
 }
 
 TEST(Upgrade, HandOverFileIsChecked) {
@@ -118,34 +236,57 @@ TEST(Upgrade, HandOverFileIsChecked) {
 }
 
 // The updater program itself: it waits for the running program to end, replaces it, and starts
-// the new one.
+// the new one; an update it refuses restarts the old one, which finds the reason beside it.
 TEST(Upgrade, WaitsReplacesAndRestarts) {
-    test::TempDir dir;
-    const fs::path folder = dir.path();
-    fs::copy_file(test::ProgramDir() + "Upgrade", folder / "Upgrade");
-    // The running "program" is a copy of sleep under the program's name.
-    fs::copy_file("/bin/sleep", folder / "clipmoth");
-    WriteFile(folder / "clipmoth.new", "#!/bin/sh\necho restarted > \"$(dirname \"$0\")/ran.tmp\"\n"
-                                       "mv \"$(dirname \"$0\")/ran.tmp\" \"$(dirname \"$0\")/restarted\"\n");
-    WriteFile(folder / kHandOverFile, "clipmoth\n" + (folder / "clipmoth").string() + "\n");
-    pid_t running = ::fork();
-    if (running == 0) {
-        ::execl((folder / "clipmoth").c_str(), "clipmoth", "1", static_cast<char*>(nullptr));
-        _exit(127);
+    test::TestVendor vendor;
+    for (bool tampered : {false, true}) {
+        test::TempDir dir;
+        const fs::path folder = dir.path();
+        fs::copy_file(test::ProgramDir() + "Upgrade", folder / "Upgrade");
+        // The running "program" is a copy of sleep under the program's name.
+        fs::copy_file("/bin/sleep", folder / "clipmoth");
+        const std::string fresh = "#!/bin/sh\necho restarted > \"$(dirname \"$0\")/ran.tmp\"\n"
+                                  "mv \"$(dirname \"$0\")/ran.tmp\" \"$(dirname \"$0\")/restarted\"\n";
+        WriteFile(folder / "clipmoth.new", tampered ? fresh + "echo unsigned\n" : fresh);
+        WriteFile(folder / kHandOverFile, "clipmoth\n" + (folder / "clipmoth").string() + "\n");
+        WriteFile(folder / kReleaseFile, vendor.sign("99.0", {test::TestVendor::Line("clipmoth", fresh, 0755)}));
+        WriteFile(folder / "Se001.ini", "[Setup]\nUpdateKey=" + ToHex(vendor.publicKey()) + "\n");
+        pid_t running = ::fork();
+        if (running == 0) {
+            ::execl((folder / "clipmoth").c_str(), "clipmoth", "1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::CommandResult r = test::Run({(folder / "Upgrade").string()});
+        EXPECT_EQ(r.exitCode, tampered ? 1 : 0) << r.errors;
+        // It returned only after the program had ended.
+        int status = 0;
+        EXPECT_EQ(::waitpid(running, &status, WNOHANG), running);
+        if (!tampered) {
+            for (int i = 0; i < 100 && !fs::exists(folder / "restarted"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(ReadFile(folder / "restarted"), "restarted\n");
+            EXPECT_EQ(fs::status(folder / "clipmoth").permissions(), static_cast<fs::perms>(0755));
+            EXPECT_FALSE(fs::exists(folder / kFailureFile));
+        } else {
+            // The old program (sleep) was started again and is told why.
+            EXPECT_EQ(ReadFile(folder / "clipmoth"), ReadFile("/bin/sleep"));
+            EXPECT_NE(TakeUpgradeFailure(folder.string() + "/").find("does not match"), std::string::npos);
+            EXPECT_FALSE(fs::exists(folder / kFailureFile));
+        }
+        EXPECT_FALSE(fs::exists(folder / kHandOverFile));
+        EXPECT_FALSE(fs::exists(folder / kReleaseFile));
+        EXPECT_FALSE(fs::exists(folder / "clipmoth.old"));
+        EXPECT_FALSE(fs::exists(folder / "clipmoth.new"));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    test::CommandResult r = test::Run({(folder / "Upgrade").string()});
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
-    // It returned only after the program had ended.
-    int status = 0;
-    EXPECT_EQ(::waitpid(running, &status, WNOHANG), running);
-    for (int i = 0; i < 100 && !fs::exists(folder / "restarted"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ReadFile(folder / "restarted"), "restarted\n");
-    EXPECT_FALSE(fs::exists(folder / kHandOverFile));
-    EXPECT_FALSE(fs::exists(folder / "clipmoth.old"));
-    EXPECT_TRUE(fs::status(folder / "clipmoth").permissions() ==
-                fs::status(folder / "Upgrade").permissions());
+}
+
+// The updater runs while the program's files are being replaced: it needs none of Qt's.
+TEST(Upgrade, LinksNoQt) {
+    test::CommandResult r = test::Run({"ldd", test::ProgramDir() + "Upgrade"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("libsodium"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("libQt"), std::string::npos) << r.output;
 }
 
 } // namespace

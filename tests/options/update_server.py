@@ -5,6 +5,10 @@
   /nolength/PATH   the file without Content-Length (the connection's end closes the body)
   /slow/PATH       the file with Content-Length, 1 KiB at once, then 64 bytes every 0.1 s
   /stall/PATH      the headers with Content-Length, then nothing for 30 s
+  /huge/PATH       a Content-Length of a terabyte, then the file
+  /to-file/PATH    a redirect to file:///etc/passwd
+  /to-ftp/PATH     a redirect to ftp://127.0.0.1/PATH
+  /to-http/PATH    a redirect to /PATH on this server
 """
 import http.server
 import os
@@ -22,9 +26,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         mode, path = "", self.path.split("?", 1)[0]
-        for prefix in ("/nolength/", "/slow/", "/stall/"):
+        for prefix in ("/nolength/", "/slow/", "/stall/", "/huge/", "/to-file/", "/to-ftp/", "/to-http/"):
             if path.startswith(prefix):
                 mode, path = prefix.strip("/"), "/" + path[len(prefix):]
+        redirects = {"to-file": "file:///etc/passwd", "to-ftp": "ftp://127.0.0.1" + path, "to-http": path}
+        if mode in redirects:
+            self.send_response(302)
+            self.send_header("Location", redirects[mode])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         local = os.path.normpath(os.path.join(ROOT, path.lstrip("/")))
         if not local.startswith(os.path.abspath(ROOT)) or not os.path.isfile(local):
             self.send_error(404)
@@ -33,7 +44,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        if mode != "nolength":
+        if mode == "huge":
+            self.send_header("Content-Length", str(1 << 40))
+        elif mode != "nolength":
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         try:

@@ -3,7 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace clipmoth::app {
 namespace {
@@ -80,6 +84,79 @@ TEST(Settings, RefusedWriteCarriesThePath) {
     Settings s((dir.path() / "gone").string());
     EXPECT_FALSE(s.setSnap("BMP"));
     EXPECT_EQ(s.lastError(), "Unable to write to " + s.filePath());
+}
+
+// HOME and XDG_CONFIG_HOME pointed at a temporary home for the life of the object.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* v = std::getenv(name);
+            m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        ::setenv("HOME", home().c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ~TemporaryHome() {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    std::string home() const { return m_dir.path().string() + "/home"; }
+
+private:
+    test::TempDir m_dir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(Settings, AProgramFolderWithoutItsOwnSettingsUsesTheUsersPlaces) {
+    TemporaryHome home;
+    test::TempDir program;
+    const std::string folder = program.path().string() + "/";
+    Settings s = Settings::ForProgram(folder);
+    EXPECT_FALSE(s.portable());
+    EXPECT_EQ(s.filePath(), home.home() + "/.config/clipmoth/Se001.ini");
+    EXPECT_EQ(s.programFolder(), folder);
+    EXPECT_EQ(s.soundFile(), folder + "Complete.wav"); // data files stay beside the program
+    // Made on first use, never in the program folder.
+    EXPECT_EQ(s.outputDir(), home.home() + "/Videos/Clipmoth/");
+    EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/Videos/Clipmoth"));
+    EXPECT_EQ(s.snapDir(), home.home() + "/Pictures/Clipmoth/");
+    ASSERT_TRUE(s.setThreadMode(5));
+    EXPECT_TRUE(std::filesystem::exists(home.home() + "/.config/clipmoth/Se001.ini"));
+    EXPECT_EQ(Settings::ForProgram(folder).threadMode(), 5);
+    EXPECT_TRUE(std::filesystem::is_empty(program.path()));
+
+    // The user's folders as user-dirs.dirs names them, and XDG_CONFIG_HOME when set.
+    const std::string config = home.home() + "/elsewhere";
+    std::filesystem::create_directories(config);
+    std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                 "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n"
+                                                 "XDG_PICTURES_DIR=\"/srv/bilder\"\n";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Settings named = Settings::ForProgram(folder);
+    EXPECT_EQ(named.filePath(), config + "/clipmoth/Se001.ini");
+    EXPECT_EQ(named.videoOutputFolderDefault(), home.home() + "/Filme/Clipmoth/");
+    EXPECT_EQ(named.setOutputDir("/chosen/"), true);
+    EXPECT_EQ(named.outputDir(), "/chosen/");
+}
+
+TEST(Settings, APortableProgramFolderKeepsItsOwnSettings) {
+    TemporaryHome home;
+    test::TempDir program;
+    const std::string folder = program.path().string() + "/";
+    std::filesystem::create_directories(program.path() / "OutputVideo");
+    std::ofstream(program.path() / "Se001.ini") << "[Setup]\nThreadMode=1\n";
+    Settings s = Settings::ForProgram(folder);
+    EXPECT_TRUE(s.portable());
+    EXPECT_EQ(s.filePath(), folder + "Se001.ini");
+    EXPECT_EQ(s.threadMode(), 1);
+    EXPECT_EQ(s.outputDir(), folder + "OutputVideo/");
+    EXPECT_EQ(s.snapDir(), folder);
+    EXPECT_FALSE(std::filesystem::exists(home.home()));
 }
 
 } // namespace

@@ -107,6 +107,31 @@ TEST_F(UninstallTest, InstallTwiceThenUninstallLeavesWhatWasThere) {
     EXPECT_EQ(Tree(dir.path()), before);
 }
 
+// The install made the desktop entry's folder: the uninstaller takes it away again when it is
+// empty, and leaves it when something else came to live there.
+TEST_F(UninstallTest, TheDesktopFolderTheInstallMadeGoesWhenEmpty) {
+    const fs::path applications = home / ".local/share/applications";
+    for (bool another : {false, true}) {
+        fs::remove_all(applications);
+        const auto before = Tree(dir.path());
+        test::CommandResult r = install();
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+        // Installing again keeps knowing that the folder was ours.
+        r = install();
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+        if (another) WriteFile(applications / "other.desktop", "[Desktop Entry]\n");
+        Result<std::vector<std::string>> lines = LoadManifest(folder);
+        ASSERT_TRUE(lines.ok());
+        Removal removal(folder, lines.value(), DesktopEntryPath());
+        RemoveAll(removal);
+        EXPECT_FALSE(fs::exists(prefix));
+        EXPECT_EQ(fs::exists(applications), another);
+        if (!another) {
+            EXPECT_EQ(Tree(dir.path()), before);
+        }
+    }
+}
+
 TEST_F(UninstallTest, ManifestHeaderIsChecked) {
     const struct {
         const char* text; // nullptr: no file

@@ -1,6 +1,7 @@
 #include "options/ui/UpdateWindow.h"
 #include "options/UpdateRules.h"
 #include "tests/options/LocalServer.h"
+#include "tests/options/SignedRelease.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sodium.h>
+#include <ctime>
 #include <thread>
 
 namespace clipmoth::options {
@@ -37,30 +38,32 @@ public:
     bool answer = true;
 };
 
+const std::string kProgram = "new program " + std::string(3000, 'x');
+const std::string kCatalogue = "new catalogue";
+
 class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(m_pk, m_sk);
-        serve("clipmoth", "new program " + std::string(3000, 'x'));
-        serve("format.dat", "new catalogue");
-        WriteFile(served / "tampered", "not what was signed");
-        fs::copy_file(served / "format.dat.sig", served / "tampered.sig");
+        WriteFile(served / "clipmoth", kProgram);
+        WriteFile(served / "format.dat", kCatalogue);
+        WriteFile(served / "evil" / "format.dat", std::string(kCatalogue.size(), 'e'));
+        WriteFile(served / "release.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kProgram, 0755),
+                                                              test::TestVendor::Line("Data/format.dat", kCatalogue)}));
+        WriteFile(served / "solo.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kProgram, 0755)}));
         WriteFile(program / "clipmoth", "old program");
         WriteFile(program / "Upgrade", "#!/bin/sh\ncd \"$(dirname \"$0\")\" && touch upgrade-ran\n");
         fs::permissions(program / "Upgrade", fs::perms::owner_all);
         ASSERT_TRUE(server.ok());
     }
-    void serve(const std::string& name, const std::string& content) {
-        WriteFile(served / name, content);
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(content.data()),
-                             content.size(), m_sk);
-        WriteFile(served / (name + ".sig"), std::string(reinterpret_cast<const char*>(sig), sizeof sig));
-    }
-    DownloadSetup setup() const {
-        return {program.string() + "/", "clipmoth", "clipmoth",
-                std::string(reinterpret_cast<const char*>(m_pk), sizeof m_pk)};
+    DownloadSetup setup(const std::string& release = "release.txt") const {
+        DownloadSetup s;
+        s.programFolder = program.string() + "/";
+        s.programName = "clipmoth";
+        s.publicKey = vendor.publicKey();
+        s.releaseUrl = server.url("/" + release);
+        s.installedVersion = 6.2;
+        s.now = static_cast<int64_t>(std::time(nullptr));
+        return s;
     }
     int run(UpdateWindow& w) { return w.exec(); }
 
@@ -68,8 +71,7 @@ protected:
     fs::path served = dir.path() / "served";
     fs::path program = dir.path() / "program";
     test::LocalServer server{(dir.path() / "served").string()};
-    unsigned char m_pk[crypto_sign_PUBLICKEYBYTES];
-    unsigned char m_sk[crypto_sign_SECRETKEYBYTES];
+    test::TestVendor vendor;
 };
 
 TEST_F(UpdateWindowTest, SignedFilesAreHandedToTheUpdater) {
@@ -95,9 +97,12 @@ TEST_F(UpdateWindowTest, FailuresShowTheirMessageAndStartNothing) {
         std::vector<ManifestFile> files;
         const char* tip;
     } cases[] = {
-        {"bad signature", {{server.url("/clipmoth"), ""}, {server.url("/tampered"), ""}}, kMsgDownloadError},
-        {"no Content-Length", {{server.url("/nolength/clipmoth"), ""}}, kMsgNetwork},
-        {"outside the folder", {{server.url("/clipmoth"), "\\..\\..\\"}}, kMsgDownloadError},
+        {"bytes not as signed", {{server.url("/clipmoth"), ""}, {server.url("/evil/format.dat"), "Data"}},
+         kMsgDownloadError},
+        {"no Content-Length", {{server.url("/nolength/clipmoth"), ""}, {server.url("/format.dat"), "Data"}},
+         kMsgNetwork},
+        {"outside the folder", {{server.url("/clipmoth"), "\\..\\..\\"}, {server.url("/format.dat"), "Data"}},
+         kMsgDownloadError},
     };
     for (const auto& c : cases) {
         app::Settings settings(program.string());
@@ -118,7 +123,7 @@ TEST_F(UpdateWindowTest, CancelAsksOnlyOnceBytesArrived) {
     // The file started (its headers came) but no byte yet: closes at once, no question.
     {
         BoxRecorder boxes;
-        UpdateWindow w(boxes, settings, setup(), {{server.url("/stall/clipmoth"), ""}});
+        UpdateWindow w(boxes, settings, setup("solo.txt"), {{server.url("/stall/clipmoth"), ""}});
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &w, [&] {
             if (!w.findChild<QLabel*>(QStringLiteral("lblFile"))->text().isEmpty()) w.CancelClick();
@@ -131,7 +136,7 @@ TEST_F(UpdateWindowTest, CancelAsksOnlyOnceBytesArrived) {
     // During the file: the question; "Cancel" to it keeps downloading, OK stops.
     {
         BoxRecorder boxes;
-        UpdateWindow w(boxes, settings, setup(), {{server.url("/slow/clipmoth"), ""}});
+        UpdateWindow w(boxes, settings, setup("solo.txt"), {{server.url("/slow/clipmoth"), ""}});
         QTimer poll;
         int asked = 0;
         QObject::connect(&poll, &QTimer::timeout, &w, [&] {
