@@ -124,6 +124,12 @@ struct Prober::Impl {
     bool draining = false; // the decoder was sent its flush packet
     bool eof = false;
     int64_t position = 0;
+    // The key frame a seek found, read ahead: the next packet the decoder gets.
+    av::PacketPtr pending{av_packet_alloc()};
+    bool hasPending = false;
+    // Pictures before the key frame a seek found (leading pictures of an open group, which need
+    // the group before) are not shown; µs, AV_NOPTS_VALUE for none.
+    int64_t dropBeforeUs = AV_NOPTS_VALUE;
 
     Clock::time_point deadline{};
 
@@ -153,6 +159,9 @@ struct Prober::Impl {
         position = 0;
         if (frame) av_frame_unref(frame.get());
         if (packet) av_packet_unref(packet.get());
+        if (pending) av_packet_unref(pending.get());
+        hasPending = false;
+        dropBeforeUs = AV_NOPTS_VALUE;
     }
 
     int openInput(const std::string& fileName, const AVInputFormat* forced);
@@ -161,6 +170,14 @@ struct Prober::Impl {
     void buildInfoText();
     void openDecoder();
     bool receive();
+    // The demuxer's own seek to a time; false when it failed and the file was opened again.
+    bool demuxerSeek(int64_t us);
+    // Forgets what the decoder and the read-ahead hold, for reading from a new place.
+    void restartDecoding();
+    // Reads on to the next key frame of the video stream and keeps it for the decoder: one at or
+    // before targetUs (any, with anyTime). False when a picture after the time, or the end, comes
+    // first.
+    bool findKeyFrame(int64_t targetUs, bool anyTime);
 };
 
 // The length of a file whose container states none (raw elementary streams: .h264, .m4v, .mpv):
@@ -519,32 +536,94 @@ int Prober::pictureHeight() const {
     return m_impl->orientation.transpose ? m_impl->frame->width : m_impl->frame->height;
 }
 
-bool Prober::seek(int64_t us) {
-    Impl& d = *m_impl;
-    if (!d.fmt) return false;
-    d.deadline = Clock::now() + kRequestTimeLimit;
-    const int64_t target = us + d.startTime; // AV_TIME_BASE units
+bool Prober::Impl::demuxerSeek(int64_t us) {
+    const int64_t target = us + startTime; // AV_TIME_BASE units
     int ret = -1;
-    if (d.videoIndex >= 0) {
-        const AVStream* st = d.fmt->streams[d.videoIndex];
-        ret = av_seek_frame(d.fmt.get(), d.videoIndex, av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
+    if (videoIndex >= 0) {
+        const AVStream* st = fmt->streams[videoIndex];
+        ret = av_seek_frame(fmt.get(), videoIndex, av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
                             AVSEEK_FLAG_BACKWARD);
     }
-    if (ret < 0) ret = av_seek_frame(d.fmt.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    if (ret < 0) ret = av_seek_frame(fmt.get(), -1, target, AVSEEK_FLAG_BACKWARD);
     // Some demuxers (FLV without an index) only find the key frame nearest the target.
-    if (ret < 0) ret = avformat_seek_file(d.fmt.get(), -1, INT64_MIN, target, INT64_MAX, 0);
+    if (ret < 0) ret = avformat_seek_file(fmt.get(), -1, INT64_MIN, target, INT64_MAX, 0);
     if (ret < 0) {
         // A failed seek has already dropped the demuxer's buffered packets and may leave it at the
         // end (a single picture is read whole while probing). Open the file again so that the
         // next picture is the first one rather than none.
-        d.fmt.reset();
-        if (d.openInput(d.fileName, d.forced) < 0) d.fmt.reset();
+        fmt.reset();
+        if (openInput(fileName, forced) < 0) fmt.reset();
+    }
+    restartDecoding();
+    return ret >= 0;
+}
+
+void Prober::Impl::restartDecoding() {
+    if (decoder) avcodec_flush_buffers(decoder.get());
+    draining = false;
+    eof = false;
+    av_packet_unref(pending.get());
+    hasPending = false;
+    dropBeforeUs = AV_NOPTS_VALUE;
+}
+
+bool Prober::Impl::findKeyFrame(int64_t targetUs, bool anyTime) {
+    if (!fmt) return false;
+    const AVStream* st = fmt->streams[videoIndex];
+    for (int packets = 0; packets < kMaxPacketsPerPicture; ++packets) {
+        av_packet_unref(pending.get());
+        const int ret = av_read_frame(fmt.get(), pending.get());
+        if (ret == AVERROR(EAGAIN)) continue;
+        if (ret < 0) break;
+        if (pending->stream_index != videoIndex) continue;
+        const int64_t ts = pending->pts != AV_NOPTS_VALUE ? pending->pts : pending->dts;
+        const int64_t us = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : toUs(ts, st->time_base) - startTime;
+        if (pending->flags & AV_PKT_FLAG_KEY) {
+            if (!anyTime && us != AV_NOPTS_VALUE && us > targetUs) break;
+            hasPending = true;
+            dropBeforeUs = us;
+            return true;
+        }
+        // Past the time without a key frame: the one that comes next is too late.
+        if (!anyTime && us != AV_NOPTS_VALUE && us > targetUs) break;
+    }
+    av_packet_unref(pending.get());
+    return false;
+}
+
+bool Prober::seek(int64_t us) {
+    Impl& d = *m_impl;
+    if (!d.fmt) return false;
+    d.deadline = Clock::now() + kRequestTimeLimit;
+    bool ok = d.demuxerSeek(us);
+    if (d.videoIndex >= 0 && d.decoder && d.fmt) {
+        // Where the file has an index the seek lands on the key frame before the time. Without
+        // one (MPEG-TS, MPEG-PS, DVD titles) it lands on any picture near the time, before or
+        // after it: the first key frame from there must lie at or before the time, else the
+        // search starts again further back, and at last from the file's first byte.
+        bool found = ok && d.findKeyFrame(us, false);
+        int64_t from = us;
+        for (const int64_t back :
+             {int64_t(1000000), int64_t(4000000), int64_t(16000000), int64_t(64000000)}) {
+            if (found || !ok || from == 0) break;
+            from = std::max<int64_t>(0, us - back);
+            d.deadline = Clock::now() + kRequestTimeLimit;
+            ok = d.demuxerSeek(from);
+            found = ok && d.findKeyFrame(us, false);
+        }
+        if (!found) {
+            // A failed seek has opened the file again already.
+            d.deadline = Clock::now() + kRequestTimeLimit;
+            if (ok) {
+                d.fmt.reset();
+                if (d.openInput(d.fileName, d.forced) < 0) d.fmt.reset();
+                d.restartDecoding();
+            }
+            d.findKeyFrame(us, true);
+        }
     }
     d.deadline = {};
-    if (d.decoder) avcodec_flush_buffers(d.decoder.get());
-    d.draining = false;
-    d.eof = false;
-    return ret >= 0;
+    return ok;
 }
 
 bool Prober::decodeNextVideoFrame() {
@@ -554,6 +633,8 @@ bool Prober::decodeNextVideoFrame() {
     bool got = false;
     for (int packets = 0; packets < kMaxPacketsPerPicture && !got && !d.eof; ++packets) {
         if (d.receive()) {
+            if (d.dropBeforeUs != AV_NOPTS_VALUE && d.position < d.dropBeforeUs) continue;
+            d.dropBeforeUs = AV_NOPTS_VALUE;
             got = true;
             break;
         }
@@ -564,7 +645,13 @@ bool Prober::decodeNextVideoFrame() {
             break;
         }
         av_packet_unref(d.packet.get());
-        const int ret = av_read_frame(d.fmt.get(), d.packet.get());
+        int ret = 0;
+        if (d.hasPending) {
+            av_packet_move_ref(d.packet.get(), d.pending.get());
+            d.hasPending = false;
+        } else {
+            ret = av_read_frame(d.fmt.get(), d.packet.get());
+        }
         if (ret == AVERROR(EAGAIN)) continue;
         if (ret < 0) {
             // End of file, a read error or the time limit: send the flush packet and drain.

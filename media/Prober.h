@@ -76,10 +76,12 @@ public:
     int pictureWidth() const;
     int pictureHeight() const;
 
-    // Seeks the default video stream to a time in µs from the start of the file (to the key frame
-    // at or before it; where the file allows no better, to the nearest key frame). Times here and
-    // in positionUs() count from the container's start time. False when the file cannot seek
-    // there; the next picture is then the first of the file.
+    // Seeks the default video stream to a time in µs from the start of the file: decoding goes on
+    // from the key frame at or before it, found by going further back (at last to the file's
+    // start) where the container has no index and its seek lands after the time or off a key
+    // frame (MPEG-TS, MPEG-PS); where the file allows no better, the nearest key frame. Times here
+    // and in positionUs() count from the container's start time. False when the file cannot
+    // seek there; the next picture is then the first of the file.
     bool seek(int64_t us);
     // Decodes the next picture of the default video stream; true when one is ready.
     // Reads a bounded number of packets, so a broken file cannot hang it.

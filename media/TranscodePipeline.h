@@ -165,12 +165,16 @@ struct OutStream {
     AVRational sourceTimeBase{1, 25}; // of the frames entering the graph
     AVRational graphFrameRate{0, 1};  // what the graph's output states
     VideoSync sync = VideoSync::Cfr;
-    int64_t syncOpts = 0;
+    int64_t syncOpts = 0; // the next output slot
     int64_t frameNumber = 0;
-    int lastNb0[3] = {0, 0, 0};
-    bool lastDropped = false;
-    av::FramePtr lastFrame;
-    bool anyFrame = false;
+    // The last picture from the graph, held until the next one tells which output slots it is
+    // the picture of: every slot from syncOpts up to the one the next picture's time rounds to
+    // (as the fps filter picks pictures). Owned by the stage that filters the stream.
+    av::FramePtr held;
+    bool holding = false;
+    int64_t heldSlot = 0; // the slot its time rounds to
+    double heldTime = 0;  // its time, in encoder ticks
+    double heldEnd = 0;   // its time plus its duration, in encoder ticks
 
     // Audio: samples waiting for a full encoder frame, and the time of the first of them.
     AVAudioFifo* fifo = nullptr;
@@ -291,7 +295,13 @@ private:
     Result<void> sendToGraph(OutStream& os, InStream& is, AVFrame* frame);
     Result<void> flushGraph(OutStream& os);
     Result<void> pullGraph(OutStream& os);
+    // A filtered picture to the encoder at the output rate; null: the end of the current input's
+    // pictures (the held one runs to its end).
     Result<void> videoOut(OutStream& os, AVFrame* frame);
+    // The held picture into the output slots before untilSlot; with atEnd, the last picture.
+    Result<void> releaseHeld(OutStream& os, int64_t untilSlot, bool atEnd);
+    // One picture into the next output slot; false when the output or the input's range is full.
+    Result<bool> emitPicture(OutStream& os, AVFrame* frame);
     Result<void> audioOut(OutStream& os, AVFrame* frame);
     Result<void> drainAudioFifo(OutStream& os, bool all);
     Result<void> padAudio(OutStream& os, int64_t untilUs);

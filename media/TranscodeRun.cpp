@@ -24,10 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
-int midPred(int a, int b, int c) {
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
 bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
     return av_channel_layout_compare(&a, &b) == 0;
 }
@@ -125,6 +121,9 @@ Result<void> TranscodeJob::endSegment() {
     for (auto& os : m_out) {
         if (os->copy) continue;
         auto r = flushGraph(*os);
+        if (!r) return r;
+        // The input's last picture is shown to its end before the next input starts.
+        if (os->type == AVMEDIA_TYPE_VIDEO) r = videoOut(*os, nullptr);
         if (!r) return r;
     }
     return {};
@@ -389,36 +388,67 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
     const AVRational encTb = enc->time_base;
     const OutputPlan& plan = m_settings.plan;
 
+    if (!next) {
+        // The end of this input's pictures: the held one is shown to its end.
+        if (!os.holding) return {};
+        auto r = releaseHeld(os, std::llrint(os.heldEnd), true);
+        os.holding = false;
+        av_frame_unref(os.held.get());
+        if (!r) return r;
+        return keepAudioWithVideo(os.endUs, false);
+    }
+
     av::FramePtr hooked;
-    double syncIpts = 0;
+    double ipts = 0;
     bool havePts = false;
-    if (next) {
-        if (next->pts != AV_NOPTS_VALUE) {
-            const AVRational filterTb = av_buffersink_get_time_base(os.graph.sink);
-            // Output duration (-t), as a trim at the end of the graph would cut.
-            const int64_t tUs = av_rescale_q(next->pts, filterTb, av::kMicroseconds) + m_segmentOffsetUs;
-            if (plan.durationUs) {
-                if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
-                if (tUs - os.firstUs >= *plan.durationUs) {
-                    os.finished = true;
-                    return {};
-                }
-            }
-            // The frame's time in encoder ticks, with extra precision for the rate decisions.
-            AVRational tb = encTb;
-            const int extraBits = av_clip(29 - av_log2(static_cast<unsigned>(tb.den)), 0, 16);
-            tb.den <<= extraBits;
-            const int64_t offsetTicks = av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, tb);
-            double floatPts = static_cast<double>(av_rescale_q(next->pts, filterTb, tb) + offsetTicks);
-            floatPts /= 1 << extraBits;
-            // Away from exact midpoints, so rounding does not depend on the arithmetic.
-            floatPts += (floatPts > 0 ? 1 : floatPts < 0 ? -1 : 0) * 1.0 / (1 << 17);
-            next->pts = av_rescale_q(next->pts, filterTb, encTb) +
-                        av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, encTb);
-            syncIpts = floatPts;
-            havePts = true;
-        } else if (plan.durationUs && os.firstUs == AV_NOPTS_VALUE) {
-            os.firstUs = av_rescale_q(os.syncOpts, encTb, av::kMicroseconds);
+    bool pastEnd = false;
+    if (next->pts != AV_NOPTS_VALUE) {
+        const AVRational filterTb = av_buffersink_get_time_base(os.graph.sink);
+        // Output duration (-t), as a trim at the end of the graph would cut.
+        const int64_t tUs = av_rescale_q(next->pts, filterTb, av::kMicroseconds) + m_segmentOffsetUs;
+        if (plan.durationUs) {
+            if (os.firstUs == AV_NOPTS_VALUE) os.firstUs = tUs;
+            pastEnd = tUs - os.firstUs >= *plan.durationUs;
+        }
+        // The picture's time in encoder ticks, with extra precision for the rate decisions.
+        AVRational tb = encTb;
+        const int extraBits = av_clip(29 - av_log2(static_cast<unsigned>(tb.den)), 0, 16);
+        tb.den <<= extraBits;
+        const int64_t offsetTicks = av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, tb);
+        ipts = static_cast<double>(av_rescale_q(next->pts, filterTb, tb) + offsetTicks);
+        ipts /= 1 << extraBits;
+        // Away from exact midpoints, so rounding does not depend on the arithmetic.
+        ipts += (ipts > 0 ? 1 : ipts < 0 ? -1 : 0) * 1.0 / (1 << 17);
+        next->pts = av_rescale_q(next->pts, filterTb, encTb) +
+                    av_rescale_q(m_segmentOffsetUs, av::kMicroseconds, encTb);
+        havePts = true;
+    } else if (plan.durationUs && os.firstUs == AV_NOPTS_VALUE) {
+        os.firstUs = av_rescale_q(os.syncOpts, encTb, av::kMicroseconds);
+    }
+
+    // How long the picture is shown, in encoder ticks: the graph's rate, or the packet's own
+    // duration where no filter can have changed the timing.
+    double duration = 0;
+    const AVRational fr = os.graphFrameRate;
+    if (fr.num > 0 && fr.den > 0) duration = 1 / (av_q2d(fr) * av_q2d(encTb));
+    if (plan.video.filters.empty() && next->pkt_duration > 0) {
+        const long d = std::lrint(next->pkt_duration * av_q2d(os.sourceTimeBase) / av_q2d(encTb));
+        if (d > 0) duration = static_cast<double>(d);
+    }
+    if (!(duration > 0)) duration = 1;
+    // A picture without a time follows the one before, as does one whose time does not move on
+    // from it (a repeated timestamp, as some MPEG-PS files carry).
+    if (!havePts || (os.holding && ipts <= os.heldTime))
+        ipts = os.holding ? os.heldEnd : static_cast<double>(os.syncOpts);
+    const int64_t slot = std::llrint(ipts);
+    // A jump of more than an hour is a broken timestamp, not a gap to fill.
+    if (slot - os.syncOpts > int64_t{3600} * 30) return {};
+
+    if (os.sync == VideoSync::Passthrough) {
+        // Every picture as it comes, at its own time.
+        if (pastEnd) {
+            os.finished = true;
+            return {};
         }
         if (m_settings.hooks.output) {
             auto h = runOutputHook(os, next);
@@ -426,92 +456,86 @@ Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
             hooked = std::move(*h);
             next = hooked.get();
         }
+        os.syncOpts = slot;
+        auto r = emitPicture(os, next);
+        if (!r) return r.error();
+        return keepAudioWithVideo(os.endUs, false);
     }
 
-    double duration = 0;
-    const AVRational fr = os.graphFrameRate;
-    if (fr.num > 0 && fr.den > 0) duration = 1 / (av_q2d(fr) * av_q2d(encTb));
-    if (os.frameRate.num) duration = std::min(duration, 1 / (av_q2d(os.frameRate) * av_q2d(encTb)));
-    if (plan.video.filters.empty() && next && next->pkt_duration > 0) {
-        const long d = std::lrint(next->pkt_duration * av_q2d(os.sourceTimeBase) / av_q2d(encTb));
-        if (d > 0) duration = static_cast<double>(d);
-    }
-
-    int64_t nbFrames = 1;
-    int64_t nb0Frames = 0;
-    if (!next) {
-        nb0Frames = nbFrames = midPred(os.lastNb0[0], os.lastNb0[1], os.lastNb0[2]);
-    } else {
-        if (!havePts) syncIpts = static_cast<double>(os.syncOpts);
-        double delta0 = syncIpts - static_cast<double>(os.syncOpts);
-        double delta = delta0 + duration;
-        if (delta0 < 0 && delta > 0 && os.sync != VideoSync::Passthrough) {
-            syncIpts = static_cast<double>(os.syncOpts);
-            duration += delta0;
-            delta0 = 0;
-        }
-        switch (os.sync) {
-        case VideoSync::Vscfr:
-            if (os.frameNumber == 0 && delta0 >= 0.5) {
-                delta = duration;
-                delta0 = 0;
-                os.syncOpts = std::llrint(syncIpts);
-            }
-            [[fallthrough]];
-        case VideoSync::Cfr:
-            if (delta < -1.1) {
-                nbFrames = 0;
-            } else if (delta > 1.1) {
-                nbFrames = std::llrint(delta);
-                if (delta0 > 1.1) nb0Frames = std::llrint(delta0 - 0.6);
-            }
-            break;
-        case VideoSync::Vfr:
-            if (delta <= -0.6)
-                nbFrames = 0;
-            else if (delta > 0.6)
-                os.syncOpts = std::llrint(syncIpts);
-            break;
-        case VideoSync::Passthrough:
-            os.syncOpts = std::llrint(syncIpts);
-            break;
-        }
-    }
-    nb0Frames = std::min(nb0Frames, nbFrames);
-    os.lastNb0[2] = os.lastNb0[1];
-    os.lastNb0[1] = os.lastNb0[0];
-    os.lastNb0[0] = static_cast<int>(nb0Frames);
-    // A jump of more than an hour is a broken timestamp, not a gap to fill.
-    if (nbFrames > 3600 * 30) return {};
-    os.lastDropped = nbFrames == nb0Frames && next;
-
-    for (int64_t i = 0; i < nbFrames; ++i) {
-        AVFrame* in = (i < nb0Frames && os.lastFrame->buf[0]) ? os.lastFrame.get() : next;
-        if (!in) break;
-        // A joined input's picture ends with its range: frames the constant rate put late are
-        // not carried into the next part's time.
-        if (m_segmentEndUs != AV_NOPTS_VALUE &&
-            av_compare_ts(os.syncOpts, encTb, m_segmentEndUs, av::kMicroseconds) >= 0)
-            break;
-        in->pts = os.syncOpts;
-        // Like the program, the encoder's clock is held against -t from time 0.
-        if (plan.durationUs && av_compare_ts(os.syncOpts, encTb, *plan.durationUs, av::kMicroseconds) >= 0) {
-            os.finished = true;
-            break;
-        }
-        in->quality = enc->global_quality;
-        in->pict_type = AV_PICTURE_TYPE_NONE;
-        auto r = encode(os, in);
+    // Without frames to fill from, a lone stream's picture starts where its first picture is.
+    if (os.sync == VideoSync::Vscfr && os.frameNumber == 0 && !os.holding && slot > os.syncOpts)
+        os.syncOpts = slot;
+    if (os.holding) {
+        auto r = releaseHeld(os, slot, false);
         if (!r) return r;
-        ++os.syncOpts;
-        ++os.frameNumber;
-        os.reach(av_rescale_q(os.syncOpts, encTb, av::kMicroseconds));
     }
-    if (next) {
-        av_frame_unref(os.lastFrame.get());
-        av_frame_move_ref(os.lastFrame.get(), next);
+    if (pastEnd || os.finished) {
+        os.finished = true;
+        os.holding = false;
+        av_frame_unref(os.held.get());
+        return keepAudioWithVideo(os.endUs, false);
     }
+    if (m_settings.hooks.output) {
+        auto h = runOutputHook(os, next);
+        if (!h) return h.error();
+        hooked = std::move(*h);
+        next = hooked.get();
+    }
+    av_frame_unref(os.held.get());
+    av_frame_move_ref(os.held.get(), next);
+    os.holding = true;
+    os.heldSlot = slot;
+    os.heldTime = ipts;
+    os.heldEnd = ipts + duration;
     return keepAudioWithVideo(os.endUs, false);
+}
+
+Result<void> TranscodeJob::releaseHeld(OutStream& os, int64_t untilSlot, bool atEnd) {
+    AVFrame* held = os.held.get();
+    if (os.sync == VideoSync::Vfr) {
+        // Each picture once, in the slot its time rounds to (or the next free one); a picture
+        // whose slot the next one takes as well gives way to it.
+        const int64_t at = std::max(os.syncOpts, os.heldSlot);
+        if (at >= untilSlot && !atEnd) return {};
+        os.syncOpts = at;
+        auto r = emitPicture(os, held);
+        if (!r) return r.error();
+        return {};
+    }
+    // Constant rate: the picture fills every slot up to the next picture's; one that lands
+    // where the next picture lands too is left out. The last picture of all is kept even when
+    // its end rounds into a slot already filled.
+    if (atEnd && os.frameNumber == 0) untilSlot = std::max(untilSlot, os.syncOpts + 1);
+    while (os.syncOpts < untilSlot) {
+        auto r = emitPicture(os, held);
+        if (!r) return r.error();
+        if (!*r) break;
+    }
+    return {};
+}
+
+Result<bool> TranscodeJob::emitPicture(OutStream& os, AVFrame* frame) {
+    AVCodecContext* enc = os.enc.get();
+    const AVRational encTb = enc->time_base;
+    const OutputPlan& plan = m_settings.plan;
+    // A joined input's picture ends with its range: slots past it belong to the next part.
+    if (m_segmentEndUs != AV_NOPTS_VALUE &&
+        av_compare_ts(os.syncOpts, encTb, m_segmentEndUs, av::kMicroseconds) >= 0)
+        return false;
+    // Like the program, the encoder's clock is held against -t from time 0.
+    if (plan.durationUs && av_compare_ts(os.syncOpts, encTb, *plan.durationUs, av::kMicroseconds) >= 0) {
+        os.finished = true;
+        return false;
+    }
+    frame->pts = os.syncOpts;
+    frame->quality = enc->global_quality;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    auto r = encode(os, frame);
+    if (!r) return r.error();
+    ++os.syncOpts;
+    ++os.frameNumber;
+    os.reach(av_rescale_q(os.syncOpts, encTb, av::kMicroseconds));
+    return true;
 }
 
 Result<void> TranscodeJob::keepAudioWithVideo(int64_t videoEndUs, bool final) {

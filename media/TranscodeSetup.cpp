@@ -549,7 +549,7 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         else
             os.sync = VideoSync::Cfr;
         if (os.sync == VideoSync::Cfr && m_inputs[0]->ctx->nb_streams == 1) os.sync = VideoSync::Vscfr;
-        os.lastFrame = av::makeFrame();
+        os.held = av::makeFrame();
     } else {
         int format = dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : par->format;
         int rate = dec->sample_rate > 0 ? dec->sample_rate : par->sample_rate;
