@@ -466,9 +466,7 @@ void BatchRunner::onTerminate(int task, bool finished, bool failed) {
         m_view.jobFinished(task, row, output);
     } else if (failed) {
         // Jobs stopped by the cancel button end neither finished nor failed.
-        m_view.showWarning("Title " + m_transcoder.outputOptions(task).fileName +
-                               " can not be convert, click 'Ok' button continue.",
-                           m_transcoder.taskError(task));
+        m_view.jobFailed(task, m_transcoder.outputOptions(task).fileName, m_transcoder.taskError(task));
     }
 }
 

@@ -23,6 +23,9 @@ public:
     void showWarning(const std::string& text, const std::string& reason) override {
         m_view.showWarning(text, reason);
     }
+    void jobFailed(int task, const std::string& outputFile, const std::string& reason) override {
+        m_view.jobFailed(task, outputFile, reason);
+    }
     void jobAccepted(int task, const sources::TDVDItem& item) override {
         m_effects.setTaskEffects(task, item);
         m_view.jobAccepted(task, item);

@@ -105,6 +105,12 @@ private:
         m_chain += filter;
     }
     void surroundRule();
+    // The channels the source gives. A DVD title's sound comes mixed to its locator's channel
+    // count (the chosen track's, or the one asked for), whatever the probe of its first track saw.
+    int sourceChannels() const {
+        const int dvd = m_item.audioChannels;
+        return m_panel.dvdMode && (dvd == 1 || dvd == 2) ? dvd : m_item.sourceChannels;
+    }
     std::string automaticVideoRate() const;
     void videoCopyDecision();
     void audioCopyDecision();
@@ -189,7 +195,7 @@ void Pass::audioCopyDecision() {
     const auto& it = m_item;
     if (!m_allowAudioCopy) return;
     const bool sameRate = it.audioBitRate == -1 || it.audioBitRate == it.sourceAudioBitRate;
-    const bool sameChannels = it.channels == -1 || it.channels == it.sourceChannels;
+    const bool sameChannels = it.channels == -1 || it.channels == sourceChannels();
     const bool sameSampleRate = it.sampleRate == -1 || it.sampleRate == it.sourceSampleRate;
     if (!sameRate || !sameChannels || !sameSampleRate) return;
     const std::string m = CodecStem(it.sourceAudioCodec);
@@ -311,7 +317,8 @@ std::string Pass::outputPath() const {
     std::string folder = m_panel.outputFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     std::string base = m_item.outputName;
-    const auto slash = base.find_last_of("/\\");
+    // Only "/" separates folders here; a backslash is part of a name.
+    const auto slash = base.find_last_of('/');
     if (slash != std::string::npos) base = base.substr(slash + 1);
     const auto dot = base.rfind('.');
     if (dot != std::string::npos) base = base.substr(0, dot);
@@ -346,10 +353,10 @@ PassResult Pass::run() {
 
     // Channels.
     if (it.channels < 1) {
-        if (it.sourceChannels > 2)
+        if (sourceChannels() > 2)
             surroundRule();
-        else if (it.sourceChannels > 0)
-            m_channelsText = std::to_string(it.sourceChannels);
+        else if (sourceChannels() > 0)
+            m_channelsText = std::to_string(sourceChannels());
     } else if (it.channels <= 2) {
         m_channelsText = std::to_string(it.channels);
     } else {
@@ -429,7 +436,7 @@ PassResult Pass::run() {
     // the audio must be encoded.
     if (m_audioCodec == "copy") {
         const bool channelsDiffer =
-            !m_channelsText.empty() && m_channelsText != std::to_string(it.sourceChannels);
+            !m_channelsText.empty() && m_channelsText != std::to_string(sourceChannels());
         const bool rateDiffers =
             !m_sampleRateText.empty() && m_sampleRateText != std::to_string(it.sourceSampleRate);
         if (it.volume != -1 || channelsDiffer || rateDiffers) result.audioCopyRefused = true;

@@ -38,6 +38,13 @@ public:
     // the engine's own account of the failure (may be empty), shown as the box's detail.
     virtual void showWarning(const std::string& text, const std::string& reason) = 0;
 
+    // Task `task` failed while running: the window shows its warning box (the default below);
+    // the command-line tool says it in its own words. reason as for showWarning.
+    virtual void jobFailed(int task, const std::string& outputFile, const std::string& reason) {
+        (void)task;
+        showWarning("Title " + outputFile + " can not be convert, click 'Ok' button continue.", reason);
+    }
+
     // A job was accepted as task `task` with the options built from `item` (for a merged job:
     // the item whose output record it uses). The owner captures what the worker threads need
     // of the item now, e.g. its effect values for the frame hooks.

@@ -25,6 +25,8 @@ constexpr size_t kSector = 2048;
 constexpr size_t kSectorsPerRead = 64;
 constexpr int kIoBufferSize = 64 * 1024;
 constexpr int64_t kPtsRate = 90000;
+// The longest audio frame of a DVD (AC-3: 1536 samples at 48 kHz, 32 ms), in 90 kHz ticks.
+constexpr int64_t kAudioFrameLead = 32 * kPtsRate / 1000;
 
 struct FileCloser {
     void operator()(dvd_file_t* p) const { DVDCloseFile(p); }
@@ -85,7 +87,12 @@ struct DvdSource::Impl {
     int64_t rangeStart = -1;
     int64_t rangeEnd = -1;
     size_t fillCell = 0; // the cell of the packs being filtered
+    // False until the chosen audio stream is read on from a frame start: at the start, after a
+    // jump and after one of its packets was dropped.
+    bool audioInStep = false;
     bool scrambled = false;
+    bool skipDamaged = false;
+    std::string readFailure; // the first sector that could not be read, for the user
 
     av::CodecPtr subDecoder;
     std::vector<uint8_t> spu;
@@ -103,15 +110,20 @@ struct DvdSource::Impl {
     }
 
     int fill(uint64_t sector);
-    // Whether an audio packet (at its start code) sounds within the range.
+    void noteFailure(uint64_t sector);
+    // Whether an audio packet (at its start code) sounds within the range. A packet's time is
+    // that of the first audio frame starting in it; the sound a disc muxes beside the first
+    // picture usually starts a few milliseconds before it, so a packet starting less than one
+    // audio frame before the range is kept: its sound runs into the picture.
     bool inRange(const uint8_t* pes) const {
         if (!(pes[7] & 0x80)) return true;
         const int64_t pts = pesPts(pes + 9);
-        if (fillCell == 0 && rangeStart >= 0 && pts < rangeStart) return false;
+        if (fillCell == 0 && rangeStart >= 0 && pts < rangeStart - kAudioFrameLead) return false;
         if (fillCell + 1 == range.cells.size() && rangeEnd >= 0 && pts >= rangeEnd) return false;
         return true;
     }
     void filterPack(uint8_t* p);
+    bool startAudioAtFrame(uint8_t* p, size_t at, size_t payload, size_t end);
     void takeSpu(const uint8_t* data, size_t size, int64_t pts);
     void decodeSpu(size_t size);
 
@@ -128,10 +140,14 @@ int DvdSource::Impl::fill(uint64_t sector) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kSectorsPerRead, left));
     cache.resize(kSectorsPerRead * kSector);
     const ssize_t got = DVDReadBlocks(file.get(), static_cast<int>(c.firstSector + inCell), n, cache.data());
-    if (got <= 0) return AVERROR(EIO);
+    if (got <= 0) {
+        noteFailure(sector);
+        return AVERROR(EIO);
+    }
     fillCell = cell;
     if (sector != nextFill) {
         spu.clear(); // a jump: a subtitle packet cut in two is dropped
+        audioInStep = false;
     }
     for (ssize_t i = 0; i < got; ++i)
         filterPack(cache.data() + static_cast<size_t>(i) * kSector);
@@ -139,6 +155,51 @@ int DvdSource::Impl::fill(uint64_t sector) {
     cacheCount = static_cast<size_t>(got);
     nextFill = sector + cacheCount;
     return 0;
+}
+
+void DvdSource::Impl::noteFailure(uint64_t sector) {
+    if (!readFailure.empty()) return;
+    // Where in the title: the failing cell's start time plus its share of the cell.
+    const auto it = std::upper_bound(cellStart.begin(), cellStart.end(), sector);
+    const size_t cell = static_cast<size_t>(it - cellStart.begin()) - 1;
+    int64_t atUs = 0;
+    for (size_t i = 0; i < cell; ++i)
+        atUs += range.cells[i].durationUs;
+    const dvd::Cell& c = range.cells[cell];
+    const uint64_t cellSectors = uint64_t{c.lastSector} - c.firstSector + 1;
+    atUs += static_cast<int64_t>(static_cast<double>(c.durationUs) *
+                                 static_cast<double>(sector - cellStart[cell]) / static_cast<double>(cellSectors));
+    const int64_t seconds = atUs / 1000000;
+    char when[32];
+    std::snprintf(when, sizeof when, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    readFailure = "The disc cannot be read in title " + std::to_string(loc.title) + " at about " + when +
+                  " (sector " + std::to_string(c.firstSector + (sector - cellStart[cell])) + " of title set " +
+                  std::to_string(range.titleSet) + "): it is damaged or cut short.";
+}
+
+// An AC-3 or DTS packet carries, after its stream number, the count of frames starting in it and
+// where the first starts; the bytes before that are the end of a frame sent earlier. When the
+// stream is read on from somewhere new, those bytes have no frame start before them: the demuxer
+// would hand them on as a frame of their own, stamped with the packet's time, and every frame
+// after it one frame late. So the first packet read is made to begin at its first frame: the
+// leftover bytes become stuffing in the packet's header (same packet length). False drops a
+// packet in which no frame starts, or whose leftover does not fit the header.
+bool DvdSource::Impl::startAudioAtFrame(uint8_t* p, size_t at, size_t payload, size_t end) {
+    const int sub = p[payload];
+    if (audioInStep || sub < 0x80 || sub > 0x8F || payload + 4 > end) return true;
+    const size_t firstFrame = (size_t{p[payload + 2]} << 8) | p[payload + 3]; // 1: right after
+    if (firstFrame == 0 || payload + 3 + firstFrame > end) return false;
+    const size_t leftover = firstFrame - 1;
+    if (leftover == 0) return true;
+    const size_t headerLength = p[at + 8];
+    if (headerLength + leftover > 255) return false;
+    std::memmove(p + payload + leftover, p + payload, 2); // the stream number and the frame count
+    std::memset(p + payload, 0xFF, leftover);
+    p[at + 8] = static_cast<uint8_t>(headerLength + leftover);
+    p[payload + leftover + 2] = 0;
+    p[payload + leftover + 3] = 1;
+    return true;
 }
 
 // Keeps the video, the chosen audio stream and padding; every other packet becomes padding of
@@ -166,8 +227,11 @@ void DvdSource::Impl::filterPack(uint8_t* p) {
                         takeSpu(p + payload + 1, end - payload - 1, pts);
                     }
                     keep = false;
+                } else if (sub == loc.audioId) {
+                    keep = inRange(p + at) && startAudioAtFrame(p, at, payload, end);
+                    audioInStep = keep;
                 } else {
-                    keep = sub == loc.audioId && inRange(p + at);
+                    keep = false;
                 }
             }
         } else if (sid >= 0xC0 && sid <= 0xDF) {
@@ -250,7 +314,22 @@ int DvdSource::Impl::read(void* opaque, uint8_t* buf, int size) {
     if (d->pos >= total) return AVERROR_EOF;
     const uint64_t sector = d->pos / kSector;
     if (d->cacheCount == 0 || sector < d->cacheFirst || sector >= d->cacheFirst + d->cacheCount) {
-        const int r = d->fill(sector);
+        int r = d->fill(sector);
+        // Stepping over damage: a read at a time, never past the end of the failing cell at once,
+        // so that the next cell is tried from its first sector.
+        uint64_t at = sector;
+        while (r == AVERROR(EIO) && d->skipDamaged) {
+            const auto it = std::upper_bound(d->cellStart.begin(), d->cellStart.end(), at);
+            const uint64_t cellEnd = it == d->cellStart.end() ? d->totalSectors : *it;
+            const uint64_t next = std::min<uint64_t>(at + kSectorsPerRead, cellEnd);
+            at = next;
+            if (at >= d->totalSectors) {
+                d->pos = total;
+                return AVERROR_EOF;
+            }
+            d->pos = at * kSector;
+            r = d->fill(at);
+        }
         if (r < 0) return r;
     }
     const uint64_t cacheEnd = (d->cacheFirst + d->cacheCount) * kSector;
@@ -444,6 +523,14 @@ void DvdSource::burnSubtitles(AVFrame* frame, AVRational timeBase) {
             }
         }
     }
+}
+
+void DvdSource::setSkipDamaged(bool skip) {
+    m_impl->skipDamaged = skip;
+}
+
+const std::string& DvdSource::readFailure() const {
+    return m_impl->readFailure;
 }
 
 std::string DvdSource::videoFilters() const {

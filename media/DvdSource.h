@@ -45,6 +45,15 @@ public:
     // What the video filter chain starts with: a deinterlacer when asked for, else empty.
     std::string videoFilters() const;
 
+    // A sector of the title that cannot be read (a damaged disc, an image cut short) ends the
+    // reading there: the demuxer sees the end of the file, and readFailure() then tells where
+    // the disc failed. With skipDamaged the reader instead steps over what it cannot read and
+    // goes on with the next readable sectors; readFailure() still tells the first failure.
+    // Both on the thread that reads the demuxer.
+    void setSkipDamaged(bool skip);
+    // Empty while every sector read so far could be read.
+    const std::string& readFailure() const;
+
 private:
     struct Impl;
     explicit DvdSource(std::unique_ptr<Impl> impl);

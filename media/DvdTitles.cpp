@@ -287,4 +287,29 @@ bool Disc::titleScrambled(int index) {
     return false;
 }
 
+bool Disc::titleReadsInFull(int index, std::string* why) {
+    const title_info_t* entry = m_impl->titleEntry(index);
+    if (!entry) return false;
+    ifo_handle_t* ifo = m_impl->titleSetIfo(entry->title_set_nr);
+    if (!ifo || !ifo->vts_ptt_srpt || entry->vts_ttn < 1 || entry->vts_ttn > ifo->vts_ptt_srpt->nr_of_srpts)
+        return false;
+    ChapterRange r;
+    if (!chapterRange(index, 1, ifo->vts_ptt_srpt->title[entry->vts_ttn - 1].nr_of_ptts, r)) return false;
+    FilePtr file(DVDOpenFile(m_impl->reader.get(), r.titleSet, DVD_READ_TITLE_VOBS));
+    if (!file) {
+        if (why) *why = "the title's VOB files cannot be opened";
+        return false;
+    }
+    std::vector<uint8_t> buf(2048);
+    for (const Cell& c : r.cells) {
+        for (const uint32_t sector : {c.firstSector, c.lastSector}) {
+            if (DVDReadBlocks(file.get(), static_cast<int>(sector), 1, buf.data()) == 1) continue;
+            if (why) *why = "sector " + std::to_string(sector) + " of title set " + std::to_string(r.titleSet) +
+                            " cannot be read";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace clipmoth::media::dvd

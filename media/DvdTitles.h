@@ -75,6 +75,10 @@ public:
     bool chapterRange(int index, int from, int to, ChapterRange& out);
     // True when the video of the title's first cell is scrambled (CSS): such a disc is not read.
     bool titleScrambled(int index);
+    // False when a sector at the start or the end of one of the title's cells cannot be read: an
+    // image or a VOB file cut short, or a disc damaged there. Damage between those points shows
+    // only when the title is read. why (may be null) tells the first sector that failed.
+    bool titleReadsInFull(int index, std::string* why = nullptr);
 
     dvd_reader_s* reader() const;
 

@@ -31,6 +31,10 @@ struct InputFile {
     // The flag that interrupts blocking reads from now on (may be null).
     void setStopFlag(const std::atomic<bool>* stop);
 
+    // Why the input ended before its end: the sectors of a DVD title that could not be read.
+    // Empty otherwise. On the reading thread.
+    std::string readFailure() const { return dvd ? dvd->readFailure() : std::string(); }
+
     bool usable(const AVStream* st) const { return st->discard != AVDISCARD_ALL; }
     bool hasUsable(AVMediaType type) const;
     // The offset in a stream's time base.

@@ -59,6 +59,9 @@ struct JobSettings {
     // Demuxing, decoding, filtering and encoding on stage threads of their own.
     bool pipelined = false;
     int decoderThreads = 0; // of a pipelined run's decoders; 0: the library's choice
+    // A DVD title whose disc cannot be read in full converts what can be read (its inputs step
+    // over the damage) instead of failing.
+    bool keepDamaged = false;
     // Called on every stage thread as it starts (true) and ends (false), e.g. to give it the
     // job's priority.
     std::function<void(bool started)> stageThread;

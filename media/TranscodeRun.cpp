@@ -76,9 +76,15 @@ Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // The end of the file, or a read error: what was read is converted, as the program does.
-        if (ret < 0)
-            return stop.load(std::memory_order_relaxed) ? Result<void>(StoppedError()) : Result<void>();
+        // The end of the file, or a read error: what was read is converted, as the program does;
+        // but a DVD title that the disc fails to give in full is no success.
+        if (ret < 0) {
+            if (stop.load(std::memory_order_relaxed)) return StoppedError();
+            if (const std::string damaged = m_inputs[m_segment]->readFailure();
+                !damaged.empty() && !m_settings.keepDamaged)
+                return makeError(damaged);
+            return {};
+        }
         const int idx = m_pkt->stream_index;
         if (idx >= 0 && idx < static_cast<int>(m_in.size()) && m_in[idx])
             m_inputs[m_segment]->shift(m_pkt.get(), m_in[idx]->st->time_base);

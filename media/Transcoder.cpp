@@ -35,6 +35,7 @@ struct Task {
     OutputPlan plan;
     TaskState state = TaskState::Queued; // guarded by Impl::mutex once the task list is started
     std::string error;
+    std::string note; // guarded by Impl::mutex
 };
 
 // What the dispatched calls need; it outlives the transcoder while calls are queued.
@@ -75,6 +76,7 @@ struct Transcoder::Impl {
     int baseNice = 0;
     // On one processor the stage threads would only take turns.
     bool pipelined = std::thread::hardware_concurrency() > 1;
+    bool keepDamaged = false;
 
     std::atomic<bool> stopping{false};
 
@@ -206,6 +208,17 @@ struct Transcoder::Impl {
             }
             inputs.push_back(std::move(opened));
         }
+        bool keep = false;
+        {
+            std::lock_guard lock(mutex);
+            keep = keepDamaged;
+        }
+        // The job owns the inputs while it runs; what they say afterwards is read through these.
+        std::vector<const InputFile*> reading;
+        for (auto& in : inputs) {
+            if (in->dvd) in->dvd->setSkipDamaged(keep);
+            reading.push_back(in.get());
+        }
         JobSettings settings;
         settings.fileName = task.output.fileName;
         settings.plan = task.plan;
@@ -217,6 +230,7 @@ struct Transcoder::Impl {
         {
             std::lock_guard lock(mutex);
             settings.pipelined = pipelined;
+            settings.keepDamaged = keep;
             // The filter and the encoder run beside the decoder, so one processor is left to them;
             // each frame thread holds pictures of its own, so no more than the library would take.
             settings.decoderThreads =
@@ -241,7 +255,14 @@ struct Transcoder::Impl {
                     shared->events.onProgress(index, position, total);
             });
         };
-        return (*job)->run(stopping, progress);
+        auto result = (*job)->run(stopping, progress);
+        std::string note;
+        for (const InputFile* in : reading)
+            if (const std::string damaged = in->readFailure(); result.ok() && !damaged.empty())
+                note += (note.empty() ? "" : "\n") + damaged + " What could be read was kept.";
+        std::lock_guard lock(mutex);
+        task.note = std::move(note);
+        return result;
     }
 
     void joinRunners() {
@@ -405,6 +426,12 @@ std::string Transcoder::taskError(int taskIndex) const {
     return m_impl->tasks[taskIndex]->error;
 }
 
+std::string Transcoder::taskNote(int taskIndex) const {
+    std::lock_guard lock(m_impl->mutex);
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) return {};
+    return m_impl->tasks[taskIndex]->note;
+}
+
 void Transcoder::StartTask(int maxParallel) {
     Impl& d = *m_impl;
     {
@@ -454,6 +481,11 @@ void Transcoder::setThreadPriority(int priority) {
 void Transcoder::setPipelined(bool pipelined) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->pipelined = pipelined;
+}
+
+void Transcoder::setKeepDamaged(bool keep) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->keepDamaged = keep;
 }
 
 int Transcoder::threadPriority() const {

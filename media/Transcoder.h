@@ -89,6 +89,9 @@ public:
     OutputOptions outputOptions(int task) const;
     // The text of a failed task's error, once it has ended.
     std::string taskError(int task) const;
+    // What a finished task has to say about its result (the damage of a disc it stepped over);
+    // empty when there is nothing.
+    std::string taskNote(int task) const;
 
     // Starts the queued tasks, at most maxParallel at once; the next queued one starts when one ends.
     void StartTask(int maxParallel);
@@ -99,6 +102,11 @@ public:
     // filter, encode) or all on one worker thread; the output is the same. On by default where
     // the machine has more than one processor.
     void setPipelined(bool pipelined);
+
+    // Whether jobs started from now on that read a DVD title the disc cannot give in full fail
+    // (the default: the reason is the task's error and no file is left) or keep what can be
+    // read, stepping over the damage; taskNote then tells what was lost.
+    void setKeepDamaged(bool keep);
 
     // 0 "Idle" ... 5 "Highest"; 3 is normal.
     void setThreadPriority(int priority);

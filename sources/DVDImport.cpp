@@ -176,7 +176,10 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
         if (options.processEvents) options.processEvents();
 
         auto item = SourceList::createItem();
-        if (!library.ReadDVDTitle(i, *item)) continue;
+        if (!library.ReadDVDTitle(i, *item)) {
+            result.unreadable.push_back(i + 1);
+            continue;
+        }
         TDVDItem& it = *item;
         const TitleBlock& b = it.titleBlock;
         const double seconds = b.titleDuration();
@@ -195,6 +198,7 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
         it.trimStart = 0;
         it.trimEnd = it.durationUs;
         it.stateText = "Ready";
+        if (b.damaged()) it.statusText = kDamagedTitleStatus;
         it.audioListPos = 1;
         it.subtitleListPos = 0;
         it.titleNumber = number;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace clipmoth::sources {
 
@@ -24,6 +25,10 @@ constexpr const char* kNoDvdTitlesMessage = media::kNoDvdTitles;
 // Asked ("Tip", Yes/No) before a DVD replaces a list of video files.
 constexpr const char* kDvdReplaceQuestion =
     "If you want load DVD, you must remove current video.\rAre you sure remove current video?";
+
+// The status a title of a damaged disc shows in the list after the import: converting it fails
+// where the disc cannot be read.
+constexpr const char* kDamagedTitleStatus = "Damaged: this title cannot be read in full";
 
 // True when the list holds video files, so the window asks kDvdReplaceQuestion first.
 bool DvdImportAsksFirst(const SourceList& list);
@@ -81,6 +86,7 @@ struct DvdImportResult {
     bool noTitles = false; // nothing changed; show kNoDvdTitlesMessage
     int titleCount = 0;    // as the library enumerated them
     int added = 0;
+    std::vector<int> unreadable; // numbers of the titles the library could not read at all
     bool cancelled = false;
     std::string label; // the volume label the names were made from
 };
@@ -89,7 +95,8 @@ struct DvdImportResult {
 // changes), sets DVD mode and empties the list, reads the label and the longest duration, then
 // reads, fills, probes and appends each title (only those of the longest duration for the main
 // movie). Afterwards the first item is current. A title that cannot be read is skipped; one that
-// cannot be probed is still listed.
+// cannot be probed is still listed; one the library found damaged is listed with
+// kDamagedTitleStatus.
 DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& source, SourceList& list,
                                 const DvdImportOptions& options = {});
 

@@ -42,6 +42,9 @@ public:
     static constexpr size_t kSubtitleBase = 712;
     static constexpr size_t kSubtitleStride = 76;
     static constexpr size_t kChapterCount = 3144;
+    // Non-zero when the library found sectors of the title it cannot read (a damaged disc, an
+    // image cut short): the title cannot be read in full. After the library's own notes.
+    static constexpr size_t kDamaged = kChapterCount + 16;
 
     TitleBlock() { m_bytes.fill(0); }
 
@@ -77,6 +80,13 @@ public:
 
     int32_t chapterCount() const { return get<int32_t>(kChapterCount); }
     void setChapterCount(int32_t v) { put(kChapterCount, v); }
+    bool damaged() const { return get<int32_t>(kDamaged) != 0; }
+    void setDamaged(bool v) { put(kDamaged, int32_t{v ? 1 : 0}); }
+    // PAL (576 or 288 lines) or NTSC (480 or 240), from the picture height; empty when unknown.
+    std::string standard() const {
+        const int32_t h = pictureHeight();
+        return h == 576 || h == 288 ? "PAL" : h == 480 || h == 240 ? "NTSC" : "";
+    }
 
 private:
     static size_t audioAt(int i) { return kAudioBase + kAudioStride * static_cast<size_t>(i); }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,7 +64,10 @@ public:
     explicit ConsoleView(const sources::SourceList& list)
         : m_list(list), m_live(::isatty(STDOUT_FILENO) == 1) {}
 
-    void attach(const convert::BatchRunner& runner) { m_runner = &runner; }
+    void attach(const convert::BatchRunner& runner, std::function<std::string(int task)> noteOf) {
+        m_runner = &runner;
+        m_noteOf = std::move(noteOf);
+    }
 
     // The window's closing "nothing to do" box adds nothing after a failure already told why
     // (a refused job, a skipped file).
@@ -81,6 +85,15 @@ public:
 
     void jobFinished(int task, int, const std::string& outputFile) override {
         line("job " + std::to_string(task + 1) + " finished: " + outputFile);
+        if (const std::string note = m_noteOf ? m_noteOf(task) : std::string(); !note.empty())
+            message("job " + std::to_string(task + 1) + ": " + note);
+    }
+    // The tool's own words for a failed job; the reason on the next line.
+    void jobFailed(int task, const std::string& outputFile, const std::string& reason) override {
+        m_explained = true;
+        std::string text = "job " + std::to_string(task + 1) + " failed, nothing written: " + outputFile;
+        if (!reason.empty()) text += "\n" + reason;
+        message(text);
     }
 
     void repaintList() override { draw(); }
@@ -211,6 +224,7 @@ private:
 
     const sources::SourceList& m_list;
     const convert::BatchRunner* m_runner = nullptr;
+    std::function<std::string(int)> m_noteOf;
     bool m_explained = false;
     bool m_live;
     int m_drawn = 0;
@@ -226,17 +240,22 @@ bool parseRange(const std::string& text, int lo, int hi, int& out) {
 
 const char* const kConvertUsage =
     "  --jobs N                      jobs at once: 0 Auto (default), 1 to 10\n"
-    "  --priority P                  worker priority: 0 Idle ... 3 Normal (default) ... 5 Highest\n";
+    "  --priority P                  worker priority: 0 Idle ... 3 Normal (default) ... 5 Highest\n"
+    "  --keep-partial                with --dvd: a title the disc cannot give in full keeps what can\n"
+    "                                be read (by default such a title fails and leaves no file)\n"
+    "  --                            every argument after it is a file name\n";
 
 } // namespace
 
 int runConvert(const Args& args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::printf(
-            "usage: clipmoth-cli convert [flags] FILE...\n%s%s"
+            "usage: clipmoth-cli convert [flags] [--] FILE...\n%s%s"
             "Converts every checked file; a progress line per job and one for the batch.\n"
             "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
-            "Exit code 0 when every job finished, 1 otherwise, 2 on a usage error, 130 when cancelled.\n",
+            "A file that cannot be imported is skipped and named on stderr; the others still convert.\n"
+            "Exit code 0 when every job finished (also when a file was skipped), 1 when a job failed\n"
+            "or none could be made, 2 on a usage error, 130 when cancelled.\n",
             kJobFlagsUsage, kConvertUsage);
         return 0;
     }
@@ -245,8 +264,18 @@ int runConvert(const Args& args) {
     settings.batchCountIndex = 0;
     settings.priorityIndex = 3;
     Args planArgs;
+    bool keepPartial = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // File names from here on, whatever they look like.
+        if (a == "--") {
+            planArgs.insert(planArgs.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        if (a == "--keep-partial") {
+            keepPartial = true;
+            continue;
+        }
         std::string value;
         bool isJobs = a == "--jobs" || a.rfind("--jobs=", 0) == 0;
         bool isPriority = a == "--priority" || a.rfind("--priority=", 0) == 0;
@@ -282,6 +311,11 @@ int runConvert(const Args& args) {
                      flags.error().full().c_str(), kJobFlagsUsage, kConvertUsage);
         return 2;
     }
+    if (keepPartial && flags->dvd.empty()) {
+        std::fprintf(stderr, "clipmoth-cli convert: --keep-partial needs --dvd\n");
+        return 2;
+    }
+    flags->keepPartial = keepPartial;
     bool badValue = false;
     auto preparedResult = PrepareBatch(
         *flags, platform::ProgramFolder(),
@@ -294,6 +328,8 @@ int runConvert(const Args& args) {
         return badValue ? 2 : 1;
     }
     PreparedBatch& prepared = *preparedResult;
+    for (const std::string& note : prepared.notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
     settings.panel = prepared.choices();
     // Partial files that an earlier run killed on the way left in this output folder.
     media::RemoveStaleOutputParts(settings.panel.outputFolder);
@@ -307,7 +343,8 @@ int runConvert(const Args& args) {
     convert::ConversionSession session(queue.dispatcher(), prepared.list, prepared.catalogue, view,
                                        std::move(options));
     const convert::BatchRunner& runner = session.runner();
-    view.attach(runner);
+    session.transcoder().setKeepDamaged(keepPartial);
+    view.attach(runner, [&session](int task) { return session.transcoder().taskNote(task); });
 
     InterruptGuard interrupt;
     session.run(settings);
@@ -337,9 +374,18 @@ int runConvert(const Args& args) {
         std::fprintf(stderr, "clipmoth-cli convert: cancelled\n");
         return 130;
     }
-    bool allFinished = !runner.tasks().empty() && runner.submitFailures() == 0 && prepared.skipped.empty();
+    // Files the import refused were named when they were skipped; a batch whose jobs all finished
+    // still succeeds, and says once more what it left out.
+    bool allFinished = !runner.tasks().empty() && runner.submitFailures() == 0;
     for (const auto& t : runner.tasks())
         if (!t.items.empty() && !t.finished) allFinished = false;
+    if (!prepared.skipped.empty()) {
+        std::string names;
+        for (const auto& skip : prepared.skipped)
+            names += (names.empty() ? "" : ", ") + skip.path;
+        std::fprintf(stderr, "clipmoth-cli convert: %zu file%s skipped, not converted: %s\n",
+                     prepared.skipped.size(), prepared.skipped.size() == 1 ? "" : "s", names.c_str());
+    }
     return allFinished ? 0 : 1;
 }
 

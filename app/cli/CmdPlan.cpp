@@ -25,7 +25,7 @@ const char* HookText(const media::OutputOptions& o) {
 
 int runPlan(const Args& args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf("usage: clipmoth-cli plan [flags] FILE...\n%s"
+        std::printf("usage: clipmoth-cli plan [flags] [--] FILE...\n%s"
                     "Prints for each job: job N, input: FILE, input-options=[...], output: PATH,\n"
                     "options=[...], hook: none|input|output, join: 0|1. Skipped files go to stderr.\n"
                     "With a size limit: fit: LIMIT bytes, LENGTH: video RATE (max RATE), audio RATE, frame WxH,\n"
@@ -53,6 +53,8 @@ int runPlan(const Args& args) {
         return badValue ? 2 : 1;
     }
 
+    for (const std::string& note : prepared->notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
     ResolveDvdLocators(*prepared);
     convert::BatchContext batch;
     batch.processorCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -157,19 +157,32 @@ int runProbe(const Args& allArgs) {
     // The libraries' own complaints about damaged files only when asked for.
     Args args;
     bool verbose = false;
+    bool help = false;
+    bool namesOnly = false; // after "--" every argument is a file name, even one starting with a dash
     for (const auto& a : allArgs) {
-        if (a == "--verbose")
+        if (namesOnly)
+            args.push_back(a);
+        else if (a == "--")
+            namesOnly = true;
+        else if (a == "--verbose")
             verbose = true;
-        else
+        else if (a == "--help" || a == "-h")
+            help = true;
+        else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "clipmoth-cli probe: unknown option %s (put -- before a file name that starts "
+                                 "with a dash)\n",
+                         a.c_str());
+            return 2;
+        } else
             args.push_back(a);
     }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fprintf(args.empty() ? stderr : stdout,
-                     "usage: clipmoth-cli probe [--verbose] FILE...\n"
+    if (args.empty() || help) {
+        std::fprintf(help ? stdout : stderr,
+                     "usage: clipmoth-cli probe [--verbose] [--] FILE...\n"
                      "Imports the files as the add-video button does and prints each item's fields,\n"
                      "or \"skipped: REASON\". --verbose lets the libraries report what they find wrong\n"
                      "with a file on stderr. Exit code 0 when every file was accepted, 1 otherwise.\n");
-        return args.empty() ? 2 : 0;
+        return help ? 0 : 2;
     }
     media::ShowLibraryLog(verbose);
     const CurrentProfile profile = currentProfile();

@@ -21,8 +21,8 @@ namespace clipmoth::cli {
 
 namespace {
 
-const char* const kUsage = "usage: clipmoth-cli snapshot FILE --at SECONDS [--set EFFECT=VALUE]... [--flip | "
-                           "--mirror] -o OUT.bmp|OUT.jpg\n"
+const char* const kUsage = "usage: clipmoth-cli snapshot --at SECONDS [--set EFFECT=VALUE]... [--flip | "
+                           "--mirror] -o OUT.bmp|OUT.jpg [--] FILE\n"
                            "effects: brightness, contrast, saturation, red, green, blue (-255..255), mosaic "
                            "(0..30), blur, sharpen,\n"
                            "         emboss (0..10), noise (0..255), oldfilm (0..30)\n";
@@ -49,8 +49,18 @@ int failure(const std::string& message) {
 // 0 when parsed, else the exit code after the message.
 int parse(const Args& args, Request& r) {
     bool haveAt = false;
+    bool namesOnly = false; // after "--": a name that starts with a dash is still a name
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (namesOnly || a == "--") {
+            if (!namesOnly) {
+                namesOnly = true;
+                continue;
+            }
+            if (!r.input.empty()) return usageError("one input file only");
+            r.input = a;
+            continue;
+        }
         auto value = [&](const char* option) -> std::optional<std::string> {
             if (i + 1 >= args.size()) return std::nullopt;
             (void)option;

@@ -35,6 +35,8 @@ const char* const kJobFlagsUsage =
     "  --subtitle N             with --dvd: burn in the N-th subtitle track (0 = none)\n"
     "  --channels 1|2           with --dvd: the channels the audio is mixed to\n"
     "  --deinterlace            with --dvd: deinterlace the titles\n"
+    "A title without the --audio or --subtitle track asked for takes its first one (or none); each\n"
+    "such title is named on stderr.\n"
     "Order: import, profile, --vbr, --norm, each --panel, each --set, --max-size; then every checked item is\n"
     "built.\n";
 
@@ -185,19 +187,44 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
     for (int i = 0; i < b.list.count(); ++i) {
         TDVDItem& item = b.list.at(i);
         b.list.setCurrentIndex(i);
+        const sources::TitleBlock& block = item.titleBlock;
         const std::string title = "title " + std::to_string(item.titleNumber);
+        // A track a title lacks falls back to the title's first, or to none; each title says so.
         if (flags.audio >= 0) {
-            if (flags.audio > item.titleBlock.audioCount())
-                return makeError(title + " has no audio track " + std::to_string(flags.audio));
-            sources::AudioChanged(b.list, flags.audio, context);
+            int position = flags.audio;
+            if (position > block.audioCount()) {
+                position = block.audioCount() > 0 ? 1 : 0;
+                b.notes.push_back(title + " has no audio track " + std::to_string(flags.audio) + ": " +
+                                  (position ? "its audio track 1 (" +
+                                                  sources::TrackText(block.audioLanguage(0), block.audioStreamId(0),
+                                                                     sources::kUnknownLanguage) +
+                                                  ") is used"
+                                            : std::string("it is converted without sound")));
+            }
+            if (position > 0) sources::AudioChanged(b.list, position, context);
         }
         if (flags.subtitle >= 0) {
-            if (flags.subtitle > item.titleBlock.subtitleCount())
-                return makeError(title + " has no subtitle track " + std::to_string(flags.subtitle));
-            sources::SubtitleChanged(b.list, flags.subtitle, context);
+            int position = flags.subtitle;
+            if (position > block.subtitleCount()) {
+                position = block.subtitleCount() > 0 ? 1 : 0;
+                b.notes.push_back(title + " has no subtitle track " + std::to_string(flags.subtitle) + ": " +
+                                  (position ? "its subtitle track 1 (" +
+                                                  sources::TrackText(block.subtitleLanguage(0),
+                                                                     block.subtitleStreamId(0),
+                                                                     sources::kUnknownLanguage) +
+                                                  ") is burned in"
+                                            : std::string("it is converted without subtitles")));
+            }
+            sources::SubtitleChanged(b.list, position, context);
         }
+        // The channels the title's sound is mixed to; the output's follow once the profile is
+        // applied (PrepareBatch).
         if (flags.channels && item.audioId) item.audioChannels = flags.channels;
         if (flags.deinterlace) sources::DeinterlaceChanged(b.list, true, context);
+        if (block.damaged())
+            b.notes.push_back(title + " is damaged: it cannot be read in full" +
+                              std::string(flags.keepPartial ? "; what can be read is kept"
+                                                            : " and fails where the disc cannot be read"));
     }
     b.list.setCurrentIndex(0);
     b.dvdSource = flags.dvd;
@@ -375,6 +402,11 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
 
 // The chooser's click on the profile.
 profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
+// --channels mixes a title's sound down and keeps it so in the output, whatever the profile's
+// channel count; a --panel or --set below still has the last word.
+if (flags.channels)
+    for (int i = 0; i < b.list.count(); ++i)
+        if (b.list.at(i).audioId) b.list.at(i).channels = flags.channels;
 
 if (!flags.vbr.empty()) {
     // The VBR box's click applies the panel; the level itself applies nothing.

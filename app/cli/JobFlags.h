@@ -38,6 +38,7 @@ struct JobFlags {
     int subtitle = -1;           // --subtitle N: the N-th subtitle track, 0 none; -1 as imported
     int channels = 0;            // --channels 1|2; 0 as imported
     bool deinterlace = false;    // --deinterlace
+    bool keepPartial = false;    // convert --keep-partial: a damaged title keeps what can be read
 };
 
 // The flag lines of a usage text, for the commands that take these flags.
@@ -56,6 +57,9 @@ struct PreparedBatch {
     bool merge = false;
     std::vector<sources::ImportSkip> skipped; // files the import refused, with the reason
     std::string dvdSource;                    // the DVD source of the titles; empty for files
+    // What the person should know about the titles: a track a title lacks and what it takes
+    // instead, a title that cannot be read in full.
+    std::vector<std::string> notes;
 
     // What the builder reads of the window now.
     convert::PanelChoices choices() const;

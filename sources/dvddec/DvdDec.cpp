@@ -83,6 +83,7 @@ __attribute__((visibility("default"))) int DVDGetTitle(int index, void* item) {
         block.setSubtitleLanguage(i, t.subtitles[i].language);
     }
     block.setChapterCount(t.chapters);
+    block.setDamaged(!g_disc->titleReadsInFull(index));
     putInt(block.data(), kOwnTitleSet, t.titleSet);
     putInt(block.data(), kOwnVtsTitle, t.vtsTitle);
     putInt(block.data(), kOwnAngles, t.angles);

@@ -122,7 +122,8 @@ TEST_F(ConvertCommand, FailuresSayWhy) {
         std::string reason;  // part of the next line; empty: no reason line expected
         rlim_t fileSizeLimit = RLIM_INFINITY;
     };
-    const std::string warning = "Title ";
+    // The tool's own words for a failed job, not the window's box.
+    const std::string warning = "job 1 failed, nothing written: ";
     const Case cases[] = {
         {"the output folder is a file", {"--output-dir", notAFolder}, warning, "Not a directory"},
         {"an empty trimmed range",
@@ -162,8 +163,46 @@ TEST_F(ConvertCommand, FailuresSayWhy) {
             EXPECT_NE(lines[1].find(c.reason), std::string::npos) << r.errors;
         }
         EXPECT_EQ(r.errors.find("Please select the files you want to rip!"), std::string::npos) << r.errors;
+        EXPECT_EQ(r.errors.find("can not be convert"), std::string::npos) << r.errors;
         EXPECT_TRUE(filesIn(out).empty()) << "no partial file";
     }
+}
+
+// Inputs the import refuses are named and left out, and a batch whose jobs all finished still
+// succeeds. Names are kept whole, a backslash included, and "--" ends the flags, so a name may
+// start with a dash.
+TEST_F(ConvertCommand, SkippedInputsAndOddNames) {
+    const std::string good = dir.file("a\\b.mp4"), dashed = dir.file("-dash.mp4"), text = dir.file("notes.txt");
+    ASSERT_TRUE(MakeClip(good, 1, 160, 120));
+    ASSERT_TRUE(MakeClip(dashed, 1, 160, 120));
+    std::ofstream(text) << "not a video";
+
+    auto r = test::Run({cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, good, text});
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(r.errors.find("skipped " + text), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("1 file skipped, not converted: " + text), std::string::npos) << r.errors;
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{out + "/a\\b_mp4_Output_1.mp4"});
+
+    // Nothing converted at all is still a failure.
+    r = test::Run({cli(), "convert", "--profile", "Nokia Lumia 510", "--output-dir", out, text});
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // A name starting with a dash: the flags end at "--" (relative, so it really starts with one).
+    r = test::Run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" convert --profile \"Nokia Lumia 510\" "
+                   "--output-dir \"$3\" -- -dash.mp4",
+                   "sh", dir.path().string(), cli(), out});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{out + "/-dash_mp4_Output_1.mp4"});
+    r = test::Run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" probe -- -dash.mp4", "sh",
+                   dir.path().string(), cli()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("file: -dash.mp4"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("outputBaseName: -dash_mp4_Output_1"), std::string::npos) << r.output;
+    r = test::Run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" probe -dash.mp4", "sh", dir.path().string(),
+                   cli()});
+    EXPECT_EQ(r.exitCode, 2) << "an unknown option without --";
 }
 
 // Ctrl-C cancels as the cancel button does: the running jobs stop, their partial files are

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -42,19 +43,25 @@ TEST(DvdCommand, ListsTheTitles) {
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 10u) << r.output;
     EXPECT_EQ(lines[0], "label\tCLIPMOTH_PAL");
-    EXPECT_TRUE(lines[1].starts_with("title 1\t00:00:06\tchapters 3\t")) << lines[1];
-    EXPECT_TRUE(lines[1].ends_with("\tTV(4:3)\tmain movie")) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with("title 1\t00:00:06.0\tchapters 3\t")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("\tTV(4:3)\tPAL\tmain movie")) << lines[1];
     EXPECT_EQ(lines[2], "\taudio 1\tEnglish[0x80]\t2 channels");
     EXPECT_EQ(lines[3], "\taudio 2\tGerman[0x81]\t2 channels");
     EXPECT_EQ(lines[4], "\tsubtitle 1\tEnglish[0x20]");
-    EXPECT_TRUE(lines[5].starts_with("title 2\t00:00:02\tchapters 1\t")) << lines[5];
-    EXPECT_TRUE(lines[8].starts_with("title 3\t00:00:04\tchapters 2\t")) << lines[8];
-    EXPECT_TRUE(lines[8].ends_with("\tHDTV(16:9)")) << lines[8];
+    EXPECT_TRUE(lines[5].starts_with("title 2\t00:00:02.0\tchapters 1\t")) << lines[5];
+    EXPECT_TRUE(lines[8].starts_with("title 3\t00:00:04.0\tchapters 2\t")) << lines[8];
+    EXPECT_TRUE(lines[8].ends_with("\tHDTV(16:9)\tPAL")) << lines[8];
     EXPECT_EQ(lines[9], "\taudio 1\tFrench[0x80]\t6 channels");
 
     r = Cli({"dvd", disc.folder});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.output.starts_with("title 1\t")) << "a folder has no label";
+
+    const auto& ntsc = TestDvd(false);
+    ASSERT_TRUE(ntsc.ok);
+    r = Cli({"dvd", "--", ntsc.iso});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("\tTV(4:3)\tNTSC\tmain movie\n"), std::string::npos) << r.output;
 
     TempDir dir;
     r = Cli({"dvd", dir.path().string() + "/"});
@@ -108,8 +115,6 @@ TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
     const Bad bad[] = {
         {{"--titles", "9"}, 1, "no title 9"},
         {{"--titles", "x"}, 2, "--titles"},
-        {{"--titles", "3", "--audio", "2"}, 1, "title 3 has no audio track 2"},
-        {{"--titles", "2", "--subtitle", "1"}, 1, "title 2 has no subtitle track 1"},
         {{"--channels", "6"}, 2, "--channels takes 1 or 2"},
         {{"--audio", "0"}, 2, "--audio"},
         {{"extra.mp4"}, 2, "not both"},
@@ -119,6 +124,33 @@ TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
         EXPECT_EQ(r.exitCode, b.exitCode) << b.extra[0];
         EXPECT_NE(r.errors.find(b.message), std::string::npos) << r.errors;
     }
+    // A track a title lacks: the title's first, or none, and the title says so; the others keep
+    // the track asked for.
+    r = plan({"--titles", "all", "--audio", "2", "--subtitle", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const auto all = InputsOf(r.output);
+    ASSERT_EQ(all.size(), 3u) << r.output;
+    EXPECT_NE(all[0].find("Title=1,FromChapter=1,ToChapter=3,AudioID=129,SubtitleID=32,"), std::string::npos);
+    EXPECT_NE(all[1].find("Title=2,FromChapter=1,ToChapter=1,AudioID=129,SubtitleID=0,"), std::string::npos);
+    EXPECT_NE(all[2].find("Title=3,FromChapter=1,ToChapter=2,AudioID=128,SubtitleID=0,"), std::string::npos);
+    EXPECT_NE(r.errors.find("title 2 has no subtitle track 1: it is converted without subtitles"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("title 3 has no audio track 2: its audio track 1 (French[0x80]) is used"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("title 3 has no subtitle track 1"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("title 1 has"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("title 2 has no audio"), std::string::npos) << r.errors;
+
+    // The channel count asked for reaches the output's options, whatever the profile's.
+    for (const char* channels : {"1", "2"}) {
+        r = plan({"--titles", "3", "--channels", channels});
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_NE(r.output.find(std::string(" -ac ") + channels + " "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(std::string("AudioChannels=") + channels), std::string::npos) << r.output;
+    }
+
     r = Cli({"plan", "--audio", "1", "a.mp4"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.errors.find("need --dvd"), std::string::npos) << r.errors;
@@ -169,6 +201,74 @@ TEST(DvdCommand, ConvertsFourThreeAndSixteenNineTitles) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.errors.find("No DVD title(s) found. Maybe not a valid DVD."), std::string::npos) << r.errors;
     EXPECT_TRUE(fs::is_empty(out2.path()));
+}
+
+// A disc image cut short is never a success: the listing names the titles it cannot give in full
+// (or at all), converting such a title fails with the reason and leaves no file, and only
+// --keep-partial keeps what can be read, saying so.
+TEST(DvdCommand, ADamagedDiscIsNeverASuccess) {
+    const auto& disc = TestDvd(true);
+    ASSERT_TRUE(disc.ok);
+    TempDir dir;
+    const std::string cut = dir.file("truncated.iso");
+    ASSERT_TRUE(MakeTruncatedImage(disc, cut, 0.4));
+
+    auto r = Cli({"dvd", cut});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("\tmain movie\tdamaged: cannot be read in full\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("title 3\tcannot be read\n"), std::string::npos) << r.output;
+    r = Cli({"dvd", disc.iso});
+    EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("cannot be read"), std::string::npos) << r.output;
+
+    const std::string out = dir.file("out");
+    fs::create_directories(out);
+    const std::vector<std::string> convert = {"convert", "--profile", kMp4, "--output-dir", out, "--dvd", cut};
+    r = Cli(convert);
+    EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+    EXPECT_NE(r.errors.find("job 1 failed"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("The disc cannot be read in title 1 at about 00:00:0"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("can not be convert"), std::string::npos) << "the tool's own words";
+    EXPECT_TRUE(fs::is_empty(out)) << "no partial file";
+
+    auto keep = convert;
+    keep.insert(keep.begin() + 1, "--keep-partial");
+    r = Cli(keep);
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(r.errors.find("What could be read was kept."), std::string::npos) << r.errors;
+    const std::string kept = out + "/CLIPMOTH_PAL_Title1.mp4";
+    ASSERT_TRUE(fs::exists(kept));
+    const double seconds = FfprobeDuration(kept);
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 5.0) << "shorter than the 6 s title";
+
+    r = Cli({"convert", "--keep-partial", "--profile", kMp4, "--output-dir", out, "a.mp4"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.errors.find("--keep-partial needs --dvd"), std::string::npos) << r.errors;
+}
+
+// A DVD title to the DVD profile: the output decodes without a complaint about its times, and its
+// sound starts with its picture (within one AC-3 frame) instead of a tenth of a second later.
+TEST(DvdCommand, DvdToDvdStartsSoundWithThePicture) {
+    const auto& disc = TestDvd(true);
+    ASSERT_TRUE(disc.ok);
+    TempDir out;
+    auto r = Cli({"convert", "--profile", "DVD (PAL)", "--output-dir", out.path().string(), "--dvd", disc.iso,
+                  "--titles", "1,3", "--channels", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    for (const char* name : {"CLIPMOTH_PAL_Title1_pal_dvd.mpg", "CLIPMOTH_PAL_Title3_pal_dvd.mpg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = out.file(name);
+        ASSERT_TRUE(fs::exists(file));
+        const auto decode = test::Run({"ffmpeg", "-nostdin", "-v", "warning", "-i", file, "-f", "null", "-"});
+        EXPECT_EQ(decode.errors.find("non monotonic"), std::string::npos) << decode.errors;
+        EXPECT_EQ(decode.errors.find("non monotonically"), std::string::npos) << decode.errors;
+        EXPECT_EQ(decode.errors.find("DTS discontinuity"), std::string::npos) << decode.errors;
+        const double video = std::stod(Ffprobe(file, "stream=start_time", "v:0"));
+        const double audio = std::stod(Ffprobe(file, "stream=start_time", "a:0"));
+        EXPECT_LE(std::abs(audio - video), 0.032) << "sound starts " << (audio - video) * 1000 << " ms off";
+        EXPECT_EQ(Ffprobe(file, "stream=channels", "a:0"), "1") << "--channels 1";
+    }
 }
 
 } // namespace

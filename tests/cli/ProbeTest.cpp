@@ -137,7 +137,7 @@ TEST_F(ProbeCommand, ExitCodeTellsWhetherEveryFileWasAccepted) {
     EXPECT_EQ(test::Run({cli(), "probe", dir->path().string()}).exitCode, 1) << "a folder";
     auto none = test::Run({cli(), "probe"});
     EXPECT_EQ(none.exitCode, 2);
-    EXPECT_NE(none.errors.find("usage: clipmoth-cli probe [--verbose] FILE..."), std::string::npos);
+    EXPECT_NE(none.errors.find("usage: clipmoth-cli probe [--verbose] [--] FILE..."), std::string::npos);
 }
 
 // A damaged file: the libraries' complaints about it reach stderr only with --verbose; what is

@@ -684,6 +684,25 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
          },
          {"-aspect 16:9"},
          {"pad=", "-aspect 4:3"}},
+        // A DVD title's sound comes mixed to its locator's channel count: Smart Fit keeps that.
+        {"DVD title mixed to mono stays mono",
+         [](TDVDItem& it) {
+             it.channels = -1;
+             it.sourceChannels = 2;
+             it.audioChannels = 1;
+         },
+         [](PanelChoices& p) { p.dvdMode = true; },
+         {"-ac 1"},
+         {"-ac 2"}},
+        {"DVD 5.1 title mixed to stereo is not widened again",
+         [](TDVDItem& it) {
+             it.channels = -1;
+             it.sourceChannels = 6;
+             it.audioChannels = 2;
+         },
+         [](PanelChoices& p) { p.dvdMode = true; },
+         {"-ac 2"},
+         {"-ac 6"}},
         {"dvd audio mp2 becomes ac3",
          [](TDVDItem& it) {
              it.outputExt = ".dvd";

@@ -6,6 +6,8 @@
 #include "tests/media/TranscoderTestSupport.h"
 #include "tests/support/TestDvd.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,86 @@ TEST(DvdSource, BadLocatorsAndBrokenDiscsGiveClearErrors) {
             EXPECT_NE(run.error().find(c.message), std::string::npos) << run.error();
         }
         EXPECT_FALSE(fs::exists(dir.file("out.mp4")));
+    }
+}
+
+// What the reader hands the demuxer: the chosen audio sounds from the first picture on (its first
+// packet within one AC-3 frame of the first picture, not after the disc's first packet of sound
+// that runs into it), and its times only ever increase, across cells and from a later chapter.
+TEST(DvdSource, AudioStartsWithThePictureAndOnlyMovesOn) {
+    struct Case {
+        bool pal;
+        int title, from, to, audioId;
+    };
+    const Case cases[] = {
+        {true, 1, 1, 3, 0x80}, {true, 1, 2, 3, 0x81}, {true, 3, 1, 2, 0x80}, {false, 1, 1, 3, 0x80},
+        {false, 1, 3, 3, 0x81},
+    };
+    for (const Case& c : cases) {
+        const auto& disc = test::TestDvd(c.pal);
+        ASSERT_TRUE(disc.ok);
+        const std::string loc = Locator(disc.iso, c.title, c.from, c.to, c.audioId);
+        SCOPED_TRACE(loc);
+        av::InputPtr ctx;
+        auto source = DvdSource::open(loc, nullptr, ctx);
+        ASSERT_TRUE(source.ok()) << source.error().full();
+        av::PacketPtr pkt = av::makePacket();
+        int64_t firstVideoUs = AV_NOPTS_VALUE, firstAudioUs = AV_NOPTS_VALUE, lastAudioUs = AV_NOPTS_VALUE;
+        int audioPackets = 0, backwards = 0;
+        while (av_read_frame(ctx.get(), pkt.get()) >= 0) {
+            const AVStream* st = ctx->streams[pkt->stream_index];
+            const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            if (ts != AV_NOPTS_VALUE) {
+                const int64_t us = av_rescale_q(ts, st->time_base, av::kMicroseconds);
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && firstVideoUs == AV_NOPTS_VALUE)
+                    firstVideoUs = av_rescale_q(pkt->pts, st->time_base, av::kMicroseconds);
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                    if (firstAudioUs == AV_NOPTS_VALUE) firstAudioUs = us;
+                    if (lastAudioUs != AV_NOPTS_VALUE && us <= lastAudioUs) ++backwards;
+                    lastAudioUs = us;
+                    ++audioPackets;
+                }
+            }
+            av_packet_unref(pkt.get());
+        }
+        EXPECT_TRUE((*source)->readFailure().empty()) << (*source)->readFailure();
+        ASSERT_GT(audioPackets, 20);
+        EXPECT_EQ(backwards, 0) << "audio times that repeat or go back";
+        EXPECT_LE(std::llabs(firstAudioUs - firstVideoUs), 32000)
+            << "sound starts " << (firstAudioUs - firstVideoUs) / 1000 << " ms after the picture";
+    }
+}
+
+// A disc image cut short: the title reads up to the cut and then ends, telling where the disc
+// failed; stepping over the damage reads on to the title's end without more data.
+TEST(DvdSource, ACutDiscEndsTheTitleWithItsReason) {
+    const auto& disc = test::TestDvd(true);
+    ASSERT_TRUE(disc.ok);
+    test::TempDir dir;
+    const std::string cut = dir.file("cut.iso");
+    ASSERT_TRUE(test::MakeTruncatedImage(disc, cut, 0.4));
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "stepping over" : "stopping");
+        av::InputPtr ctx;
+        auto source = DvdSource::open(Locator(cut, 1, 1, 3, 0x80), nullptr, ctx);
+        ASSERT_TRUE(source.ok()) << source.error().full();
+        (*source)->setSkipDamaged(skip);
+        av::PacketPtr pkt = av::makePacket();
+        int64_t firstVideoUs = INT64_MAX, lastVideoUs = 0;
+        while (av_read_frame(ctx.get(), pkt.get()) >= 0) {
+            const AVStream* st = ctx->streams[pkt->stream_index];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && pkt->pts != AV_NOPTS_VALUE) {
+                const int64_t us = av_rescale_q(pkt->pts, st->time_base, av::kMicroseconds);
+                firstVideoUs = std::min(firstVideoUs, us);
+                lastVideoUs = std::max(lastVideoUs, us);
+            }
+            av_packet_unref(pkt.get());
+        }
+        const std::string why = (*source)->readFailure();
+        EXPECT_NE(why.find("cannot be read in title 1 at about 00:00:0"), std::string::npos) << why;
+        // The pictures end where the image does, between a second and five of the six.
+        EXPECT_GT(lastVideoUs - firstVideoUs, 1000000);
+        EXPECT_LT(lastVideoUs - firstVideoUs, 5000000);
     }
 }
 

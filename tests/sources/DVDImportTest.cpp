@@ -137,6 +137,7 @@ TEST(DVDImport, AllTitlesFillsEachItem) {
     FakeLibrary lib;
     lib.titles = {block(10, 3, {{0x81, 6}, {0x80, 2}}, 2), std::nullopt, block(62.5, 2, {}),
                   block(62.5, 1, {{0x80, 1}})};
+    lib.titles[3]->setDamaged(true); // the library found sectors it cannot read
     FakeProbe probe;
     probe.opensFrom = 2; // the first chapter does not open
     SourceList list;
@@ -150,6 +151,11 @@ TEST(DVDImport, AllTitlesFillsEachItem) {
     EXPECT_EQ(progress, (std::vector<std::string>{"Add: 0 / 4", "Add: 1 / 4", "Add: 2 / 4", "Add: 3 / 4"}));
     ASSERT_EQ(list.count(), 3) << "the unreadable title is skipped, the old items are gone";
     EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.unreadable, std::vector<int>{2});
+    // The list says which title cannot be read in full.
+    EXPECT_EQ(list.at(2).statusText, kDamagedTitleStatus);
+    EXPECT_EQ(list.at(0).statusText, "");
+    EXPECT_EQ(list.at(1).statusText, "");
 
     const TDVDItem& a = list.at(0);
     EXPECT_EQ(a.titleNumber, 1);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,17 @@ bool MakeScrambledCopy(const TestDisc& disc, const std::string& dest) {
     for (const auto& e : fs::directory_iterator(fs::path(dest) / "VIDEO_TS"))
         if (e.path().extension() == ".VOB") scramble(e.path());
     return true;
+}
+
+bool MakeTruncatedImage(const TestDisc& disc, const std::string& dest, double fraction) {
+    std::ifstream in(disc.iso, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t sectors = bytes.size() / 2048;
+    const size_t keep = static_cast<size_t>(static_cast<double>(sectors) * fraction) * 2048;
+    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(keep));
+    return static_cast<bool>(out);
 }
 
 double ToneFrequency(const std::string& file) {

@@ -26,6 +26,12 @@ const TestDisc& TestDvd(bool pal = true);
 // bits, as those of a CSS-encrypted disc do.
 bool MakeScrambledCopy(const TestDisc& disc, const std::string& dest);
 
+// A damaged disc: the first `fraction` of the disc's ISO image (whole 2048-byte sectors) at dest,
+// as a scratched disc or an interrupted copy leaves it. Cut at 0.4, title 1 breaks off in the
+// middle of its pictures, title 2's pictures are all past the cut, and title 3's title set
+// cannot be read at all.
+bool MakeTruncatedImage(const TestDisc& disc, const std::string& dest, double fraction);
+
 // The frequency in Hz of the tone in a file's first audio stream, from its zero crossings.
 double ToneFrequency(const std::string& file);
 
