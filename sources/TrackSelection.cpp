@@ -13,9 +13,9 @@ TrackChange afterChange(const TrackContext& context) {
 
 } // namespace
 
-std::string TrackText(const std::string& language, int id, const char* unknown) {
+std::string TrackText(const std::string& language, int id) {
     std::string text = language.substr(0, std::min(language.find('\0'), size_t{64}));
-    if (text == "???") text = unknown;
+    if (text == "???") text = kUnknownLanguage;
     char buf[96];
     std::snprintf(buf, sizeof buf, "%s[0x%X]", text.c_str(), static_cast<unsigned>(id));
     return buf;

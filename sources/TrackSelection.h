@@ -22,10 +22,9 @@ struct TrackLists {
 };
 
 // "%s[0x%X]": the language text up to its first NUL and the stream id. A track without a
-// language ("???") is named `unknown`: the window's lists say "Unknow", the command-line tool's
-// listing kUnknownLanguage.
+// language ("???") is named kUnknownLanguage, in the window's lists and the tool's listing alike.
 constexpr const char* kUnknownLanguage = "Unknown";
-std::string TrackText(const std::string& language, int id, const char* unknown = "Unknow");
+std::string TrackText(const std::string& language, int id);
 
 // DVD mode: one entry per subtitle and audio stream of the title, each list led by "Disable",
 // or the single entry "N/A" without streams. After an import the first subtitle entry and the

@@ -29,7 +29,7 @@ std::string LengthText(int64_t us) {
 
 // A track as the listing names it: its language ("Unknown" when the disc gives none) and its id.
 std::string ListedTrack(const std::string& language, int id) {
-    return sources::TrackText(language, id, sources::kUnknownLanguage);
+    return sources::TrackText(language, id);
 }
 
 } // namespace

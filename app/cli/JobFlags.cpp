@@ -196,8 +196,7 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
                 position = block.audioCount() > 0 ? 1 : 0;
                 b.notes.push_back(title + " has no audio track " + std::to_string(flags.audio) + ": " +
                                   (position ? "its audio track 1 (" +
-                                                  sources::TrackText(block.audioLanguage(0), block.audioStreamId(0),
-                                                                     sources::kUnknownLanguage) +
+                                                  sources::TrackText(block.audioLanguage(0), block.audioStreamId(0)) +
                                                   ") is used"
                                             : std::string("it is converted without sound")));
             }
@@ -210,8 +209,7 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
                 b.notes.push_back(title + " has no subtitle track " + std::to_string(flags.subtitle) + ": " +
                                   (position ? "its subtitle track 1 (" +
                                                   sources::TrackText(block.subtitleLanguage(0),
-                                                                     block.subtitleStreamId(0),
-                                                                     sources::kUnknownLanguage) +
+                                                                     block.subtitleStreamId(0)) +
                                                   ") is burned in"
                                             : std::string("it is converted without subtitles")));
             }

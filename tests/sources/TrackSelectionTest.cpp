@@ -43,9 +43,9 @@ TEST(TrackSelection, ListTexts) {
 
     auto two = title({{0x80, 6, "???"}, {0x81, 2, "???"}}, {{0x20, "English"}, {0x3F, "???"}});
     t = DvdTrackLists(*two, false);
-    EXPECT_EQ(t.audio, (Strings{"Disable", "Unknow[0x80]", "Unknow[0x81]"}));
+    EXPECT_EQ(t.audio, (Strings{"Disable", "Unknown[0x80]", "Unknown[0x81]"}));
     EXPECT_EQ(t.audioSelection, 1);
-    EXPECT_EQ(t.subtitles, (Strings{"Disable", "English[0x20]", "Unknow[0x3F]"}));
+    EXPECT_EQ(t.subtitles, (Strings{"Disable", "English[0x20]", "Unknown[0x3F]"}));
     EXPECT_EQ(t.subtitleSelection, 0);
 
     // On coming back to an item its own choice is shown.
