@@ -74,7 +74,7 @@ bool App::start() {
     sessionOptions.environment.dvd.decodesFrame = [](const std::string& locator) {
         return sources::ProbeTitle(locator).opened;
     };
-    sessionOptions.oldFilm = &m_editSession->oldFilm();
+    sessionOptions.oldFilmClip = m_editSession->oldFilm().texture();
     m_convert = new ui::ConvertControls(
         ui::ConvertContext{*m_window, m_settings, m_list, *m_startup.catalogue, m_run, m_panel, *m_messages},
         nullptr, std::move(sessionOptions));
@@ -130,8 +130,6 @@ void App::createEditDialog() {
     hooks.leaveBusy = [this] { m_editBusy->leave(); };
     hooks.message = [this](const std::string& text) { m_messages->show(kAppTitle, text); };
     m_edit->setHooks(std::move(hooks));
-    m_editSession->setMirrorObserver(
-        [this](edit::MirrorSwitches s) { m_convert->session().effects().setMirrorSwitches(s); });
     // Edit_button and the list's "Edit": the window steps aside while the dialog is shown.
     QObject::connect(w, &ui::MainWindow::editRequested, w, [this, w] {
         if (m_list.empty() || w->converting() || m_edit->isVisible()) return;

@@ -44,9 +44,7 @@ ConversionSession::ConversionSession(Dispatcher dispatcher, sources::SourceList&
                                      const profiles::Catalogue& catalogue, RunnerView& view,
                                      SessionOptions options)
     : m_transcoder(std::make_unique<media::Transcoder>(dispatcher)),
-      m_effects(options.oldFilm
-                    ? std::make_unique<edit::FrameEffects>(*options.oldFilm, options.oldFilmTexture)
-                    : std::make_unique<edit::FrameEffects>(options.oldFilmTexture)),
+      m_effects(std::make_unique<edit::FrameEffects>(options.oldFilmClip, options.oldFilmTexture)),
       m_viewHook(std::make_unique<ViewHook>(view, *m_effects)) {
     RunnerEnvironment environment = std::move(options.environment);
     environment.dispatcher = std::move(dispatcher);

@@ -16,7 +16,8 @@
 // the order posted; every RunnerView call is made from inside such a call or from run/cancel/tick.
 // Between run() and the view's setBusy(false) the batch is being built: the window shows its busy
 // state and must not change the list; a second run() meanwhile is ignored. The frame effects run
-// on the transcoder's worker threads with the values captured when each job was accepted.
+// on the transcoder's worker threads with the values, flip and mirror captured when each job was
+// accepted, each job with an effect state of its own.
 #include "common/Dispatcher.h"
 #include "convert/BatchRunner.h"
 #include "convert/RunnerView.h"
@@ -33,8 +34,9 @@ namespace clipmoth::convert {
 
 struct SessionOptions {
     RunnerEnvironment environment; // processor count, clock, DVD chapter test; dispatcher ignored
-    // The edit dialog's old-film state, shared with its preview; null: the session keeps its own.
-    edit::OldFilm* oldFilm = nullptr;
+    // The edit dialog's old-film texture clip, which plays on from its preview into the jobs;
+    // null: the session keeps a clip of its own.
+    std::shared_ptr<edit::TextureClip> oldFilmClip;
     // The old-film texture clip ("Data/oldfilm.dat" of the program folder), opened when a job
     // first needs it if the old-film state has none open. Empty: no texture.
     std::string oldFilmTexture;

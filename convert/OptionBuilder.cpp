@@ -563,15 +563,12 @@ PassResult Pass::run() {
     if ((m_ext == ".mkv" || m_ext == ".mov" || m_ext == ".m4v") && m_videoCodec != "mpeg4")
         result.loadIncrement += cpus;
 
-    // Where the effects are drawn: on the smaller picture.
-    if (m_w.hasEffects && hasPicture) {
-        const int64_t src = static_cast<int64_t>(it.sourceWidth) * it.sourceHeight;
-        const int64_t out = static_cast<int64_t>(m_w.outputWidth) * m_w.outputHeight;
-        if (src < out)
-            result.output.videoInputHook = true;
-        else
-            result.output.videoOutputHook = true;
-    }
+    // Where the effects are drawn: on the source picture, after its crop, as the edit dialog
+    // draws its after picture (the transcoder hands the input hook the part its crop keeps).
+    // Drawn on the scaled output picture instead, block sizes and radii would change with the
+    // scale, tone curves would meet the scaler's edges in another order, and the bars would get
+    // the effects too: the file would not be what the dialog showed.
+    if (m_w.hasEffects && hasPicture) result.output.videoInputHook = true;
 
     result.output.options = m_options;
     result.chain = m_chain;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace clipmoth::edit {
@@ -52,6 +53,17 @@ bool ParseTimeText(const std::string& text, int64_t& us) {
     }
     us = RoundEven(v[0] * 3600000000.0) + RoundEven(v[1] * 60000000.0) + RoundEven(v[2] * 1000000.0);
     return true;
+}
+
+std::string TenthsTimeText(int64_t us) {
+    if (us < 0) us = 0;
+    const int64_t tenths = us / 100000;
+    const int64_t seconds = tenths / 10;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2lld:%.2lld:%.2lld.%lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
+                  static_cast<long long>(tenths % 10));
+    return text;
 }
 
 DisplayGeometry FitGeometry(int frameWidth, int frameHeight, int controlWidth, int controlHeight) {

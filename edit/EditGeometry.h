@@ -54,6 +54,10 @@ inline int BarWidth(int startLeft, int endLeft) {
 // A time text of the start and end edits: longer than 7 characters, three ":"-separated decimal
 // parts (a fraction allowed): "01:02:03.5" is 1 h 2 min 3.5 s. False when it is no such text.
 bool ParseTimeText(const std::string& text, int64_t& us);
+// The text of the start and end edits: "HH:MM:SS.t", hours, minutes, seconds and tenths, each
+// truncated (6.99 s is "00:00:06.9"), so that a trim reads as what it is and a typed tenth comes
+// back as typed.
+std::string TenthsTimeText(int64_t us);
 
 // A rectangle in floating-point control pixels (the selection on the "before" picture).
 struct RectF {

@@ -143,12 +143,14 @@ void EditSession::reset() {
     if (!m_open || !it) return;
     for (int i = 0; i < static_cast<int>(EffectSettings().size()); ++i)
         m_values.*(EffectSettings()[static_cast<size_t>(i)].value) = 0;
+    // Flip and mirror are the item's edits like the others.
+    m_mirror = MirrorSwitches{};
     it->trimStart = 0;
     it->trimEnd = m_duration;
     m_start = 0;
     m_end = m_duration;
-    m_startText = TimeText(m_start);
-    m_endText = TimeText(m_end);
+    m_startText = TenthsTimeText(m_start);
+    m_endText = TenthsTimeText(m_end);
     m_startValid = m_endValid = true;
     placeMarkers();
     m_progressLeft = barLeft();
@@ -169,6 +171,7 @@ void EditSession::reset() {
     applyStartRule();
     seekAndShow(m_start);
     setupCropGeometry();
+    m_typedCrop.reset();
     placeSelection(m_geometry.picture());
     storeCrop(true);
     refreshAfter();
@@ -184,10 +187,11 @@ void EditSession::loadItemValues() {
     if (loaded.oldFilm != 0 && loaded.oldFilm != m_values.oldFilm)
         m_oldFilm.RebuildScratchLines(loaded.oldFilm, m_frame.empty() ? it->sourceWidth : m_frame.width);
     m_values = loaded;
+    m_mirror = MirrorSwitches::fromItem(*it);
     m_start = it->trimStart;
     m_end = it->trimEnd > it->trimStart ? it->trimEnd : m_duration;
-    m_startText = TimeText(m_start);
-    m_endText = TimeText(m_end);
+    m_startText = TenthsTimeText(m_start);
+    m_endText = TenthsTimeText(m_end);
     m_startValid = m_endValid = true;
     placeMarkers();
     m_progressLeft = barLeft();
@@ -235,12 +239,22 @@ void EditSession::showFirstPicture() {
     applyStartRule();
     seekAndShow(m_start);
     setupCropGeometry();
+    placeStoredSelection();
+    refreshAfter();
+}
+
+void EditSession::placeStoredSelection() {
     sources::TDVDItem* it = item();
     const bool stored = it && it->cropLeftPx != it->cropRightPx && it->cropTopPx != it->cropBottomPx;
-    placeSelection(
-        stored ? RectF{double(it->selLeft), double(it->selTop), double(it->selRight), double(it->selBottom)}
-               : m_geometry.picture());
-    refreshAfter();
+    m_typedCrop.reset();
+    if (!stored) {
+        placeSelection(m_geometry.picture());
+        return;
+    }
+    placeSelection(RectF{double(it->selLeft), double(it->selTop), double(it->selRight), double(it->selBottom)});
+    // The stored crop stays as it was stored, typed edges included.
+    m_typedCrop = CropRect{it->cropLeftPx, it->cropTopPx, it->cropRightPx, it->cropBottomPx};
+    m_typedSelection = m_selection;
 }
 
 void EditSession::storeEffects() {
@@ -248,6 +262,8 @@ void EditSession::storeEffects() {
     if (!it) return;
     for (const EffectSetting& s : EffectSettings())
         it->*(s.itemField) = m_values.*(s.value);
+    it->flip = m_mirror.flip;
+    it->mirror = m_mirror.mirror;
     itemChanged();
 }
 
@@ -400,14 +416,14 @@ void EditSession::markerMoved(int screenX) {
         if (left == m_startLeft) return;
         m_startLeft = left;
         storeStart(timeline::TimeAtLeft(m_startLeft, m_duration));
-        m_startText = TimeText(m_start);
+        m_startText = TenthsTimeText(m_start);
         m_startValid = true;
     } else {
         const int left = timeline::ClampEndLeft(candidate, m_startLeft);
         if (left == m_endLeft) return;
         m_endLeft = left;
         storeEnd(timeline::TimeAtLeft(m_endLeft, m_duration));
-        m_endText = TimeText(m_end);
+        m_endText = TenthsTimeText(m_end);
         m_endValid = true;
     }
     tell(kPartTimeline | kPartTexts);
@@ -469,7 +485,7 @@ void EditSession::startButtonClicked() {
     if (!m_hasVideo || m_positionUs >= m_end) return;
     m_progressWidth = 0;
     storeStart(m_positionUs);
-    m_startText = TimeText(m_start);
+    m_startText = TenthsTimeText(m_start);
     m_startValid = true;
     m_startLeft = timeline::ClampStartLeft(timeline::MarkerLeft(m_start, m_duration), m_endLeft);
     m_progressLeft = m_startLeft + timeline::kMarkerOffset;
@@ -481,7 +497,7 @@ void EditSession::endButtonClicked() {
     if (!m_hasVideo || m_positionUs <= m_start) return;
     m_progressWidth = std::max(0, timeline::Px(m_positionUs, m_duration) - timeline::Px(m_start, m_duration));
     storeEnd(m_positionUs);
-    m_endText = TimeText(m_end);
+    m_endText = TenthsTimeText(m_end);
     m_endValid = true;
     m_endLeft = timeline::ClampEndLeft(timeline::MarkerLeft(m_end, m_duration), m_startLeft);
     m_startButton = false;
@@ -588,7 +604,10 @@ void EditSession::placeSelection(const RectF& selection) {
 
 void EditSession::storeCrop(bool force) {
     if (!m_geometry.valid()) return;
-    const CropRect raw = CropFromSelection(m_selection, m_geometry);
+    // Edges typed into the edits are kept as typed while the selection is the one placed from
+    // them: its control pixels cannot hold every frame pixel.
+    if (m_typedCrop && !(m_selection == m_typedSelection)) m_typedCrop.reset();
+    const CropRect raw = m_typedCrop ? *m_typedCrop : CropFromSelection(m_selection, m_geometry);
     CropRect edits;
     edits.left = std::clamp(raw.left, 0, m_frame.width);
     edits.right = std::clamp(raw.right, 0, m_frame.width);
@@ -622,11 +641,7 @@ void EditSession::storeCrop(bool force) {
 void EditSession::chooseCropPage() {
     m_cropPage = true;
     setupCropGeometry();
-    sources::TDVDItem* it = item();
-    const bool stored = it && it->cropLeftPx != it->cropRightPx && it->cropTopPx != it->cropBottomPx;
-    placeSelection(
-        stored ? RectF{double(it->selLeft), double(it->selTop), double(it->selRight), double(it->selBottom)}
-               : m_geometry.picture());
+    placeStoredSelection();
     storeCrop(false);
     tell(kPartCrop);
 }
@@ -637,6 +652,7 @@ void EditSession::chooseEffectPage() {
 }
 
 void EditSession::selectionChanged(const RectF& selection) {
+    m_typedCrop.reset();
     placeSelection(selection);
     if (m_play == PlayState::Playing) return;
     refreshAfter();
@@ -645,8 +661,14 @@ void EditSession::selectionChanged(const RectF& selection) {
 
 void EditSession::cropEdgeTyped(CropEdge edge, int value) {
     if (!m_geometry.valid()) return;
-    const CropRect c = WithTypedEdge(m_cropEdits, edge, value);
+    CropRect c = WithTypedEdge(m_cropEdits, edge, value);
+    c.left = std::clamp(c.left, 0, m_frame.width);
+    c.right = std::clamp(c.right, 0, m_frame.width);
+    c.top = std::clamp(c.top, 0, m_frame.height);
+    c.bottom = std::clamp(c.bottom, 0, m_frame.height);
     placeSelection(SelectionFromCrop(c, m_geometry));
+    m_typedCrop = c;
+    m_typedSelection = m_selection;
     if (m_play != PlayState::Playing) refreshAfter();
     tell(kPartPictures | kPartCrop);
 }
@@ -666,6 +688,7 @@ void EditSession::cropSizeTyped(int width, int height) {
 
 void EditSession::cropRestoreClicked() {
     if (!m_geometry.valid()) return;
+    m_typedCrop.reset();
     placeSelection(m_geometry.picture());
     refreshAfter();
     tell(kPartPictures | kPartCrop);
@@ -713,7 +736,6 @@ void EditSession::setMirror(MirrorSwitches switches) {
     if (switches.flip && switches.mirror) switches.mirror = !m_mirror.mirror;
     if (switches.flip && switches.mirror) switches.flip = false;
     m_mirror = switches;
-    if (m_mirrorObserver) m_mirrorObserver(m_mirror);
     refreshAfter();
     tell(kPartEffects | kPartPictures);
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The edit dialog's logic: the item it works on (always the source list's current item), the
 // decoder reading it, the working frame and the "before" and "after" pictures, the timeline with
-// its markers and trim, playback, the crop selection and the twelve effect values with the two
-// mirror switches. The dialog window shows what this says through EditView and forwards the
+// its markers and trim, playback, the crop selection, the twelve effect values and the item's
+// flip and mirror. The dialog window shows what this says through EditView and forwards the
 // person's actions; its timers call back here. Trim and crop go into the item as soon as they
-// change; the effect values when the dialog closes or switches items. Every write tells the
-// list (notifyChanged), so its view repaints the row.
+// change; the effect values, flip and mirror when the dialog closes or switches items. Every
+// write tells the list (notifyChanged), so its view repaints the row.
 //
 //   EditSession session(context);   // once, at start-up
 //   session.setView(&dialog);
@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace clipmoth::edit {
@@ -93,12 +94,8 @@ public:
     EditSession& operator=(const EditSession&) = delete;
 
     void setView(EditView* view) { m_view = view; }
-    // Told when the mirror switches change (the conversion's frame hook follows them).
-    void setMirrorObserver(std::function<void(MirrorSwitches)> observer) {
-        m_mirrorObserver = std::move(observer);
-    }
 
-    // The old-film state the preview and the conversion share.
+    // The preview's old-film state; its texture clip is the one the conversion plays on.
     OldFilm& oldFilm() { return m_oldFilm; }
     // Opens the texture clip; false when it cannot be read.
     bool openTexture();
@@ -155,7 +152,8 @@ public:
     void setDragPreviewSize(int width, int height);
     int dragPreviewWidth() const { return m_dragW; }
     int dragPreviewHeight() const { return m_dragH; }
-    void setMirror(MirrorSwitches switches); // at most one of the two down
+    // Flip or mirror pressed: the item's switches (at most one of the two down).
+    void setMirror(MirrorSwitches switches);
     MirrorSwitches mirror() const { return m_mirror; }
     const EffectValues& effects() const { return m_values; }
 
@@ -219,6 +217,8 @@ private:
     void storeEnd(int64_t us);
     void setupCropGeometry();
     void placeSelection(const RectF& selection);
+    // The item's stored selection (and crop), or the whole picture when none is stored.
+    void placeStoredSelection();
     void storeCrop(bool force);
     void stopPlayback(bool seekBack);
     void itemChanged();
@@ -227,7 +227,6 @@ private:
 
     EditContext m_ctx;
     EditView* m_view = nullptr;
-    std::function<void(MirrorSwitches)> m_mirrorObserver;
     media::Prober m_decoder; // VIEW_AVProbe
     OldFilm m_oldFilm;
     bool m_textureTried = false;
@@ -249,7 +248,7 @@ private:
     int m_endLeft = timeline::kLastLeft;
     bool m_progressVisible = false;
     int m_progressLeft = 0, m_progressWidth = 0;
-    std::string m_startText = "00:00:00", m_endText = "00:00:00";
+    std::string m_startText = "00:00:00.0", m_endText = "00:00:00.0";
     bool m_startValid = true, m_endValid = true;
 
     bool m_dragging = false;
@@ -269,6 +268,10 @@ private:
     RectF m_selection;
     CropRect m_cropRaw;   // unclamped, frame pixels
     CropRect m_cropEdits; // as the edits show them
+    // A crop typed into the edges (or restored from the item), kept exactly while the selection
+    // is the one placed from it.
+    std::optional<CropRect> m_typedCrop;
+    RectF m_typedSelection;
     bool m_cropShown = false;
 
     EffectValues m_values;

@@ -6,28 +6,34 @@
 #include <ctime>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 namespace clipmoth::edit {
 
 // ---- the generator ---------------------------------------------------------------------------
 
 namespace {
 
+// The high-resolution counter the generator reseeds from. Old film reseeds before every speckle
+// draw (width x height times a frame), so the counter must be cheap to read: the processor's
+// time-stamp counter where there is one, else the monotonic clock in nanoseconds.
 uint32_t monotonicClock() {
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<uint32_t>(__rdtsc());
+#else
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
     return static_cast<uint32_t>(ns);
+#endif
 }
 
 } // namespace
 
 RandomGenerator::RandomGenerator(SeedClock clock)
-    : m_seed(monotonicClock()), m_clock(clock ? clock : monotonicClock) {}
-
-int RandomGenerator::Random(int n) {
-    m_seed = m_seed * 134775813u + 1u;
-    return static_cast<int>((static_cast<uint64_t>(m_seed) * static_cast<uint32_t>(n)) >> 32);
-}
+    : m_seed(monotonicClock()), m_clock(clock ? clock : monotonicClock), m_ownClock(clock != nullptr) {}
 
 void RandomGenerator::Randomize() {
     m_seed = m_clock();
@@ -35,6 +41,7 @@ void RandomGenerator::Randomize() {
 
 void RandomGenerator::SetSeedClock(SeedClock clock) {
     m_clock = clock ? clock : monotonicClock;
+    m_ownClock = clock != nullptr;
 }
 
 EffectValues EffectValues::fromItem(const sources::TDVDItem& item) {

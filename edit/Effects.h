@@ -5,9 +5,8 @@
 //
 // Threads: every routine is reentrant; those that draw random numbers (FxNoise, the chain, the
 // old-film pass) take the generator they draw from. A generator has no lock of its own: its
-// owner uses it from one thread at a time (the old-film state that carries one is used under the
-// frame hook's lock during conversion, or by the preview on its own thread), so a preview and a
-// conversion each with their own never share one.
+// owner uses it from one thread at a time: the old-film state that carries one belongs to the
+// preview or to one conversion job.
 #include "edit/FastBMP.h"
 #include "sources/DVDItem.h"
 
@@ -23,28 +22,37 @@ inline int ClampRange(int v, int lo, int hi) {
     return v > hi ? hi : (v < lo ? lo : v);
 }
 
-// A clock for reseeding: the low 32 bits of a time in nanoseconds.
+// A clock for reseeding: the low 32 bits of a high-resolution counter.
 using SeedClock = uint32_t (*)();
 
 // The effects' generator: a 32-bit state s; Random(n) sets s = s * 134775813 + 1 (mod 2^32) and
 // returns the high 32 bits of the 64-bit product s * n, so 0..n-1 for n >= 1. Seeded from the
-// monotonic clock when made.
+// counter when made.
 class RandomGenerator {
 public:
     // clock: what Randomize reads (tests make old film repeatable with a counting clock); null:
-    // the monotonic clock.
+    // the processor's time-stamp counter (the monotonic clock where there is none).
     explicit RandomGenerator(SeedClock clock = nullptr);
 
-    int Random(int n);
+    int Random(int n) {
+        m_seed = m_seed * 134775813u + 1u;
+        return static_cast<int>((static_cast<uint64_t>(m_seed) * static_cast<uint32_t>(n)) >> 32);
+    }
     uint32_t RandSeed() const { return m_seed; }
     void SetRandSeed(uint32_t seed) { m_seed = seed; }
     // Reseeds from the clock.
     void Randomize();
     void SetSeedClock(SeedClock clock);
+    // Whether Randomize reads a clock given by the owner (every reading counts, e.g. for
+    // repeatable runs) rather than the processor's counter.
+    bool ownClock() const { return m_ownClock; }
+    // One reading of the clock, without reseeding.
+    uint32_t ReadClock() const { return m_clock(); }
 
 private:
     uint32_t m_seed = 0;
     SeedClock m_clock;
+    bool m_ownClock = false;
 };
 
 // The twelve effect settings of one item; 0 switches a setting off.
@@ -70,10 +78,14 @@ struct EffectValues {
     bool operator==(const EffectValues&) const = default;
 };
 
-// The edit dialog's two mirror switches; "down" (true) switches the step on.
+// An item's flip and mirror switches; "down" (true) switches the step on.
 struct MirrorSwitches {
     bool flip = false;   // upside down
     bool mirror = false; // left to right
+
+    bool any() const { return flip || mirror; }
+    static MirrorSwitches fromItem(const sources::TDVDItem& item) { return {item.flip, item.mirror}; }
+    bool operator==(const MirrorSwitches&) const = default;
 };
 
 void FxFlipVertical(TFastBMP& bmp);

@@ -30,18 +30,27 @@ void ProcessFrame(media::HookFrame& frame, const EffectValues& values, MirrorSwi
     copy.DrawTo(frame.data, frame.width, frame.height, frame.stride, 0, 0);
 }
 
-FrameEffects::FrameEffects(std::string texturePath)
-    : m_ownOldFilm(std::make_unique<OldFilm>()), m_oldFilm(m_ownOldFilm.get()),
-      m_texturePath(std::move(texturePath)) {}
+// One job's effect state. Its frames come one at a time (a job calls its hook from one thread
+// at a time); the lock only makes sure of it.
+struct FrameEffects::Job {
+    Job(const EffectValues& v, MirrorSwitches s, SeedClock clock, std::shared_ptr<TextureClip> texture)
+        : values(v), switches(s), oldFilm(clock, std::move(texture)) {}
+    const EffectValues values;
+    const MirrorSwitches switches;
+    std::mutex lock;
+    OldFilm oldFilm; // guarded by lock
+};
 
-FrameEffects::FrameEffects(OldFilm& oldFilm, std::string texturePath)
-    : m_oldFilm(&oldFilm), m_texturePath(std::move(texturePath)) {}
+FrameEffects::FrameEffects(std::shared_ptr<TextureClip> texture, std::string texturePath, SeedClock seedClock)
+    : m_texture(texture ? std::move(texture) : std::make_shared<TextureClip>()),
+      m_texturePath(std::move(texturePath)), m_seedClock(seedClock) {}
 
 FrameEffects::~FrameEffects() = default;
 
-void FrameEffects::setTaskEffects(int task, const EffectValues& values) {
+void FrameEffects::setTaskEffects(int task, const EffectValues& values, MirrorSwitches switches) {
+    auto state = std::make_shared<Job>(values, switches, m_seedClock, m_texture);
     std::lock_guard lock(m_tableLock);
-    m_tasks[task] = values;
+    m_tasks[task] = std::move(state);
 }
 
 void FrameEffects::removeTask(int task) {
@@ -54,33 +63,31 @@ void FrameEffects::clear() {
     m_tasks.clear();
 }
 
-EffectValues FrameEffects::taskEffects(int task) const {
+std::shared_ptr<FrameEffects::Job> FrameEffects::job(int task) const {
     std::lock_guard lock(m_tableLock);
     auto it = m_tasks.find(task);
-    return it == m_tasks.end() ? EffectValues{} : it->second;
+    return it == m_tasks.end() ? nullptr : it->second;
 }
 
-void FrameEffects::setMirrorSwitches(MirrorSwitches switches) {
-    m_flip.store(switches.flip);
-    m_mirror.store(switches.mirror);
+EffectValues FrameEffects::taskEffects(int task) const {
+    const auto state = job(task);
+    return state ? state->values : EffectValues{};
 }
 
-MirrorSwitches FrameEffects::mirrorSwitches() const {
-    return MirrorSwitches{m_flip.load(), m_mirror.load()};
+MirrorSwitches FrameEffects::taskSwitches(int task) const {
+    const auto state = job(task);
+    return state ? state->switches : MirrorSwitches{};
 }
 
 void FrameEffects::onVideoHook(media::HookFrame& frame) {
-    const EffectValues values = taskEffects(frame.task);
-    // A job without effects gets no hook; should one arrive anyway, its frames stay as they
-    // are (the mirror switches only apply to jobs with effects).
-    if (!values.any()) return;
-    std::lock_guard lock(m_frameLock);
-    if (values.oldFilm != 0 && !m_texturePath.empty() && !m_textureTried && !m_oldFilm->textureOpen()) {
-        m_textureTried = true;
-        // A missing clip leaves old film without its texture; scratches and speckle remain.
-        (void)m_oldFilm->openTexture(m_texturePath);
-    }
-    ProcessFrame(frame, values, mirrorSwitches(), *m_oldFilm);
+    // The job's state is kept alive by this reference even if its task is removed meanwhile.
+    const auto state = job(frame.task);
+    // A job without effects gets no hook; should one arrive anyway, its frames stay as they are.
+    if (!state || (!state->values.any() && !state->switches.any())) return;
+    // A missing clip leaves old film without its texture; scratches and speckle remain.
+    if (state->values.oldFilm != 0) m_texture->openOnce(m_texturePath);
+    std::lock_guard lock(state->lock);
+    ProcessFrame(frame, state->values, state->switches, state->oldFilm);
 }
 
 void FrameEffects::connect(media::TranscoderEvents& events) {

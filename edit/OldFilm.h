@@ -3,15 +3,17 @@
 // live a number of frames, speckle that punches holes into them, and a multiply blend with the
 // next frame of a looping texture clip ("oldfilm.dat" in the program folder's "Data").
 //
-// Thread: an OldFilm, with the random generator it carries, is the edit dialog's shared state. It is used by
-// one thread at a time: the interface thread for the preview, or a transcoder worker thread under the hook
-// lock during conversion. It has no lock of its own.
+// Threads: an OldFilm (scratch lines and the random generator) belongs to one user: the edit
+// dialog's preview, or one conversion job; it is used from one thread at a time and has no lock.
+// The texture clip plays one sequence for all of them (its position carries over from the
+// preview to the jobs and from job to job): it is shared and guards itself.
 #include "common/Result.h"
 #include "edit/Effects.h"
 #include "edit/FastBMP.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,14 +45,43 @@ public:
 // 0..frameWidth-1, in that order; black.
 std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth, RandomGenerator& random);
 
-class OldFilm {
+// The looping texture clip. Any thread: every call takes the clip's own lock.
+class TextureClip {
 public:
     // Texture frames whose request failed this many times in a row (after rewinding) are given up
     // for the current video frame, which then gets no texture.
-    static constexpr int kTextureAttempts = 3;
+    static constexpr int kAttempts = 3;
 
-    // clock: what the generator reseeds from (null: the monotonic clock).
-    explicit OldFilm(SeedClock clock = nullptr);
+    TextureClip();
+    ~TextureClip();
+    TextureClip(const TextureClip&) = delete;
+    TextureClip& operator=(const TextureClip&) = delete;
+
+    // Opens the clip; it stays open and loops.
+    Result<void> open(const std::string& fileName);
+    // Opens it unless it is open or an earlier call of this tried already (a clip that is
+    // missing is reported once, not at every frame). True when it is open.
+    bool openOnce(const std::string& fileName);
+    bool isOpen() const;
+    // Back to the clip's start.
+    void rewind();
+    // The next texture picture, 24-bit: two frames on from the last one (the first is skipped);
+    // at the end it rewinds. False when the clip gives none.
+    bool next(Image& picture);
+
+private:
+    mutable std::mutex m_lock;
+    std::unique_ptr<media::Prober> m_prober; // guarded by m_lock
+    bool m_tried = false;                     // guarded by m_lock
+};
+
+class OldFilm {
+public:
+    static constexpr int kTextureAttempts = TextureClip::kAttempts;
+
+    // clock: what the generator reseeds from (null: the monotonic clock). texture: the clip this
+    // state shares with others; null: a clip of its own, not yet open.
+    explicit OldFilm(SeedClock clock = nullptr, std::shared_ptr<TextureClip> texture = nullptr);
     ~OldFilm();
     OldFilm(const OldFilm&) = delete;
     OldFilm& operator=(const OldFilm&) = delete;
@@ -63,6 +94,7 @@ public:
     bool textureOpen() const;
     // Back to the clip's start (the dialog does this when it opens an item or is reset).
     void rewindTexture();
+    const std::shared_ptr<TextureClip>& texture() const { return m_texture; }
 
     // Releases every line and makes (oldFilm div 5) + 1 new ones for that frame width.
     void RebuildScratchLines(int oldFilm, int frameWidth);
@@ -79,11 +111,18 @@ public:
     int64_t framesWithoutTexture() const { return m_framesWithoutTexture; }
 
 private:
-    bool nextTextureFrame();
+    void MultiplyWithScaledTexture(TFastBMP& picture, const TFastBMP& texture);
 
+    struct Column {
+        int offset; // bytes of the left source pixel in its row
+        int weight; // of the right one, 15-bit
+    };
     RandomGenerator m_random;
     std::vector<std::unique_ptr<TOLDLine>> m_scratchLines;
-    std::unique_ptr<media::Prober> m_texture;
+    std::vector<Column> m_columns;      // scratch of the texture scaling, kept between frames
+    std::vector<uint8_t> m_textureRow;
+    std::vector<uint8_t> m_lineColumns; // byte columns the scratch lines drew on this frame
+    std::shared_ptr<TextureClip> m_texture;
     int64_t m_framesWithoutTexture = 0;
 };
 

@@ -79,6 +79,20 @@ int hookStride(int width) {
 
 } // namespace
 
+bool LeadingCrop(const std::string& chain, int width, int height, HookRect& rect) {
+    // Only the plain numeric form "crop=w:h:x:y" the option builder writes; anything else
+    // (expressions, named options) leaves the whole picture to the hook.
+    if (chain.rfind("crop=", 0) != 0) return false;
+    int w = 0, h = 0, x = 0, y = 0, used = 0;
+    const std::string first = chain.substr(0, chain.find(','));
+    if (std::sscanf(first.c_str(), "crop=%d:%d:%d:%d%n", &w, &h, &x, &y, &used) != 4 ||
+        used != static_cast<int>(first.size()))
+        return false;
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width || y + h > height) return false;
+    rect = HookRect{x, y, w, h};
+    return true;
+}
+
 Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is, int format, int width,
                                                int height, AVRational sar, bool fixedTail) {
     LogCapture capture;
@@ -370,18 +384,21 @@ av::FramePtr TranscodeJob::runInputHook(InStream& is, AVFrame* frame) {
     // RGB is full range by nature; a range flag would make the scaler widen the YUV it produces.
     out->color_range = AVCOL_RANGE_UNSPECIFIED;
 
+    // The hook gets the part of the picture the chain's crop keeps, so that its effects (a
+    // mirror, a blur at the edges, mosaic blocks) apply to the picture the output shows and
+    // not to the whole frame before the crop; the crop filter then takes exactly that part.
+    const std::string& own = m_inputs[m_segment]->plan.filters;
+    HookRect keep{0, 0, w, h};
+    LeadingCrop(own.empty() ? m_settings.plan.video.filters : own, w, h, keep);
     HookFrame hf;
     hf.task = m_settings.hooks.task;
-    hf.data = out->data[0];
-    hf.width = w;
-    hf.height = h;
+    hf.data = out->data[0] + static_cast<size_t>(keep.y) * stride + static_cast<size_t>(keep.x) * 3;
+    hf.width = keep.width;
+    hf.height = keep.height;
     hf.stride = stride;
     hf.ptsUs =
         frame->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(frame->pts, is.st->time_base, av::kMicroseconds);
-    {
-        std::lock_guard lock(HookLock());
-        m_settings.hooks.input(hf);
-    }
+    m_settings.hooks.input(hf);
     return out;
 }
 
@@ -409,10 +426,7 @@ Result<av::FramePtr> TranscodeJob::runOutputHook(OutStream& os, AVFrame* frame) 
                    ? 0
                    : av_rescale_q(frame->pts, av_buffersink_get_time_base(os.graph.sink), av::kMicroseconds) +
                          m_segmentOffsetUs;
-    {
-        std::lock_guard lock(HookLock());
-        m_settings.hooks.output(hf);
-    }
+    m_settings.hooks.output(hf);
 
     av::FramePtr out = av::makeFrame();
     if (!out) return makeError("Out of memory.");

@@ -2,8 +2,8 @@
 // One transcoding job: its inputs read one after another (more than one only when joined), their
 // decoders, a filter graph per output stream, the encoders or stream copies, and the muxer.
 // Built on the owner's thread to check a job (writing into a sink that keeps nothing) or on the
-// worker thread to run it. The video hooks are called under one lock shared by every job of the
-// process.
+// worker thread to run it. A job calls its video hook from one thread at a time; the hooks of
+// different jobs run at the same time, so whatever they share guards itself.
 //
 // A pipelined run spreads the work over stage threads joined by bounded queues (TranscodeStages):
 //   demux thread  -> packets of the video stream -> video decode thread -> pictures in range
@@ -38,8 +38,13 @@ extern "C" {
 
 namespace clipmoth::media {
 
-// The one lock around every hook call of every job.
-std::mutex& HookLock();
+// The part of a picture (x, y, width, height in pixels) the input hook is given.
+struct HookRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// The rectangle kept by a chain that begins with "crop=w:h:x:y", when it lies inside a picture
+// of width x height; false (rect unchanged) otherwise.
+bool LeadingCrop(const std::string& chain, int width, int height, HookRect& rect);
 
 // The norm of a "-target" without "pal-"/"ntsc-": the time base of the inputs' video streams
 // tells 25 fps (PAL) from 29.97 or 23.976 fps (NTSC); anything else is Unknown.

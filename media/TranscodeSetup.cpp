@@ -53,11 +53,6 @@ void copySideData(AVStream* dst, const AVStream* src) {
 
 } // namespace
 
-std::mutex& HookLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 Norm GuessTargetNorm(const std::vector<const InputFile*>& inputs) {
     for (const InputFile* in : inputs) {
         for (unsigned i = 0; i < in->ctx->nb_streams; ++i) {

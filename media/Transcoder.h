@@ -6,7 +6,8 @@
 // their own, each spreading its work over a few stage threads (demux, video decode, filter,
 // encode) when pipelined; progress and termination events are handed to the owner's
 // dispatcher, which runs them on the owner's thread. The two video hooks are called on the
-// worker or filter threads, one call at a time for all tasks (one hook lock).
+// worker or filter threads: one call at a time for a task, while the hooks of tasks running
+// at the same time may be called at the same time (the handler guards what they share).
 #include "common/Dispatcher.h"
 
 #include <cstdint>
@@ -33,8 +34,10 @@ struct OutputOptions {
     int64_t maxSizeBytes = 0;
 };
 
-// A frame handed to a video hook: 24-bit BGR, top-down, rows padded to 4 bytes. The hook may
-// change the pixels in place; the engine encodes what it leaves there.
+// A frame handed to a video hook: 24-bit BGR, top-down, rows stride bytes apart. The hook may
+// change the pixels in place; the engine encodes what it leaves there. An input-hook frame is
+// the upright source picture, or the part of it that the job's crop keeps (then stride is that
+// of the whole picture); an output-hook frame is the picture as it goes to the encoder.
 struct HookFrame {
     int task = -1;
     uint8_t* data = nullptr;
@@ -50,7 +53,7 @@ struct TranscoderEvents {
     // Owner's thread: one event per ended task, then one with task -1 after the last. A task
     // ended by stop() reports neither finished nor failed.
     std::function<void(int task, bool finished, bool failed)> onTerminate;
-    // Worker threads, under the hook lock.
+    // Worker threads; a task's calls one at a time, different tasks' calls at the same time.
     std::function<void(HookFrame&)> onVideoInputHook;
     std::function<void(HookFrame&)> onVideoOutputHook;
 };

@@ -78,6 +78,8 @@ void PreviewController::setPosition(int value) {
 void PreviewController::setCurrentItem(const PreviewItem& item) {
     m_item = item;
     if (m_view) {
+        // Another item (or a new list, such as a DVD just loaded): no position of the old one stays.
+        m_view->setPositionText(TimeText(0));
         m_view->setLengthText(item.lengthText);
         m_view->setPlayEnabled(true);
         m_view->showPlayButton(true);
@@ -330,6 +332,7 @@ void PreviewController::onState(media::PlayState state) {
         m_view->setStopEnabled(false);
         m_view->setSnapEnabled(false);
         m_view->setPositionEnabled(false);
+        m_view->setPositionText(TimeText(0));
         setPosition(0);
         break;
     case media::PlayState::psEnd:

@@ -186,6 +186,9 @@ struct TDVDItem {
     int32_t red = 0;
     int32_t green = 0;
     int32_t blue = 0;
+    // Turned upside down / mirrored left to right (at most one of the two), after the crop.
+    bool flip = false;
+    bool mirror = false;
 
     int64_t trimStart = 0; // µs
     int64_t trimEnd = 0;   // µs
@@ -195,9 +198,10 @@ struct TDVDItem {
     double scaleX = 0, scaleY = 0;
     int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0; // right and bottom exclusive
 
+    // Any effect value, flip or mirror set: the picture is changed by the frame hook.
     bool anyEffect() const {
         return brightness || mosaic || contrast || saturation || blur || sharpen || emboss || noise ||
-               oldFilm || red || green || blue;
+               oldFilm || red || green || blue || flip || mirror;
     }
 };
 

@@ -111,6 +111,8 @@ void printItem(const sources::TDVDItem& it) {
                                                        {"blue", it.blue}};
     for (const auto& [name, value] : effects)
         field(name, value);
+    field("flip", it.flip);
+    field("mirror", it.mirror);
     field("cropActive", it.cropActive);
     const std::pair<const char*, int32_t> crop[] = {
         {"cropLeftPx", it.cropLeftPx}, {"cropRightPx", it.cropRightPx},

@@ -118,6 +118,8 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
         {"red", &TDVDItem::red},
         {"green", &TDVDItem::green},
         {"blue", &TDVDItem::blue},
+        {"flip", &TDVDItem::flip},
+        {"mirror", &TDVDItem::mirror},
         {"trimStart", &TDVDItem::trimStart},
         {"trimEnd", &TDVDItem::trimEnd},
         {"cropActive", &TDVDItem::cropActive},

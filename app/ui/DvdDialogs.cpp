@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -91,6 +92,16 @@ LoadDvdDialog::LoadDvdDialog(bool allTitles, QWidget* parent)
 
     connect(addOkButton(this, tr("Load")), &controls::TZebButton::clicked, this, &QDialog::accept);
     connect(addCloseButton(this), &controls::TZebButton::clicked, this, &QDialog::reject);
+}
+
+void LoadDvdDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter loads with the chosen mode, as the Load button does (it is no push button that a
+    // dialog would press on Enter by itself).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 LoadModeAnswer LoadDvdDialog::answer() const {

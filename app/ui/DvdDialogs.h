@@ -21,10 +21,13 @@ public:
     // "All Movies" starts checked when allTitles, else "Main Movie".
     explicit LoadDvdDialog(bool allTitles, QWidget* parent = nullptr);
 
-    // Accepted (Ok_button) or rejected (sys_max, Escape).
+    // Accepted (Ok_button, Enter) or rejected (sys_max, Escape).
     LoadModeAnswer answer() const;
     // Centred on the screen (integer halves), then exec().
     int execCentred();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRadioButton* m_main = nullptr;

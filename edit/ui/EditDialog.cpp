@@ -236,12 +236,12 @@ void EditDialog::buildTimeline() {
     m_cut->setFont(look::uiFont(12, QFont::DemiBold));
     m_cut->setFixedWidth(80);
     Caption(this, tr("Start time："), {236, kTextRow + 4});
-    m_startEdit = new QLineEdit(QStringLiteral("00:00:00"), this);
+    m_startEdit = new QLineEdit(QStringLiteral("00:00:00.0"), this);
     m_startEdit->setObjectName(QStringLiteral("Edit1"));
     m_startEdit->setAccessibleName(tr("Start time"));
     m_startEdit->setGeometry(306, kTextRow, 96, 24);
     Caption(this, tr("End time："), {430, kTextRow + 4});
-    m_endEdit = new QLineEdit(QStringLiteral("00:00:00"), this);
+    m_endEdit = new QLineEdit(QStringLiteral("00:00:00.0"), this);
     m_endEdit->setObjectName(QStringLiteral("Edit2"));
     m_endEdit->setAccessibleName(tr("End time"));
     m_endEdit->setGeometry(494, kTextRow, 96, 24);
@@ -250,6 +250,35 @@ void EditDialog::buildTimeline() {
             [this](const QString& t) { m_session.startTextEdited(t.toStdString()); });
     connect(m_endEdit, &QLineEdit::textEdited, this,
             [this](const QString& t) { m_session.endTextEdited(t.toStdString()); });
+    // Enter and Escape leave a time field (eventFilter); a click on a picture, the timeline or
+    // a marker takes the focus from it, so that the dialog's keys work again.
+    m_startEdit->installEventFilter(this);
+    m_endEdit->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_before, m_after, m_selection, m_bar, m_progress,
+                                                      m_startMarker, m_endMarker})
+        if (w) w->setFocusPolicy(Qt::ClickFocus);
+}
+
+bool EditDialog::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field || (field != m_startEdit && field != m_endEdit)) return QDialog::eventFilter(watched, event);
+    QString& before = field == m_startEdit ? m_startBefore : m_endBefore;
+    if (event->type() == QEvent::FocusIn) before = field->text();
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape && field->text() != before) {
+        // Back to the time the field had: the session takes it as typed, so the trim follows.
+        field->setText(before);
+        if (field == m_startEdit)
+            m_session.startTextEdited(before.toStdString());
+        else
+            m_session.endTextEdited(before.toStdString());
+    }
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EditDialog::showModalCentred() {

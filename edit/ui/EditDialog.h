@@ -72,6 +72,7 @@ public slots:
     void done(int result) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -116,6 +117,7 @@ private:
     QLabel* m_total = nullptr;
     QLineEdit* m_startEdit = nullptr; // Edit1
     QLineEdit* m_endEdit = nullptr;   // Edit2
+    QString m_startBefore, m_endBefore; // a field's text when it got the focus (Escape restores it)
 
     controls::TZebButton* m_cropTab = nullptr;
     controls::TZebButton* m_effectTab = nullptr;

@@ -115,7 +115,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QWidget* endMarker = dialog->findChild<QWidget*>("ZebButoon_end");
     EXPECT_EQ(startMarker->pos(), QPoint(11, 386));
     EXPECT_EQ(endMarker->pos(), QPoint(714, 386));
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("Edit2")->text(), "00:00:02");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("Edit2")->text(), "00:00:02.0");
 
     // The 0.4 s item in the strip is refused; the first stays current.
     QWidget* strip = dialog->findChild<QWidget*>("file_samll_bmp");

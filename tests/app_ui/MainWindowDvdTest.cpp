@@ -400,6 +400,16 @@ TEST(LoadDvdDialog, OkGivesTheChoiceAndCloseGivesNothing) {
     closed.show();
     closed.findChild<controls::TZebButton*>("sys_max")->click();
     EXPECT_EQ(closed.result(), QDialog::Rejected);
+
+    // Enter takes the chosen mode, as Load does.
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        ui::LoadDvdDialog entered(true);
+        entered.show();
+        // Sent to a radio button, which passes Enter on to its dialog.
+        QTest::keyClick(entered.findChild<QAbstractButton*>("RadioButton2"), static_cast<Qt::Key>(key));
+        EXPECT_EQ(entered.result(), QDialog::Accepted);
+        EXPECT_TRUE(entered.answer().allTitles);
+    }
 }
 
 } // namespace

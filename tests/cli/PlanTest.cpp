@@ -103,8 +103,8 @@ TEST_F(PlanCommand, PanelThenSetInTheirOwnOrder) {
     ASSERT_EQ(lines.size(), 7u) << r.output;
     EXPECT_EQ(lines[4].rfind("options=[ -vol 100 -b:v 1000k ", 0), 0u) << lines[4];
     EXPECT_NE(lines[4].find("scale=320:180\""), std::string::npos) << lines[4];
-    // Effects on a picture made smaller are drawn on the output frame; on a larger one on the source.
-    EXPECT_EQ(lines[5], "hook: output");
+    // Effects are drawn on the source frame, on a picture made smaller or larger alike.
+    EXPECT_EQ(lines[5], "hook: input");
     const auto up = plan({"--set", "brightness=3", file("a.mp4")});
     EXPECT_EQ(Lines(up.output).at(5), "hook: input");
 }

@@ -788,8 +788,8 @@ TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
     EXPECT_EQ(item.videoEncoder, "h264");
     EXPECT_EQ(item.audioEncoder, "");
     EXPECT_TRUE(item.hasEffects);
-    EXPECT_TRUE(first->videoOutputHook);
-    EXPECT_FALSE(first->videoInputHook);
+    EXPECT_TRUE(first->videoInputHook);
+    EXPECT_FALSE(first->videoOutputHook);
 
     BatchContext again;
     again.processorCount = 4;
@@ -799,7 +799,8 @@ TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
 }
 
 TEST(OptionBuilder, HooksAndEncoderLoad) {
-    // Effects on an upscaled job are drawn on the source frame.
+    // Effects, flip and mirror are drawn on the source frame (after its crop), whether the job
+    // enlarges or shrinks the picture, as the edit dialog draws them.
     Built up = Build([](TDVDItem& it) {
         it.noise = 5;
         it.outputWidth = 1280;
@@ -807,8 +808,16 @@ TEST(OptionBuilder, HooksAndEncoderLoad) {
     });
     EXPECT_TRUE(up.out->videoInputHook);
     EXPECT_FALSE(up.out->videoOutputHook);
-    Built down = Build([](TDVDItem& it) { it.noise = 5; });
-    EXPECT_TRUE(down.out->videoOutputHook);
+    for (int k = 0; k < 2; ++k) {
+        Built down = Build([k](TDVDItem& it) {
+            if (k == 0)
+                it.contrast = 5;
+            else
+                it.mirror = true; // flip or mirror alone is an edit of the picture too
+        });
+        EXPECT_TRUE(down.out->videoInputHook);
+        EXPECT_FALSE(down.out->videoOutputHook);
+    }
     Built none = Build([](TDVDItem& it) {
         it.noise = 5;
         it.outputWidth = it.outputHeight = 0;

@@ -1,15 +1,25 @@
 // Effects reaching converted files: our transcoder with its hooks routed to the frame-effects
 // handler, on clips made by the ffmpeg program, checked with our prober.
+#include "edit/EditSession.h"
 #include "edit/FrameEffects.h"
 #include "media/EventQueue.h"
 #include "media/Libraries.h"
 #include "media/Prober.h"
+#include "media/Player.h"
+#include "media/Sound.h"
 #include "media/Transcoder.h"
+#include "sources/FileImport.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -45,6 +55,7 @@ struct Job {
     bool inputHook = false;
     bool outputHook = false;
     EffectValues values;
+    MirrorSwitches switches;
 };
 
 class EffectsInConversion : public testing::Test {
@@ -91,7 +102,7 @@ protected:
             out.videoOutputHook = j.outputHook;
             ASSERT_GE(transcoder.SetOutput(task, j.output, out), 0) << transcoder.lastErrorMessage();
             // Captured when the job is accepted, as the batch runner does.
-            effects.setTaskEffects(task, j.values);
+            effects.setTaskEffects(task, j.values, j.switches);
         }
         transcoder.StartTask(parallel);
         for (int i = 0; i < 1200 && !done; ++i)
@@ -174,7 +185,7 @@ TEST_F(EffectsInConversion, ItemsWithDifferentEffectsInOneBatch) {
     EXPECT_EQ(seen, expected); // no hook for the job without effects
 }
 
-TEST_F(EffectsInConversion, MirrorSwitchReachesJobsWithEffects) {
+TEST_F(EffectsInConversion, MirrorReachesItsOwnJobOnly) {
     test::TempDir dir;
     const std::string src = dir.file("src.mp4");
     // Left half black, right half white.
@@ -183,13 +194,120 @@ TEST_F(EffectsInConversion, MirrorSwitchReachesJobsWithEffects) {
                               "yuv420p", src}));
     Job mirrored(dir.file("m.mp4"));
     mirrored.outputHook = true;
-    mirrored.values.contrast = 1;
-    effects.setMirrorSwitches({false, true});
-    run(src, {mirrored}, 1);
+    mirrored.switches.mirror = true;
+    Job plain(dir.file("p.mp4"));
+    plain.outputHook = true;
+    plain.values.contrast = 1;
+    run(src, {mirrored, plain}, 2);
     Image im;
     meansOfFrame(mirrored.output, 3, &im);
     EXPECT_LT(im.row(60)[3 * 150], 40); // right now black
     EXPECT_GT(im.row(60)[3 * 10], 215); // left now white
+    meansOfFrame(plain.output, 3, &im);
+    EXPECT_GT(im.row(60)[3 * 150], 215); // as it was
+    EXPECT_LT(im.row(60)[3 * 10], 40);
+}
+
+} // namespace
+} // namespace clipmoth::edit
+
+namespace clipmoth::edit {
+namespace {
+
+// The samples a sound device was given, from SDL's disk driver: 16-bit, interleaved.
+std::vector<int16_t> deviceSamples(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+}
+
+// After an item with effects, old film and mirror was edited and converted (with the completion
+// sound played, as a finished batch does), the preview plays the source's sound: the device gets
+// the 440 Hz tone at its level, not silence.
+TEST(PreviewAfterConversion, SoundIsTheSources) {
+    test::TempDir dir;
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    media::InitLibraries();
+    const std::string src = dir.file("src.mp4");
+    ASSERT_TRUE(test::MakeClip(src, 2, 320, 240, 25, true, {"-c:v", "libx264", "-c:a", "aac", "-ac", "2"}));
+
+    // The edit: the dialog's state shares its texture clip with the conversion, as the program's.
+    sources::SourceList list;
+    sources::ImportOptions options;
+    ASSERT_EQ(sources::ImportFiles({src}, list, options).added, 1);
+    list.setCurrentIndex(0);
+    std::string noDvd;
+    EditSession session(EditContext{list, &noDvd, OldFilm::TexturePathIn(test::ProgramDir()), {}});
+    session.open();
+    session.setEffect(0, 40);
+    session.setEffect(8, 6);
+    session.setMirror({false, true});
+    session.close();
+    ASSERT_TRUE(list.at(0).mirror);
+
+    // The conversion of it.
+    media::EventQueue queue;
+    media::Transcoder transcoder(queue.dispatcher());
+    FrameEffects effects(session.oldFilm().texture());
+    media::TranscoderEvents events;
+    bool done = false;
+    events.onTerminate = [&](int task, bool, bool) { done = done || task < 0; };
+    effects.connect(events);
+    transcoder.setEvents(events);
+    media::InputOptions in{src, ""};
+    const int task = transcoder.AddTask(src, in);
+    ASSERT_GE(task, 0);
+    media::OutputOptions out;
+    out.fileName = dir.file("out.mp4");
+    out.options = " -c:v mpeg4 -c:a aac";
+    out.videoInputHook = true;
+    ASSERT_GE(transcoder.SetOutput(task, out.fileName, out), 0) << transcoder.lastErrorMessage();
+    effects.setTaskEffects(task, list.at(0));
+    transcoder.StartTask(1);
+    for (int i = 0; i < 600 && !done; ++i)
+        queue.waitAndRun(std::chrono::milliseconds(50));
+    ASSERT_TRUE(done);
+    // The completion sound, on a device of its own that stays open.
+    media::SoundPlayer completion;
+    ::setenv("SDL_DISKAUDIOFILE", dir.file("completion.raw").c_str(), 1);
+    const std::string wav = dir.file("done.wav");
+    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=0.3", wav}));
+    ASSERT_TRUE(completion.play(wav).ok());
+
+    // The preview of the source.
+    const std::string heard = dir.file("preview.raw");
+    ::setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+    {
+        media::Player player(queue.dispatcher());
+        player.setAudioVolume(media::kMaxVolume);
+        ASSERT_TRUE(player.open(src));
+        ASSERT_TRUE(player.hasAudioOutput());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (player.currentPosition() < 1200000 && std::chrono::steady_clock::now() < until)
+            queue.waitAndRun(std::chrono::milliseconds(20));
+        player.close(true);
+    }
+    std::vector<int16_t> samples = deviceSamples(heard);
+    // Without the silence before the first sound arrived and after the close.
+    while (!samples.empty() && samples.back() == 0)
+        samples.pop_back();
+    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+    samples.erase(samples.begin(), samples.begin() + ((first - samples.begin()) & ~1));
+    ASSERT_GT(samples.size(), 44100u); // half a second of stereo at least
+    // Level and pitch of the left channel: the source's sine (ffmpeg's default amplitude 1/8).
+    double energy = 0;
+    int crossings = 0, counted = 0;
+    for (size_t i = 2; i < samples.size(); i += 2) {
+        energy += double(samples[i]) * samples[i];
+        ++counted;
+        crossings += (samples[i - 2] < 0) != (samples[i] < 0);
+    }
+    const double rms = std::sqrt(energy / counted);
+    EXPECT_GT(rms, 1500.0); // a sine of amplitude 4096 has an RMS of 2896
+    const double seconds = double(counted) / 44100.0;
+    EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 40.0);
 }
 
 } // namespace

@@ -68,6 +68,22 @@ TEST(TimeText, Parsing) {
     }
 }
 
+TEST(TimeText, TenthsShowTheTrimAsItIsAndReadBack) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "00:00:00.0"},
+        {6900000, "00:00:06.9"}, // a dragged end of 6.9 s, not 00:00:06
+        {6999999, "00:00:06.9"}, // truncated, as the whole seconds are
+        {3723500000, "01:02:03.5"},
+        {360000000000, "100:00:00.0"},
+    };
+    for (const auto& [us, text] : cases) {
+        EXPECT_EQ(TenthsTimeText(us), text);
+        int64_t back = -1;
+        ASSERT_TRUE(ParseTimeText(text, back));
+        EXPECT_EQ(back, us / 100000 * 100000) << text; // a text typed in tenths is kept
+    }
+}
+
 TEST(Crop, SelectionToFrameAndBack) {
     // 320 x 240 in the 362 x 227 "before" control: 303 x 227 centred at x 29.
     const DisplayGeometry g = FitGeometry(320, 240, 362, 227);

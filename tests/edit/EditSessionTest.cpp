@@ -106,8 +106,8 @@ TEST_F(EditSessionTest, OpensTheCurrentItemAtTheStartRule) {
     EXPECT_EQ(list.at(0).trimStart, 0);
     EXPECT_EQ(session.startLeft(), 11);
     EXPECT_EQ(session.endLeft(), timeline::kLastLeft);
-    EXPECT_EQ(session.startText(), "00:00:00");
-    EXPECT_EQ(session.endText(), "00:00:03");
+    EXPECT_EQ(session.startText(), "00:00:00.0");
+    EXPECT_EQ(session.endText(), "00:00:03.0");
     EXPECT_EQ(session.totalText(), "00:00:03");
     EXPECT_EQ(session.cutLengthText(), "00:00:03");
     EXPECT_FALSE(session.startButtonEnabled());
@@ -202,6 +202,7 @@ TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
     addClips({2, 0.4, 3});
     session.open();
     session.setEffect(0, 40); // brightness
+    session.setMirror({false, true});
     // The 0.4 s item is refused: the first stays current, its picture stays.
     session.stripClicked(kStripSlot + 5);
     EXPECT_EQ(view.messages, std::vector<std::string>{kTooShort});
@@ -211,18 +212,24 @@ TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
     session.stripClicked(2 * kStripSlot + 70);
     EXPECT_EQ(list.currentIndex(), 2);
     EXPECT_EQ(list.at(0).brightness, 40);
+    EXPECT_TRUE(list.at(0).mirror);
     EXPECT_EQ(session.effect(0), 0);
     EXPECT_EQ(session.totalText(), "00:00:03");
     EXPECT_TRUE(session.hasPicture());
+    // The first item's mirror is its own: the third's after picture is its picture as it is.
+    EXPECT_FALSE(session.mirror().any());
+    EXPECT_TRUE(SameBitmap(session.afterPicture(), session.workingFrame()));
     // Past the last slot: the last item, already current.
     session.stripClicked(40 * kStripSlot);
     EXPECT_EQ(list.currentIndex(), 2);
-    // Back to the first: its value comes back.
+    // Back to the first: its value and mirror come back.
     session.stripClicked(3);
     EXPECT_EQ(session.effect(0), 40);
+    EXPECT_TRUE(session.mirror().mirror);
     session.close();
     EXPECT_EQ(list.at(0).brightness, 40);
     EXPECT_EQ(list.at(2).brightness, 0);
+    EXPECT_FALSE(list.at(2).anyEffect());
 }
 
 TEST_F(EditSessionTest, AnItemThatNoLongerOpensLeavesThePreviousOneCurrent) {
@@ -251,7 +258,7 @@ TEST_F(EditSessionTest, MarkersTrimAndCannotCross) {
     session.markerMoved(600);
     EXPECT_EQ(session.startLeft(), 111);
     EXPECT_EQ(list.at(0).trimStart, timeline::TimeAtLeft(111, d));
-    EXPECT_EQ(session.startText(), "00:00:01");
+    EXPECT_EQ(session.startText(), "00:00:01.0");
     EXPECT_FALSE(session.progressVisible());
     // Into the end marker: it stops 11 pixels before it.
     session.markerMoved(2000);
@@ -373,6 +380,34 @@ TEST_F(EditSessionTest, SlidersClampAndMirrorsExcludeEachOther) {
     EXPECT_TRUE(session.mirror().mirror);
 }
 
+TEST_F(EditSessionTest, TypedCropEdgesAreKeptAsTyped) {
+    // 640 pixels shown in 362: most frame pixels have no control pixel of their own.
+    addClips({2}, 640, 360);
+    session.open();
+    session.chooseCropPage();
+    const CropRect typed{101, 43, 497, 299};
+    session.cropEdgeTyped(CropEdge::Left, typed.left);
+    session.cropEdgeTyped(CropEdge::Top, typed.top);
+    session.cropEdgeTyped(CropEdge::Right, typed.right);
+    session.cropEdgeTyped(CropEdge::Bottom, typed.bottom);
+    EXPECT_EQ(session.cropEdits(), typed);
+    const sources::TDVDItem& it = list.at(0);
+    EXPECT_EQ((CropRect{it.cropLeft, it.cropTop, it.cropRight, it.cropBottom}), typed);
+    EXPECT_EQ(session.afterPicture().width, typed.width());
+    // Past the frame: kept at its edge.
+    session.cropEdgeTyped(CropEdge::Right, 700);
+    EXPECT_EQ(session.cropEdits().right, 640);
+    session.cropEdgeTyped(CropEdge::Right, typed.right);
+    // Shown again, the stored crop comes back as it was typed.
+    session.close();
+    session.open();
+    session.chooseCropPage();
+    EXPECT_EQ(session.cropEdits(), typed);
+    // A dragged selection is the selection's crop again.
+    session.selectionChanged(SelectionFromCrop({40, 30, 200, 150}, session.displayGeometry()));
+    EXPECT_EQ(session.cropEdits(), CropFromSelection(session.selection(), session.displayGeometry()));
+}
+
 TEST_F(EditSessionTest, DraggedSliderPreviewsSmallAndReleaseShowsFullSize) {
     addClips({1.2}, 1920, 1080);
     session.open();
@@ -398,8 +433,10 @@ TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
     session.selectionChanged(SelectionFromCrop({40, 30, 200, 150}, session.displayGeometry()));
     session.setEffect(4, 5);
     session.setEffect(11, -100);
+    session.setMirror({true, false});
     ASSERT_TRUE(list.at(0).cropActive);
     session.reset();
+    EXPECT_FALSE(session.mirror().any());
     EXPECT_EQ(list.at(0).trimStart, 0);
     EXPECT_EQ(list.at(0).trimEnd, session.durationUs());
     EXPECT_FALSE(list.at(0).cropActive);
@@ -412,8 +449,8 @@ TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
     EXPECT_FALSE(list.at(0).anyEffect());
     // Opened again: nothing of the old edits comes back.
     session.open();
-    EXPECT_EQ(session.startText(), "00:00:00");
-    EXPECT_EQ(session.endText(), "00:00:03");
+    EXPECT_EQ(session.startText(), "00:00:00.0");
+    EXPECT_EQ(session.endText(), "00:00:03.0");
 }
 
 TEST_F(EditSessionTest, ReopeningShowsTheStoredEditsAgain) {
@@ -429,10 +466,11 @@ TEST_F(EditSessionTest, ReopeningShowsTheStoredEditsAgain) {
     EXPECT_EQ(list.at(0).saturation, -90);
 
     session.open();
-    EXPECT_EQ(session.startText(), "00:00:01");
+    EXPECT_EQ(session.startText(), "00:00:01.0");
     EXPECT_EQ(session.startLeft(), timeline::MarkerLeft(1000000, session.durationUs()));
     EXPECT_EQ(session.effect(2), -90);
-    EXPECT_TRUE(session.mirror().flip); // dialog state, kept across showings
+    EXPECT_TRUE(list.at(0).flip); // the item's, stored with its effects
+    EXPECT_TRUE(session.mirror().flip);
     EXPECT_FALSE(session.cropPageActive());
     session.chooseCropPage();
     EXPECT_EQ(session.cropEdits(), crop);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace clipmoth::edit {
 namespace {
@@ -91,8 +92,7 @@ TEST(ProcessFrame, OldFilmMakesItsLinesForTheFrameWhenNoneExist) {
 }
 
 TEST(FrameEffects, EachFrameGetsItsOwnTasksValues) {
-    OldFilm film;
-    FrameEffects effects(film);
+    FrameEffects effects;
     EffectValues bright, red;
     bright.brightness = 60;
     red.red = 255;
@@ -126,32 +126,69 @@ TEST(FrameEffects, EachFrameGetsItsOwnTasksValues) {
     EXPECT_FALSE(effects.taskEffects(1).any());
 }
 
-TEST(FrameEffects, MirrorSwitchesApplyOnlyToJobsWithEffects) {
-    OldFilm film;
-    FrameEffects effects(film);
-    EffectValues v;
-    v.contrast = 10;
-    effects.setTaskEffects(0, v);
-    effects.setTaskEffects(1, EffectValues{});
-    effects.setMirrorSwitches({false, true});
-    EXPECT_TRUE(effects.mirrorSwitches().mirror);
+TEST(FrameEffects, FlipAndMirrorAreEachJobsOwn) {
+    FrameEffects effects;
+    EffectValues contrast;
+    contrast.contrast = 10;
+    // A job with effects and mirror, one with flip alone, one with nothing: no job's switch
+    // reaches another.
+    effects.setTaskEffects(0, contrast, MirrorSwitches{false, true});
+    effects.setTaskEffects(1, EffectValues{}, MirrorSwitches{true, false});
+    effects.setTaskEffects(2, EffectValues{});
+    EXPECT_TRUE(effects.taskSwitches(0).mirror);
+    EXPECT_FALSE(effects.taskSwitches(2).any());
 
-    TFastBMP expected = colourful(5, 3);
-    FxMirror(expected);
-    FxContrast(expected, 10);
-    OwnedHookFrame withEffects(0, colourful(5, 3), 16), without(1, colourful(5, 3), 16);
-    effects.onVideoHook(withEffects.frame);
-    effects.onVideoHook(without.frame);
-    EXPECT_EQ(pixels(withEffects.picture()), pixels(expected));
-    EXPECT_EQ(pixels(without.picture()), pixels(colourful(5, 3)));
-
-    effects.setMirrorSwitches({true, false});
-    TFastBMP flipped = colourful(5, 3);
+    TFastBMP mirrored = colourful(5, 3), flipped = colourful(5, 3);
+    FxMirror(mirrored);
+    FxContrast(mirrored, 10);
     FxFlipVertical(flipped);
-    FxContrast(flipped, 10);
-    OwnedHookFrame f(0, colourful(5, 3), 16);
-    effects.onVideoHook(f.frame);
-    EXPECT_EQ(pixels(f.picture()), pixels(flipped));
+    OwnedHookFrame a(0, colourful(5, 3), 16), b(1, colourful(5, 3), 16), c(2, colourful(5, 3), 16);
+    effects.onVideoHook(a.frame);
+    effects.onVideoHook(b.frame);
+    effects.onVideoHook(c.frame);
+    EXPECT_EQ(pixels(a.picture()), pixels(mirrored));
+    EXPECT_EQ(pixels(b.picture()), pixels(flipped));
+    EXPECT_EQ(pixels(c.picture()), pixels(colourful(5, 3)));
+
+    // From the item, as the batch runner hands a job over.
+    sources::TDVDItem item;
+    item.mirror = true;
+    EXPECT_TRUE(item.anyEffect());
+    effects.setTaskEffects(3, item);
+    EXPECT_EQ(effects.taskSwitches(3), (MirrorSwitches{false, true}));
+}
+
+TEST(FrameEffects, JobsRunTheirHooksAtTheSameTimeEachWithItsOwnOldFilm) {
+    // Two jobs' hooks on two threads at once, old film and noise on: each job draws from a
+    // generator and scratch lines of its own, so the frames of a job come out the same as when
+    // that job runs alone, whatever the other does meanwhile.
+    EffectValues v;
+    v.oldFilm = 12;
+    v.noise = 40;
+    auto runJob = [&](FrameEffects& effects, int task, int frames) {
+        std::vector<std::vector<test::Px>> out;
+        for (int i = 0; i < frames; ++i) {
+            OwnedHookFrame f(task, colourful(40, 30), TFastRGB::strideFor(40));
+            effects.onVideoHook(f.frame);
+            out.push_back(pixels(f.picture()));
+        }
+        return out;
+    };
+    // Seeds from a clock that always says the same: every job's generator is the same sequence.
+    FrameEffects alone(nullptr, {}, [] { return uint32_t{12345}; });
+    alone.setTaskEffects(0, v);
+    const auto expected = runJob(alone, 0, 30);
+
+    FrameEffects both(nullptr, {}, [] { return uint32_t{12345}; });
+    both.setTaskEffects(0, v);
+    both.setTaskEffects(1, v);
+    std::vector<std::vector<test::Px>> got0, got1;
+    std::thread t0([&] { got0 = runJob(both, 0, 30); });
+    std::thread t1([&] { got1 = runJob(both, 1, 30); });
+    t0.join();
+    t1.join();
+    EXPECT_EQ(got0, expected);
+    EXPECT_EQ(got1, expected);
 }
 
 TEST(FrameEffects, TableChangesWhileHooksRun) {
@@ -175,17 +212,40 @@ TEST(FrameEffects, TableChangesWhileHooksRun) {
     EXPECT_EQ(effects.taskEffects(0), v);
 }
 
-TEST(FrameEffects, OwnOldFilmOpensTheShippedTextureOnDemand) {
+TEST(FrameEffects, OwnTextureClipOpensTheShippedClipOnDemand) {
     FrameEffects effects(OldFilm::TexturePathIn(clipmoth::test::ProgramDir()));
-    EXPECT_FALSE(effects.oldFilm().textureOpen());
+    EXPECT_FALSE(effects.texture().isOpen());
     EffectValues v;
     v.oldFilm = 3;
     effects.setTaskEffects(2, v);
+    // White in, and a white texture would leave it white: the clip's darker marks show it was used.
     OwnedHookFrame f(2, makeBmp(64, 48, [](int, int) { return Px{255, 255, 255}; }), TFastRGB::strideFor(64));
     effects.onVideoHook(f.frame);
-    EXPECT_TRUE(effects.oldFilm().textureOpen());
-    EXPECT_EQ(effects.oldFilm().framesWithoutTexture(), 0);
-    EXPECT_EQ(effects.oldFilm().scratchLines().size(), 1u);
+    EXPECT_TRUE(effects.texture().isOpen());
+}
+
+TEST(FrameEffects, JobsShareTheTextureClipsOneSequence) {
+    // The clip plays on from one user to the next: the preview's state and a job's draw
+    // consecutive texture frames, as one user drawing twice would.
+    auto clipAt = [](int skipPairs) {
+        TextureClip clip;
+        EXPECT_TRUE(clip.open(OldFilm::TexturePathIn(clipmoth::test::ProgramDir())).ok());
+        Image picture;
+        for (int i = 0; i <= skipPairs; ++i)
+            EXPECT_TRUE(clip.next(picture));
+        return picture;
+    };
+    auto shared = std::make_shared<TextureClip>();
+    ASSERT_TRUE(shared->open(OldFilm::TexturePathIn(clipmoth::test::ProgramDir())).ok());
+    OldFilm preview(nullptr, shared);
+    FrameEffects effects(shared);
+    EXPECT_EQ(&effects.texture(), shared.get());
+    Image first, second;
+    ASSERT_TRUE(preview.texture()->next(first));
+    ASSERT_TRUE(effects.texture().next(second));
+    EXPECT_EQ(first.data, clipAt(0).data);
+    EXPECT_EQ(second.data, clipAt(1).data);
+    EXPECT_NE(first.data, second.data);
 }
 
 } // namespace

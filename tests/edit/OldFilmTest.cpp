@@ -231,6 +231,100 @@ TEST(OldFilmPass, TextureIsScaledToTheFrame) {
             ASSERT_EQ(got[i][c], in[i][c] * 128 / 255);
 }
 
+// The pass written the plain way: a division per speckle draw, the texture scaled into a bitmap
+// of the frame's size and blended into a third.
+TFastBMP plainOldFilmPass(OldFilm& lines, TextureClip& clip, const TFastBMP& frame) {
+    TFastBMP work = TFastBMP::CreateFromBitmap(frame);
+    auto& list = lines.scratchLines();
+    const size_t walk = list.size();
+    for (size_t i = 0; i < walk && i < list.size(); ++i) {
+        list[i]->DrawOn(work);
+        if (list[i]->finished) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            list.push_back(NewScratchLine(frame.width, lines.random()));
+        }
+    }
+    const int n = frame.width * frame.height * 3;
+    for (int i = frame.width * frame.height; i > 0; --i) {
+        lines.random().Randomize();
+        const int p = lines.random().Random(n);
+        const int row = p / frame.rowStride, column = p % frame.rowStride;
+        if (column >= 3 * frame.width) continue;
+        const size_t y = static_cast<size_t>(frame.height - 1 - row);
+        work.rows[y][column] = frame.rows[y][column];
+    }
+    Image picture;
+    if (!clip.next(picture)) return work;
+    TFastBMP texture0 = TFastBMP::CreateFromImage(picture);
+    TFastBMP texture = TFastBMP::CreateBlank(frame.width, frame.height);
+    texture0.ResizeBilinear(texture);
+    TFastBMP result = TFastBMP::CreateBlank(frame.width, frame.height);
+    FxMultiplyBlend(result, work, texture, 255);
+    return result;
+}
+
+TEST(OldFilmPass, SameResultAsThePlainPassForTheSameSeeds) {
+    // The shipped clip scaled up and down, widths with every row padding, many frames so that
+    // lines end and are replaced: byte for byte what the plain pass gives from the same clock.
+    const std::string clipFile = OldFilm::TexturePathIn(clipmoth::test::ProgramDir());
+    for (const auto& [w, h] : {std::pair{333, 181}, std::pair{97, 31}, std::pair{400, 260}, std::pair{12, 400}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const TFastBMP frame = makeBmp(w, h, [](int x, int y) {
+            return Px{(x * 7 + y) & 255, (x ^ y) & 255, (255 - y / 2) & 255};
+        });
+        std::vector<std::vector<Px>> fast, plain;
+        {
+            CountingClock clock(77);
+            OldFilm film(countingClock);
+            ASSERT_TRUE(film.openTexture(clipFile).ok());
+            film.RebuildScratchLines(30, w);
+            for (int i = 0; i < 24; ++i)
+                fast.push_back(pixels(film.OldFilmPass(frame)));
+        }
+        {
+            CountingClock clock(77);
+            OldFilm lines(countingClock);
+            TextureClip clip;
+            ASSERT_TRUE(clip.open(clipFile).ok());
+            lines.RebuildScratchLines(30, w);
+            for (int i = 0; i < 24; ++i)
+                plain.push_back(pixels(plainOldFilmPass(lines, clip, frame)));
+        }
+        ASSERT_EQ(fast.size(), plain.size());
+        for (size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], plain[i]) << "frame " << i;
+    }
+}
+
+TEST(OldFilmPass, ProcessorCounterCountsOneTickPerSpeckleDraw) {
+    // Without a clock of its own the pass reads the counter once a frame and counts on from it:
+    // the same picture as reading a counting clock at every draw, from that first reading.
+    const std::string clipFile = OldFilm::TexturePathIn(clipmoth::test::ProgramDir());
+    const int w = 211, h = 97;
+    const TFastBMP frame = makeBmp(w, h, [](int x, int y) { return Px{(x * 5) & 255, (y * 3) & 255, 200}; });
+    OldFilm film;
+    ASSERT_TRUE(film.openTexture(clipFile).ok());
+    film.RebuildScratchLines(30, w);
+    for (auto& line : film.scratchLines())
+        line->framesLeft = 1000; // none ends: no line is made during the pass
+    OldFilm lines(countingClock);
+    for (const auto& line : film.scratchLines())
+        lines.scratchLines().push_back(std::make_unique<TOLDLine>(0, line->color, line->speed, line->framesLeft));
+    for (size_t i = 0; i < film.scratchLines().size(); ++i)
+        lines.scratchLines()[i]->x = film.scratchLines()[i]->x;
+    const auto fast = pixels(film.OldFilmPass(frame));
+    // The last draw's state gives the first reading: s = (c0 + N - 1) * a + 1 (mod 2^32).
+    uint32_t inverse = 134775813u; // right in its low 3 bits; each Newton step doubles them
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - 134775813u * inverse;
+    ASSERT_EQ(inverse * 134775813u, 1u);
+    const uint32_t last = (film.random().RandSeed() - 1u) * inverse;
+    CountingClock clock(last - static_cast<uint32_t>(w * h - 1));
+    TextureClip clip;
+    ASSERT_TRUE(clip.open(clipFile).ok());
+    EXPECT_EQ(fast, pixels(plainOldFilmPass(lines, clip, frame)));
+}
+
 TEST(OldFilmTexture, OpenFailsCleanlyAndTheShippedClipOpens) {
     clipmoth::test::TempDir dir;
     OldFilm film;

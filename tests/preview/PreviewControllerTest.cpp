@@ -307,7 +307,8 @@ TEST(PreviewControllerTest, PlaysToTheEndAndWaitsPausedAtTheStart) {
 TEST(PreviewControllerTest, PausePlayAndStop) {
     Preview p;
     p.setFile(PreviewClips::clip);
-    ASSERT_TRUE(p.playTo(200000));
+    ASSERT_TRUE(p.playTo(1100000));
+    ASSERT_TRUE(p.runUntil([&] { return p.view.positionText == "00:00:01"; }));
     p.controller.pauseClicked();
     p.runFor(50ms);
     EXPECT_TRUE(p.view.playShown);
@@ -327,11 +328,17 @@ TEST(PreviewControllerTest, PausePlayAndStop) {
     EXPECT_FALSE(p.view.positionEnabled);
     EXPECT_EQ(p.view.positionValue, 0);
     EXPECT_EQ(p.view.positionGauge, 0);
+    EXPECT_EQ(p.view.positionText, "00:00:00"); // the stopped time is not left standing
     EXPECT_GE(p.view.blackDisplays, 1);
     // Play while stopped opens the source again from its start.
     p.controller.playClicked();
     EXPECT_EQ(p.view.busyEntered, 2);
     EXPECT_TRUE(p.player.isOpen());
+    // Another item (a DVD just loaded, say) starts at 00:00:00 too.
+    ASSERT_TRUE(p.runUntil([&] { return p.player.currentPosition() > 1000000; }));
+    ASSERT_TRUE(p.runUntil([&] { return p.view.positionText == "00:00:01"; }));
+    p.setFile(PreviewClips::clip);
+    EXPECT_EQ(p.view.positionText, "00:00:00");
 }
 
 TEST(PreviewControllerTest, DraggingTheBarSeeksPausedThenResumesAndSettles) {
