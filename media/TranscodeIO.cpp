@@ -213,6 +213,14 @@ void OutputSink::discard() {
     }
 }
 
+int64_t OutputSink::size() {
+    if (m_io) avio_flush(m_io);
+    if (m_discard) return m_size;
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
 Result<void> OutputSink::commit() {
     if (m_discard) {
         m_committed = true;

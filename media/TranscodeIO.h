@@ -31,6 +31,8 @@ public:
     Result<void> commit();
     // Closes and removes the temporary file.
     void discard();
+    // The bytes written so far (flushed first); for the discard sink, what it counted.
+    int64_t size();
 
 private:
     OutputSink() = default;

@@ -19,6 +19,7 @@
 #include "media/TranscodeIO.h"
 #include "media/TranscodeInput.h"
 #include "media/TranscodeOptions.h"
+#include "media/TranscodePasses.h"
 #include "media/Transcoder.h"
 
 #include <atomic>
@@ -70,6 +71,12 @@ struct JobSettings {
     // Called on every stage thread as it starts (true) and ends (false), e.g. to give it the
     // job's priority.
     std::function<void(bool started)> stageThread;
+    // Fit to size. pass: 0 a single pass, 1 the first of two (its file is thrown away), 2 the
+    // second; statsFile: the first pass's statistics (PassStats). A file that ends up over
+    // maxSizeBytes (0: no limit) is not kept: run() fails and overLimit() says so.
+    int pass = 0;
+    std::string statsFile;
+    int64_t maxSizeBytes = 0;
 };
 
 struct InStream;
@@ -206,6 +213,8 @@ struct OutStream {
     av::FramePtr filtered = av::makeFrame();  // what the graph gives
     av::PacketPtr encoded = av::makePacket(); // what the encoder or the copy gives
     std::unique_ptr<EncoderStage> encoder;    // a pipelined video encoder
+    StatsWriter stats;                        // a first pass's statistics, on the encoding thread
+    int64_t bytes = 0;                        // of the packets written; guarded by the mux mutex
 
     OutStream() = default;
     OutStream(const OutStream&) = delete;
@@ -253,6 +262,13 @@ public:
     Result<void> run(const std::atomic<bool>& stop, const std::function<void(int64_t, int64_t)>& progress);
 
     int64_t totalUs() const { return m_totalUs; }
+
+    // Fit to size, after run(): whether the video encoder ran a pass (its codec has two), whether
+    // the file came out over the limit (and was removed), its size and its video packets' bytes.
+    bool videoPassed() const { return m_videoPassed; }
+    bool overLimit() const { return m_overLimit; }
+    int64_t outputBytes() const { return m_outputBytes; }
+    int64_t videoBytes() const;
 
     // The inputs back from a job that was only checked: nothing has been read from them, so the
     // job that runs later can use them without opening the files again.
@@ -376,6 +392,9 @@ private:
     // cut, to the picture's end.
     bool m_audioLockedToVideo = false;
     av::PacketPtr m_pkt; // read on the job's thread
+    bool m_videoPassed = false;
+    bool m_overLimit = false;
+    int64_t m_outputBytes = 0;
 };
 
 } // namespace clipmoth::media

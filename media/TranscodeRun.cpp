@@ -62,7 +62,24 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
     // not a finished job with nothing in it.
     if (m_packetsWritten == 0) return makeError("Nothing was converted: the input gave no data.");
     if (progress) progress(positionUs(), m_totalUs);
+    if (m_settings.maxSizeBytes > 0 && m_settings.pass != 1) {
+        // A file over its limit is never kept: the sink removes it when the job goes.
+        m_outputBytes = m_sink->size();
+        if (m_outputBytes < 0) return makeError("Cannot tell the size of the output file.");
+        if (m_outputBytes > m_settings.maxSizeBytes) {
+            m_overLimit = true;
+            return makeError("The file came out at " + std::to_string(m_outputBytes) + " bytes, over its limit of " +
+                             std::to_string(m_settings.maxSizeBytes) + " bytes.");
+        }
+    }
     return m_sink->commit();
+}
+
+int64_t TranscodeJob::videoBytes() const {
+    int64_t bytes = 0;
+    for (const auto& os : m_out)
+        if (os->type == AVMEDIA_TYPE_VIDEO) bytes += os->bytes;
+    return bytes;
 }
 
 Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
@@ -710,7 +727,14 @@ Result<void> TranscodeJob::encodeNow(OutStream& os, AVFrame* frame) {
     for (;;) {
         AVPacket* pkt = os.encoded.get();
         ret = avcodec_receive_packet(enc, pkt);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return {};
+        if (ret == AVERROR(EAGAIN)) return {};
+        if (ret == AVERROR_EOF) {
+            // Some encoders give their whole first pass's statistics only at the end.
+            if (!os.stats.active()) return {};
+            auto r = os.stats.take(enc);
+            if (r) r = os.stats.close();
+            return r;
+        }
         if (ret < 0)
             return makeError(os.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed."
                                                            : "Audio encoding failed.",
@@ -721,6 +745,7 @@ Result<void> TranscodeJob::encodeNow(OutStream& os, AVFrame* frame) {
             (os.sync == VideoSync::Cfr || os.sync == VideoSync::Vscfr))
             pkt->duration = av_rescale_q(1, av_inv_q(os.frameRate), os.st->time_base);
         auto r = writePacket(os, pkt);
+        if (r && os.stats.active()) r = os.stats.take(enc);
         if (!r) return r;
     }
 }
@@ -777,6 +802,7 @@ Result<void> TranscodeJob::writePacket(OutStream& os, AVPacket* pkt) {
         }
     }
     os.lastMuxDts = pkt->dts;
+    os.bytes += pkt->size;
     LogCapture capture;
     int ret = av_interleaved_write_frame(m_oc.get(), pkt);
     if (ret < 0) return makeError("Error muxing a packet.", capture.text(ret));

@@ -143,7 +143,7 @@ Result<void> TranscodeJob::setup(bool dryRun) {
         if (!r) return r;
     }
 
-    if (dryRun) {
+    if (dryRun || m_settings.pass == 1) {
         m_sink = OutputSink::createDiscard();
         if (!m_sink) return makeError("Out of memory.");
     } else {
@@ -534,6 +534,16 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (plan.video.tag) enc->codec_tag = *plan.video.tag;
         for (const auto& [k, v] : plan.video.codecOptions)
             av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+        if (m_settings.pass != 0 && !m_dryRun && HasTwoPasses(os.codec)) {
+            auto r = ConfigurePass(enc.get(), os.codec, &opts, m_settings.pass, m_settings.statsFile);
+            if (r && m_settings.pass == 1 && !WritesOwnStats(os.codec)) r = os.stats.open(m_settings.statsFile);
+            if (!r) {
+                av_dict_free(&opts);
+                FreeStatsIn(enc.get());
+                return r;
+            }
+            m_videoPassed = true;
+        }
 
         const char* muxer = m_oc->oformat->name;
         const int flags = m_oc->oformat->flags;
@@ -576,6 +586,7 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
 
     int ret = avcodec_open2(enc.get(), os.codec, &opts);
     av_dict_free(&opts);
+    FreeStatsIn(enc.get()); // parsed by the encoder when it opened
     if (ret < 0)
         return makeError("Error while opening encoder for " + streamName +
                              " - maybe incorrect parameters such as bit_rate, rate, width or height",

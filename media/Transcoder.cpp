@@ -50,6 +50,11 @@ struct Shared {
 // Tasks whose inputs stay open from their check to their run.
 constexpr int kInputsKeptOpen = 2;
 
+// Fit to size: encodes again after the first at most this often, each time aiming this share
+// below the limit beyond the overshoot measured.
+constexpr int kFitRetries = 2;
+constexpr double kFitRetryMargin = 0.03;
+
 // Nice values for 0 "Idle" ... 5 "Highest", relative to the process's own.
 constexpr int kNiceSteps[] = {19, 10, 5, 0, -5, -10};
 
@@ -191,7 +196,8 @@ struct Transcoder::Impl {
         });
     }
 
-    Result<void> runTask(Task& task, int index, JobHooks hooks) {
+    // The task's inputs, open: those kept open since its check, the others opened now.
+    Result<std::vector<std::unique_ptr<InputFile>>> openInputs(Task& task) {
         std::vector<std::unique_ptr<InputFile>> inputs;
         for (auto& in : task.inputs) {
             std::unique_ptr<InputFile> opened;
@@ -213,12 +219,12 @@ struct Transcoder::Impl {
             std::lock_guard lock(mutex);
             keep = keepDamaged;
         }
-        // The job owns the inputs while it runs; what they say afterwards is read through these.
-        std::vector<const InputFile*> reading;
-        for (auto& in : inputs) {
+        for (auto& in : inputs)
             if (in->dvd) in->dvd->setSkipDamaged(keep);
-            reading.push_back(in.get());
-        }
+        return inputs;
+    }
+
+    Result<void> runTask(Task& task, int index, JobHooks hooks) {
         JobSettings settings;
         settings.fileName = task.output.fileName;
         settings.plan = task.plan;
@@ -230,7 +236,7 @@ struct Transcoder::Impl {
         {
             std::lock_guard lock(mutex);
             settings.pipelined = pipelined;
-            settings.keepDamaged = keep;
+            settings.keepDamaged = keepDamaged;
             // The filter and the encoder run beside the decoder, so one processor is left to them;
             // each frame thread holds pictures of its own, so no more than the library would take.
             settings.decoderThreads =
@@ -247,7 +253,13 @@ struct Transcoder::Impl {
                 runnerTids.erase(std::remove(runnerTids.begin(), runnerTids.end(), tid), runnerTids.end());
             }
         };
-        auto job = TranscodeJob::create(std::move(inputs), std::move(settings), false);
+        if (task.output.maxSizeBytes > 0) return runFitted(task, index, std::move(settings));
+        auto inputs = openInputs(task);
+        if (!inputs) return inputs.error();
+        // The job owns the inputs while it runs; what they say afterwards is read through these.
+        std::vector<const InputFile*> reading;
+        for (auto& in : *inputs) reading.push_back(in.get());
+        auto job = TranscodeJob::create(std::move(*inputs), std::move(settings), false);
         if (!job) return job.error();
         auto progress = [this, index](int64_t position, int64_t total) {
             post([shared = shared, index, position, total] {
@@ -263,6 +275,85 @@ struct Transcoder::Impl {
         std::lock_guard lock(mutex);
         task.note = std::move(note);
         return result;
+    }
+
+    // A job fitted to a size: a first pass where the video encoder has one, then the encode, whose
+    // file is checked; a file over the limit is encoded again at a rate lowered by the overshoot
+    // and a margin, at most twice. The passes report as one job: pass k of n covers the k-th n-th
+    // of its progress (n grows by one for each retry). The statistics go with the PassStats,
+    // however the job ends.
+    Result<void> runFitted(Task& task, int index, JobSettings base) {
+        auto stats = PassStats::create();
+        if (!stats) return stats.error();
+        const int64_t limit = task.output.maxSizeBytes;
+        base.maxSizeBytes = limit;
+        base.statsFile = (*stats)->file();
+        int passes = 2;
+        auto progressOf = [this, index, &passes](int pass) {
+            return [this, index, pass, &passes](int64_t position, int64_t total) {
+                const int n = passes;
+                post([shared = shared, index, position, total, pass, n] {
+                    if (shared->alive && shared->events.onProgress)
+                        shared->events.onProgress(index, pass * total + position, n * total);
+                });
+            };
+        };
+
+        auto inputs = openInputs(task);
+        if (!inputs) return inputs.error();
+        JobSettings first = base;
+        first.pass = 1;
+        auto job = TranscodeJob::create(std::move(*inputs), std::move(first), false);
+        if (!job) return job.error();
+        const bool twoPasses = (*job)->videoPassed();
+        std::vector<std::unique_ptr<InputFile>> unread;
+        if (twoPasses) {
+            auto r = (*job)->run(stopping, progressOf(0));
+            if (!r) return r;
+        } else {
+            passes = 1;
+            unread = (*job)->releaseInputs();
+        }
+        job->reset();
+
+        OutputPlan plan = base.plan;
+        for (int attempt = 0;; ++attempt) {
+            JobSettings settings = base;
+            settings.plan = plan;
+            settings.pass = twoPasses ? 2 : 0;
+            std::vector<std::unique_ptr<InputFile>> in;
+            if (!unread.empty()) {
+                in = std::move(unread);
+                unread.clear();
+            } else {
+                auto reopened = openInputs(task);
+                if (!reopened) return reopened.error();
+                in = std::move(*reopened);
+            }
+            auto encode = TranscodeJob::create(std::move(in), std::move(settings), false);
+            if (!encode) return encode.error();
+            auto r = (*encode)->run(stopping, progressOf((twoPasses ? 1 : 0) + attempt));
+            if (r || !(*encode)->overLimit() || stopping) return r;
+            const int64_t size = (*encode)->outputBytes();
+            const int64_t video = (*encode)->videoBytes();
+            if (attempt == kFitRetries)
+                return makeError("The file cannot be made to fit " + std::to_string(limit) + " bytes: it came out at " +
+                                 std::to_string(size) + " bytes after " + std::to_string(kFitRetries) + " retries.");
+            // What the picture may take next time: the limit less a margin, less everything that
+            // is not picture (sound, the container), as measured.
+            const double budget = static_cast<double>(limit) * (1.0 - kFitRetryMargin) - static_cast<double>(size - video);
+            if (!plan.video.bitRate || video <= 0 || budget <= 0)
+                return makeError("The file cannot be made to fit " + std::to_string(limit) +
+                                 " bytes: its sound and container alone take " + std::to_string(size - video) + " bytes.");
+            const double factor = budget / static_cast<double>(video);
+            auto lower = [factor](std::optional<int64_t>& rate) {
+                if (rate) rate = std::max<int64_t>(1000, static_cast<int64_t>(static_cast<double>(*rate) * factor));
+            };
+            lower(plan.video.bitRate);
+            lower(plan.video.maxRate);
+            lower(plan.video.bufSize);
+            ++passes;
+        }
     }
 
     void joinRunners() {

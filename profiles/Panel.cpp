@@ -2,6 +2,7 @@
 
 #include "common/TextFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace clipmoth::profiles {
@@ -60,9 +61,16 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     }
 
     const std::string vq = p.video_quality1.text();
-    if (vq == kSmartFit) {
+    if (const int64_t fit = FitSizeOfItem(vq); fit > 0) {
+        // A size limit leaves the rate as it is: the fit works it out when the job is built.
+        it.maxSizeBytes = fit;
+    } else if (vq == kFitToSizeItem) {
+        // Asking for a size is no choice yet.
+    } else if (vq == kSmartFit) {
+        it.maxSizeBytes = 0;
         it.videoBitRate = -1;
     } else if (!vq.empty()) {
+        it.maxSizeBytes = 0;
         int64_t v = 0;
         if (ParseInteger(CutAtSpace(vq), v))
             it.videoBitRate = v * 1000;
@@ -146,6 +154,7 @@ void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
     Fill(Video_size1, p.Resolutions);
     Fill(Video_Encoder, p.VideoEnclist.empty() ? std::string("-1") : p.VideoEnclist);
     Fill(video_quality1, p.VideoBitRates);
+    video_quality1.items.push_back(kFitToSizeItem);
     Fill(Video_FrameRate, p.FrameRates);
     Fill(Channels, p.ChannelList);
     Fill(Audio_Encoder, p.AudioEnclist.empty() ? std::string("-1") : p.AudioEnclist);
@@ -155,7 +164,10 @@ void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
     if (t.videoEncoder.empty()) t.videoEncoder = "-1";
     if (t.audioEncoder.empty()) t.audioEncoder = "-1";
     SelectOrFirst(Video_size1, std::to_string(t.outputWidth) + "*" + std::to_string(t.outputHeight));
-    SelectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
+    if (t.maxSizeBytes > 0)
+        chooseFitSize(t.maxSizeBytes);
+    else
+        SelectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
     SelectOrFirst(Video_FrameRate, FormatNumber(t.frameRate) + " fps");
     SelectOrFirst(Video_Encoder, t.videoEncoder);
     SelectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.audioBitRate) / 1000) + " kbps");
@@ -164,6 +176,29 @@ void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
     SelectOrFirst(Audio_Encoder, t.audioEncoder);
 
     Norm.selectIndex(p.Norm);
+}
+
+const char* const kFitToSizeItem = "Fit to size...";
+
+std::string FitSizeItemText(int64_t bytes) {
+    return "Fit " + FormatNumber(static_cast<double>(bytes) / 1e6) + " MB";
+}
+
+int64_t FitSizeOfItem(const std::string& text) {
+    if (text.size() < 8 || text.rfind("Fit ", 0) != 0 || text.compare(text.size() - 3, 3, " MB") != 0) return 0;
+    double mb = 0;
+    if (!ParseDecimal(text.substr(4, text.size() - 7), mb) || mb <= 0) return 0;
+    return static_cast<int64_t>(std::llround(mb * 1e6));
+}
+
+void PanelModel::chooseFitSize(int64_t bytes) {
+    auto& items = video_quality1.items;
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const std::string& s) { return FitSizeOfItem(s) > 0; }),
+                items.end());
+    if (items.empty() || items.back() != kFitToSizeItem) items.push_back(kFitToSizeItem);
+    items.insert(items.end() - 1, FitSizeItemText(bytes));
+    video_quality1.index = static_cast<int>(items.size()) - 2;
 }
 
 const std::vector<std::string>& PanelModel::ControlNames() {
@@ -192,6 +227,8 @@ void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackLi
 }
 
 std::string OutputSizeEstimate(const sources::TDVDItem& item, bool dvdMode, const std::string& videoEncoder) {
+    // A limited item's file is made to fit its limit: the row shows the limit.
+    if (item.maxSizeBytes > 0) return "max " + SizeText(static_cast<double>(item.maxSizeBytes) / 1e6);
     const double a =
         static_cast<double>(item.audioBitRate == -1 ? item.sourceAudioBitRate : item.audioBitRate);
     double v = static_cast<double>(item.videoBitRate);

@@ -30,7 +30,7 @@ public:
     // The eleven lists whose change applies the panel, named as the window's controls.
     PanelList Video_size1; // "320*240", "Smart Fit"
     PanelList Video_Encoder;
-    PanelList video_quality1;  // "768 kbps", "Smart Fit"
+    PanelList video_quality1;  // "768 kbps", "Smart Fit", then "Fit 25 MB" (when chosen), "Fit to size..."
     PanelList Video_FrameRate; // "25 fps", "Smart Fit"
     PanelList AspectRatio;     // fixed: Auto, 4:3, 16:9, 37:20, 47:20
     PanelList Norm;            // fixed: Auto, PAL, NTSC; read by the builder, written into no item
@@ -50,6 +50,11 @@ public:
     // Only selects: no item other than t's encoder fields changes.
     void Load(const TFormat& p, sources::TDVDItem& t);
 
+    // Fit to size chosen in the bit-rate list: "Fit N MB" (N in megabytes of 1,000,000 bytes)
+    // stands before the last item, "Fit to size...", replacing any earlier one, and is selected.
+    // Applying the panel then gives every item that limit.
+    void chooseFitSize(int64_t bytes);
+
     // The list of a control name ("Video_size1", "Norm", "Vbr_value", ...; letter case ignored),
     // or null.
     PanelList* list(const std::string& controlName);
@@ -62,7 +67,13 @@ public:
 // trackListFilling is set (programmatic list changes).
 void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackListFilling = false);
 
-// The estimated output size text of an item: its audio and video rates, or where they are -1
+// The bit-rate list's last item, which asks for a size; and the item a chosen size shows as.
+extern const char* const kFitToSizeItem; // "Fit to size..."
+std::string FitSizeItemText(int64_t bytes); // "Fit 25 MB"
+// The limit of a "Fit N MB" text in bytes; 0 for any other text.
+int64_t FitSizeOfItem(const std::string& text);
+
+// The estimated output size text of an item (with a size limit: "max " and the limit's size text): its audio and video rates, or where they are -1
 // the source's audio rate and, for video, in DVD mode 3,000,000 bit/s for an H.264 encoder
 // ("H264"/"AVC1", any letter case) or 0.8 x the source rate, for files the source rate.
 // The trim range is not taken into account.

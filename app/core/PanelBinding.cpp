@@ -26,6 +26,14 @@ bool PanelBinding::vbrClicked(bool checked) {
     return apply();
 }
 
+bool PanelBinding::fitSizeChosen(int64_t bytes) {
+    m_model.chooseFitSize(bytes);
+    m_filling = true;
+    if (onReloaded) onReloaded();
+    m_filling = false;
+    return apply();
+}
+
 void PanelBinding::vbrLevelChanged(int index) {
     m_model.Vbr_value.selectIndex(index);
 }

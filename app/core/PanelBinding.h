@@ -35,6 +35,9 @@ public:
     bool vbrClicked(bool checked);
     // Vbr_value itself applies nothing; the builder reads it.
     void vbrLevelChanged(int index);
+    // A size chosen after "Fit to size..." (bytes): the bit-rate list shows "Fit N MB", the view
+    // shows the lists again, and the panel is applied, so every item gets the limit.
+    bool fitSizeChosen(int64_t bytes);
 
     // Called after a load so the view shows the model's lists and selections.
     std::function<void()> onReloaded;

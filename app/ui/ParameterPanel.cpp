@@ -1,5 +1,6 @@
 #include "app/ui/ParameterPanel.h"
 
+#include "app/ui/FitSizeDialog.h"
 #include "app/ui/MainLayout.h"
 
 #include <QAbstractItemView>
@@ -43,6 +44,8 @@ ParameterPanel::ParameterPanel(PanelBinding& binding, QWidget* window)
         emit runEnabled();
     });
 
+    askFitSize = [window] { return AskFitSize(window); };
+
     setControlsEnabled(false);
     reload();
 }
@@ -59,12 +62,26 @@ void ParameterPanel::addList(const char* name, const char* label, const char* ac
     caption->setBuddy(box);
     m_combos[box->objectName()] = box;
     const std::string control = name;
-    connect(box, &QComboBox::currentIndexChanged, this, [this, control](int i) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, control, box](int i) {
+        if (control == "video_quality1" && box->itemText(i) == QLatin1String(profiles::kFitToSizeItem)) {
+            fitToSizeChosen();
+            return;
+        }
         m_binding.changed(control, i);
         emit runEnabled();
     });
     // The lists are narrow: a long choice shows whole in the tooltip and in the open list.
     connect(box, &QComboBox::currentTextChanged, box, &QComboBox::setToolTip);
+}
+
+void ParameterPanel::fitToSizeChosen() {
+    const std::optional<int64_t> bytes = askFitSize ? askFitSize() : std::nullopt;
+    if (!bytes || *bytes <= 0) {
+        reload(); // back to the list's choice
+        return;
+    }
+    m_binding.fitSizeChosen(*bytes);
+    emit runEnabled();
 }
 
 QComboBox* ParameterPanel::combo(const QString& objectName) const {

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QObject>
 
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace clipmoth::app::ui {
 
@@ -28,12 +30,18 @@ public:
     QComboBox* combo(const QString& objectName) const;
     QCheckBox* vbrCheck() const { return m_vbr; }
 
+    // Asked when "Fit to size..." is chosen in the bit-rate list: the size in bytes, or nothing
+    // when the person cancels (the list then goes back to its choice). The fit-size dialog by
+    // default; tests put an answer here.
+    std::function<std::optional<int64_t>()> askFitSize;
+
 signals:
     // A list or the VBR box changed: RUN_Button is enabled.
     void runEnabled();
 
 private:
     void addList(const char* name, const char* label, const char* accessible, int row, int column);
+    void fitToSizeChosen();
 
     PanelBinding& m_binding;
     QWidget* m_window;

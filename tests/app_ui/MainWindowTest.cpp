@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/App.h"
+#include "app/ui/FitSizeDialog.h"
 #include "app/ui/ParameterPanel.h"
 #include "app/ui/SourceListView.h"
 #include "app/ui/WaitWindow.h"
@@ -13,6 +14,11 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -193,6 +199,59 @@ TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
     EXPECT_FALSE(child("Clear_button")->isEnabled());
     EXPECT_FALSE(child("Video_size1")->isEnabled());
     EXPECT_FALSE(window->listView()->action("Clear1")->isEnabled());
+}
+
+TEST_F(WindowTest, FitToSizeReachesTheItemsAndTheRows) {
+    window->show();
+    ASSERT_TRUE(window->importPaths({clip("a.mp4"), clip("b.mkv")}));
+    ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+    ASSERT_EQ(app->list().count(), 2);
+    auto* panel = window->findChild<ui::ParameterPanel*>();
+    ASSERT_NE(panel, nullptr);
+    auto* rate = static_cast<QComboBox*>(child("video_quality1"));
+    ASSERT_EQ(rate->itemText(rate->count() - 1), QStringLiteral("Fit to size..."));
+    const QString before = rate->currentText();
+
+    // Cancelled: the list goes back to its choice and no item changes.
+    int asked = 0;
+    panel->askFitSize = [&]() -> std::optional<int64_t> {
+        ++asked;
+        return std::nullopt;
+    };
+    rate->setCurrentIndex(rate->count() - 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rate->currentText(), before);
+    EXPECT_EQ(app->list().at(0).maxSizeBytes, 0);
+
+    // 16 MB chosen: the list shows it, every item carries it, every row shows it.
+    panel->askFitSize = []() -> std::optional<int64_t> { return 16000000; };
+    rate->setCurrentIndex(rate->count() - 1);
+    EXPECT_EQ(rate->currentText(), QStringLiteral("Fit 16 MB"));
+    EXPECT_EQ(rate->itemText(rate->count() - 1), QStringLiteral("Fit to size..."));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(app->list().at(i).maxSizeBytes, 16000000) << i;
+        EXPECT_EQ(app->list().at(i).outputSizeText, "max 16.0 MB") << i;
+    }
+}
+
+TEST_F(WindowTest, FitSizeDialogOffersCommonSizesAndAnyOther) {
+    ui::FitSizeDialog dialog;
+    EXPECT_FALSE(dialog.accessibleName().isEmpty());
+    ASSERT_EQ(dialog.list()->count(), 6);
+    const int64_t common[] = {8, 10, 16, 25, 50, 100};
+    for (int i = 0; i < 6; ++i) {
+        dialog.list()->setCurrentRow(i);
+        EXPECT_EQ(dialog.size(), common[i] * 1000000) << i;
+    }
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    dialog.other()->setText(QStringLiteral("7.5"));
+    EXPECT_EQ(dialog.size(), 7500000);
+    EXPECT_TRUE(ok->isEnabled());
+    for (const char* bad : {"0", "-3", "many", "1e3"}) {
+        dialog.other()->setText(QString::fromLatin1(bad));
+        EXPECT_FALSE(dialog.size()) << bad;
+        EXPECT_FALSE(ok->isEnabled()) << bad;
+    }
 }
 
 TEST_F(WindowTest, DuringAConversionNothingIsAddedUntilItEnds) {

@@ -204,6 +204,65 @@ TEST(Panel, NothingIsWrittenWhileTheListsAreFilled) {
     EXPECT_EQ(list.at(0).outputWidth, 640);
 }
 
+TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
+    TFormat p = Mp4Profile();
+    SourceList list;
+    for (int i = 0; i < 2; ++i) {
+        list.append(Source(640, 480, 1000000));
+        ApplyProfileToItem(p, 0, list.at(i), false);
+    }
+    list.at(1).checked = false; // the panel writes every item, checked or not
+    PanelModel panel;
+    panel.Load(p, list.at(0));
+    ASSERT_FALSE(panel.video_quality1.items.empty());
+    EXPECT_EQ(panel.video_quality1.items.back(), kFitToSizeItem);
+
+    // "Fit to size..." itself is no choice yet.
+    panel.video_quality1.select(kFitToSizeItem);
+    ApplyPanel(panel, list);
+    EXPECT_EQ(list.at(0).maxSizeBytes, 0);
+    EXPECT_EQ(list.at(0).videoBitRate, 768000);
+
+    panel.chooseFitSize(25000000);
+    EXPECT_EQ(panel.video_quality1.text(), "Fit 25 MB");
+    panel.chooseFitSize(7500000); // a second choice replaces the first
+    EXPECT_EQ(panel.video_quality1.items,
+              (std::vector<std::string>{"Smart Fit", "384 kbps", "768 kbps", "Fit 7.5 MB", kFitToSizeItem}));
+    ApplyPanel(panel, list);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(list.at(i).maxSizeBytes, 7500000) << i;
+        EXPECT_EQ(list.at(i).videoBitRate, 768000) << i; // the fit works the rate out per job
+        EXPECT_EQ(list.at(i).outputSizeText, "max 7.5 MB") << i;
+    }
+
+    // Loaded again from a limited item, the list shows its limit.
+    PanelModel again;
+    again.Load(p, list.at(0));
+    EXPECT_EQ(again.video_quality1.text(), "Fit 7.5 MB");
+
+    // A rate takes the limit away.
+    panel.video_quality1.select("384 kbps");
+    ApplyPanel(panel, list);
+    EXPECT_EQ(list.at(0).maxSizeBytes, 0);
+    EXPECT_EQ(list.at(0).videoBitRate, 384000);
+    EXPECT_EQ(list.at(0).outputSizeText, OutputSizeEstimate(list.at(0), false, list.at(0).videoEncoder));
+    EXPECT_EQ(list.at(0).outputSizeText.rfind("max", 0), std::string::npos);
+
+    EXPECT_EQ(FitSizeOfItem("Fit 16 MB"), 16000000);
+    EXPECT_EQ(FitSizeOfItem("Fit MB"), 0);
+    EXPECT_EQ(FitSizeOfItem("Fit x MB"), 0);
+    EXPECT_EQ(FitSizeOfItem("768 kbps"), 0);
+}
+
+TEST(ApplyProfile, AProfilesSizeLimitReachesTheItems) {
+    TFormat p = Mp4Profile();
+    p.MaxSize = 16000000;
+    auto item = Source(640, 480, 1000000);
+    ApplyProfileToItem(p, 0, *item, false);
+    EXPECT_EQ(item->maxSizeBytes, 16000000);
+    EXPECT_EQ(item->outputSizeText, "max 16.0 MB");
+}
+
 TEST(Panel, LeadingNumberText) {
     EXPECT_EQ(LeadingNumberText("25 fps"), "25");
     EXPECT_EQ(LeadingNumberText("29.97 fps"), "29.97");
