@@ -115,6 +115,7 @@ bool App::start() {
     m_dvd->core().reopenPreview = [p = m_preview.get()] { p->controller().reopen(p->currentItem()); };
     m_dvd->core().choiceChanged = [p = m_preview.get()] { p->controller().refreshItem(p->currentItem()); };
     createEditDialog();
+    m_window->arrangeTabOrder();
     return true;
 }
 

@@ -1,10 +1,13 @@
 #include "controls/ImageButton.h"
 
+#include "controls/Look.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -53,7 +56,7 @@ TZebButton::TZebButton(QWidget* parent) : QWidget(parent) {
     (void)factoryInstalled;
     resize(kDefaultSize, kDefaultSize);
     setAttribute(Qt::WA_Hover, false);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     m_timer.setInterval(ButtonFade::kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TZebButton::onTick);
@@ -143,6 +146,7 @@ void TZebButton::paintEvent(QPaintEvent*) {
             p.drawImage(0, 0, frame(look.frame));
         }
     }
+    if (hasFocus() && isEnabled()) look::drawFocusRing(p, QRectF(rect()));
     if (!m_text.isEmpty()) {
         QFont font(QStringLiteral("MS Sans Serif"));
         font.setPixelSize(14);
@@ -210,6 +214,57 @@ void TZebButton::hideEvent(QHideEvent* event) {
     syncTimer();
     m_pressed = false;
     QWidget::hideEvent(event);
+}
+
+void TZebButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (!isEnabled() || (event->modifiers() & ~Qt::KeypadModifier).toInt() != 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Space) {
+        // Pressed while held, as a push button does; the release clicks.
+        if (!event->isAutoRepeat()) {
+            m_keyPressed = true;
+            m_fade.press();
+            syncTimer();
+            update();
+        }
+        event->accept();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        click();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TZebButton::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && m_keyPressed) {
+        m_keyPressed = false;
+        m_fade.reset();
+        syncTimer();
+        update();
+        event->accept();
+        click();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void TZebButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TZebButton::focusOutEvent(QFocusEvent* event) {
+    if (m_keyPressed) {
+        m_keyPressed = false;
+        m_fade.reset();
+        syncTimer();
+    }
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TZebButton::syncTimer() {

@@ -8,7 +8,9 @@
 // pixel ratio: the strip's devicePixelRatio() says how many pixels make one logical pixel, and the
 // button's size is one frame in logical pixels.
 // Screen readers see it as a push button named by its accessible name (or its caption) whose
-// press action clicks it.
+// press action clicks it. The keyboard reaches it with Tab (never by a mouse click, which leaves
+// the focus where it was); with the focus it shows the look's focus ring, and Space, Enter or
+// Return press it.
 // Thread: the interface thread.
 #include "controls/ButtonFade.h"
 
@@ -67,6 +69,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void syncTimer();
@@ -81,6 +87,7 @@ private:
     QColor m_textColour = Qt::black;
     bool m_ani = false;
     bool m_pressed = false;
+    bool m_keyPressed = false; // Space held down: released, it clicks
     ButtonFade m_fade;
     QTimer m_timer;
     QImage m_blendNormal; // work pictures of the fade, made from frames 0 and 1

@@ -44,6 +44,18 @@ QRegion roundedShape(QSize size) {
     return region;
 }
 
+void drawFocusRing(QPainter& p, const QRectF& box) {
+    p.save();
+    smooth(p);
+    p.setBrush(Qt::NoBrush);
+    const QRectF outer = box.adjusted(1, 1, -1, -1);
+    p.setPen(QPen(qc(colour::kAccent), 2));
+    p.drawRoundedRect(outer, 4, 4);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+    p.drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    p.restore();
+}
+
 void detail::drawText(QPainter& p, const QRectF& box, int flags, const QString& text, int pixelSize,
                       QFont::Weight weight, const QColor& colour) {
     p.save();

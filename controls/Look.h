@@ -69,6 +69,9 @@ QString styleSheet();
 // The rounded-rectangle shape of the borderless windows: the full size with 9 x 9 corner ellipses.
 // For QWidget::setMask; set it again whenever the size changes.
 QRegion roundedShape(QSize size);
+// The keyboard focus ring of the drawn controls: an accent ring with a light hairline inside it,
+// so it shows on the dark bands and on the light body alike, drawn just inside box.
+void drawFocusRing(QPainter& painter, const QRectF& box);
 
 // ---- icons --------------------------------------------------------------------------------------
 enum class Icon {

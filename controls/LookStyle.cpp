@@ -86,6 +86,22 @@ public:
         }
     }
 
+    // A combo box's shown choice, when wider than its field, is cut in the middle so both ends
+    // stay readable ("2 Chan...Stereo"); the windows put the whole text in the tooltip.
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
+        if (ce == CE_ComboBoxLabel && combo && !combo->editable && !combo->currentText.isEmpty()) {
+            QStyleOptionComboBox cut = *combo;
+            const QRect field = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, w);
+            int room = field.width() - 4;
+            if (!combo->currentIcon.isNull()) room -= combo->iconSize.width() + 4;
+            cut.currentText = combo->fontMetrics.elidedText(combo->currentText, Qt::ElideMiddle, room);
+            QProxyStyle::drawControl(ce, &cut, p, w);
+            return;
+        }
+        QProxyStyle::drawControl(ce, opt, p, w);
+    }
+
     // Combo boxes: a white plate with a hairline border (accent under the mouse or with the focus)
     // and the look's chevron; the text is drawn by the base style.
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,

@@ -22,6 +22,13 @@ int64_t ItemLengthUs(const sources::TDVDItem& item) {
     return std::max<int64_t>(item.durationUs, 0);
 }
 
+// The picture size of an item's source; DVD titles give theirs in the title block.
+int64_t ItemPixels(const sources::TDVDItem& item) {
+    int64_t w = item.sourceWidth, h = item.sourceHeight;
+    if (w <= 0 || h <= 0) w = item.titleBlock.pictureWidth(), h = item.titleBlock.pictureHeight();
+    return w > 0 && h > 0 ? w * h : 1;
+}
+
 int64_t SteadyNowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -60,11 +67,15 @@ std::string StatusText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs) {
 }
 
 int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
-    // Throughput of every job that has run, weighed by its time: media µs per wall µs.
-    double doneUs = 0, runUs = 0;
+    auto work = [](const JobTiming& j, int64_t mediaUs) {
+        return static_cast<double>(std::max<int64_t>(mediaUs, 0)) * static_cast<double>(std::max<int64_t>(j.pixels, 1));
+    };
+    // The batch's rate of work over every job that has run, weighed by its time: media µs times
+    // pixels per wall µs. A short small job and a long large one thus predict each other.
+    double doneWork = 0, runUs = 0;
     for (const auto& j : jobs) {
         if (j.runningUs > 0 && j.positionUs > 0) {
-            doneUs += static_cast<double>(j.positionUs);
+            doneWork += work(j, j.positionUs);
             runUs += static_cast<double>(j.runningUs);
         }
     }
@@ -72,27 +83,30 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
     for (const auto& j : jobs)
         anyLeft = anyLeft || !j.ended;
     if (!anyLeft) return 0;
-    if (doneUs <= 0 || runUs <= 0) return -1;
-    const double meanSpeed = doneUs / runUs;
+    if (doneWork <= 0 || runUs <= 0) return -1;
+    const double rate = doneWork / runUs;
 
     // The slots' busy-until times; running jobs hold a slot each, queued jobs take the slot
     // that frees first, in order, as the transcoder starts them.
     std::vector<double> slots;
     for (const auto& j : jobs) {
         if (j.ended || j.runningUs < 0) continue;
-        const double speed = (j.runningUs > 0 && j.positionUs > 0)
-                                 ? static_cast<double>(j.positionUs) / static_cast<double>(j.runningUs)
-                                 : meanSpeed;
-        slots.push_back(static_cast<double>(std::max<int64_t>(j.lengthUs - j.positionUs, 0)) / speed);
+        const int64_t left = std::max<int64_t>(j.lengthUs - j.positionUs, 0);
+        if (j.runningUs > 0 && j.positionUs > 0)
+            slots.push_back(static_cast<double>(left) * static_cast<double>(j.runningUs) /
+                            static_cast<double>(j.positionUs));
+        else
+            slots.push_back(work(j, left) / rate);
     }
     while (static_cast<int>(slots.size()) < std::max(parallel, 1))
         slots.push_back(0);
     for (const auto& j : jobs) {
         if (j.ended || j.runningUs >= 0) continue;
         auto first = std::min_element(slots.begin(), slots.end());
-        *first += static_cast<double>(std::max<int64_t>(j.lengthUs, 0)) / meanSpeed;
+        *first += work(j, j.lengthUs) / rate;
     }
-    return std::llround(*std::max_element(slots.begin(), slots.end()));
+    // A job still closing its file has not ended: never "nothing left" before the last end.
+    return std::max<int64_t>(std::llround(*std::max_element(slots.begin(), slots.end())), kSecondUs);
 }
 
 // ---- the runner ----
@@ -347,7 +361,10 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
         task = RunnerTask{};
         for (const size_t k : s.accepted) {
             task.items.push_back(job.items[k]);
-            if (const auto* item = m_list.find(job.items[k])) task.expectedUs += ItemLengthUs(*item);
+            if (const auto* item = m_list.find(job.items[k])) {
+                task.expectedUs += ItemLengthUs(*item);
+                task.pixels = std::max(task.pixels, ItemPixels(*item));
+            }
         }
         task.outputFile = job.outputs[s.outputFrom].fileName;
         // A job fitted to a size reads its inputs twice: a first pass, then the encode.
@@ -359,6 +376,7 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
     m_view.setBusy(false);
     m_busy = false;
     m_cancelled = false;
+    m_stoppedByUser = false;
     m_transcoder.setThreadPriority(settings.priorityIndex);
     m_lastOutputFile.clear();
 
@@ -368,7 +386,10 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
         m_running = false;
         m_view.setRunButton(true, true);
         m_view.setCancelButton(false, false);
-        m_view.showMessage("Please select the files you want to rip!");
+        m_view.backToIdle();
+        // Every checked item refused: each reason was shown already; the hint is for an empty
+        // selection only.
+        if (m_submitFailures == 0) m_view.showMessage("Please select the files you want to rip!");
         return;
     }
 
@@ -483,6 +504,7 @@ void BatchRunner::endBatch() {
     m_running = false;
     m_batchEndUs = now();
     if (m_lastOutputFile.empty()) m_cancelled = true;
+    m_view.backToIdle();
     if (m_cancelled) return;
     int finishedCount = 0;
     for (int i = 0; i < m_list.count(); ++i) {
@@ -496,6 +518,7 @@ void BatchRunner::cancel() {
     if (!m_running || m_cancelled || m_busy) return;
     m_view.setCancelButton(m_cancelShown, false);
     m_cancelled = true;
+    m_stoppedByUser = true;
     m_busy = true;
     m_view.setBusy(true);
     media::Transcoder& transcoder = m_transcoder;
@@ -566,15 +589,21 @@ BatchProgress BatchRunner::batchProgress() const {
                                                 static_cast<double>(task.totalUs));
         else
             j.positionUs = std::min(task.positionUs, j.lengthUs);
+        j.pixels = task.pixels;
         j.ended = task.ended || (!m_running && m_batchEndUs >= 0);
         if (task.started) j.runningUs = (task.ended ? task.endedAtUs : t) - task.startedAtUs;
         if (task.finished) j.positionUs = j.lengthUs;
         all += static_cast<double>(j.lengthUs);
-        done += static_cast<double>(j.ended ? j.lengthUs : j.positionUs);
+        // A failed or stopped job counts what it converted, not its whole length.
+        done += static_cast<double>(j.positionUs);
         jobs.push_back(j);
+        ++p.jobs;
+        if (task.failed) ++p.failedJobs;
     }
     p.percent = all > 0 ? static_cast<int>(done * 100 / all) : 0;
-    p.remainingUs = EstimateRemainingUs(jobs, m_parallel);
+    p.ended = !m_running && m_batchEndUs >= 0;
+    p.cancelled = m_stoppedByUser;
+    p.remainingUs = p.ended ? 0 : EstimateRemainingUs(jobs, m_parallel);
     return p;
 }
 

@@ -63,6 +63,7 @@ struct RunnerTask {
     int64_t expectedUs = 0;             // media time it will convert, from the items' trims (µs)
     int64_t positionUs = 0;             // last reported position (µs)
     int64_t totalUs = 0;                // last reported total, 0 before the first report (µs)
+    int64_t pixels = 1;                 // picture size of its sources (the largest)
     int64_t startedAtUs = -1;           // clock time of its first progress report
     int64_t endedAtUs = -1;             // clock time of its termination
     bool started = false;
@@ -74,9 +75,13 @@ struct RunnerTask {
 
 // The whole batch at a glance, for a progress line.
 struct BatchProgress {
-    int percent = 0;          // of the batch's media time, each job weighed by its length
+    int percent = 0;          // of the batch's media time converted, each job weighed by its length
     int64_t elapsedUs = 0;    // wall time since the batch started
     int64_t remainingUs = -1; // -1 while no job has measured its speed yet
+    bool ended = false;       // every job has ended
+    bool cancelled = false;   // the cancel button stopped it
+    int jobs = 0;             // jobs of the batch
+    int failedJobs = 0;       // jobs that ended failed
 };
 
 // A job as the batch estimate sees it.
@@ -85,11 +90,14 @@ struct JobTiming {
     int64_t positionUs = 0; // media time converted so far
     int64_t runningUs = -1; // wall time it has run (until its end); -1 not started
     bool ended = false;     // finished, failed or stopped: nothing left to do
+    int64_t pixels = 1;     // picture size of its source: its work per media µs
 };
 
 // Wall time until every job has ended: each running job at its own measured speed (media µs per
-// wall µs), jobs not yet started at the mean speed of the measured ones, scheduled in order on
-// `parallel` slots as the transcoder starts them. -1 when no job has a measured speed yet.
+// wall µs), jobs not yet started (or not yet measured) from their own work (length times picture
+// size) at the batch's measured rate of work, scheduled in order on `parallel` slots as the
+// transcoder starts them. -1 when no job has a measured speed yet; at least one second while any
+// job is left, 0 only once every job has ended.
 int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel);
 
 // The parallel job count: "Auto" (index 0) counts as 10; an encoder load above twice the
@@ -132,6 +140,8 @@ public:
     // The full output path of the job that finished last; empty at the start of each batch.
     const std::string& lastOutputFile() const { return m_lastOutputFile; }
     bool cancelled() const { return m_cancelled; }
+    // True when the cancel button stopped the current (or last) batch.
+    bool stoppedByUser() const { return m_stoppedByUser; }
     // True from run() until the batch's final termination event (or until it turned out to have
     // no job).
     bool running() const { return m_running; }
@@ -178,6 +188,7 @@ private:
     BatchContext m_batch;
     std::string m_lastOutputFile;
     bool m_cancelled = false;
+    bool m_stoppedByUser = false;
     bool m_running = false;
     bool m_busy = false;
     bool m_endPending = false; // the final event came while a cancel was still waiting

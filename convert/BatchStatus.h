@@ -10,8 +10,21 @@
 namespace clipmoth::convert {
 
 // "Total: 45%   Elapsed time: 00:01:02   Remaining time: 00:00:40"; "??:??:??" while no job
-// has measured its speed; "00:00:00" remaining once everything ended or was converted (100).
+// has measured its speed (or beyond a day).
 std::string BatchStatusText(int percent, int64_t elapsedUs, int64_t remainingUs);
+
+// The line for a reading, percent as shown: while jobs run, BatchStatusText; at the end, what
+// became of the batch: every job finished ("Total: 100% ... Remaining time: 00:00:00"),
+// "Cancelled: 37% converted   Elapsed time: 00:00:12", or
+// "Failed: 1 of 3 jobs   67% converted   Elapsed time: 00:00:12".
+std::string BatchLineText(const BatchProgress& p, int percent);
+
+// Asked before the window closes while jobs have not ended: "1 conversion is still running.
+// Stop it and close Clipmoth?" or "3 conversions are still running. Stop them and close
+// Clipmoth?".
+std::string CloseWhileRunningQuestion(int unfinishedJobs);
+// The batch's jobs that have not ended yet (running or waiting for a slot).
+int UnfinishedJobs(const std::vector<RunnerTask>& tasks);
 
 class BatchStatusTracker {
 public:

@@ -14,7 +14,7 @@ constexpr ActionNames kNames[kCompletionActionCount] = {
     {"No Action", "NoAction1"},
     {"Exit", "Exit1"},
     {"Open Destination Folder", "OpenDestinationFolder1"},
-    {"Exit and Open Destinaltion Folder", "ExitandOpenDestinaltionFolder1"},
+    {"Exit and Open Destination Folder", "ExitandOpenDestinaltionFolder1"},
     {"Restart Computer", "RestartComputer1"},
     {"Shut Down", "ShutDown1"},
 };
@@ -40,7 +40,7 @@ std::string CompletionQuestion(int finishedCount) {
     if (finishedCount == 1)
         text = "1 task has been finished.";
     else if (finishedCount > 1)
-        text = std::to_string(finishedCount) + " tasks has been finished.";
+        text = std::to_string(finishedCount) + " tasks have been finished.";
     return text + "\rDo you want to open output folder?";
 }
 

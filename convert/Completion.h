@@ -25,7 +25,7 @@ constexpr CompletionAction kDefaultCompletionAction = CompletionAction::OpenDest
 const char* CompletionActionCaption(CompletionAction action);
 const char* CompletionActionObjectName(CompletionAction action);
 
-// "1 task has been finished." / "N tasks has been finished." / "" for none, then "\r" and
+// "1 task has been finished." / "N tasks have been finished." / "" for none, then "\r" and
 // "Do you want to open output folder?".
 std::string CompletionQuestion(int finishedCount);
 

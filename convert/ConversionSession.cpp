@@ -34,6 +34,7 @@ public:
         m_view.jobFinished(task, itemIndex, outputFile);
     }
     void completionAction(int finishedCount) override { m_view.completionAction(finishedCount); }
+    void backToIdle() override { m_view.backToIdle(); }
 
 private:
     RunnerView& m_view;

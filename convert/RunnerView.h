@@ -58,6 +58,10 @@ public:
     // The batch ended, was not cancelled and finished at least one job: perform the chosen
     // completion action. finishedCount = checked items at 100 percent.
     virtual void completionAction(int finishedCount) { (void)finishedCount; }
+    // The batch is over, whatever its end (no job, every job refused, cancelled, failed,
+    // finished): the window gives back every control it held and returns to idle. Comes once per
+    // run, before the completion action.
+    virtual void backToIdle() {}
 };
 
 } // namespace clipmoth::convert

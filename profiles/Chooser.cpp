@@ -339,7 +339,8 @@ bool ProfileChooser::moveHover(ChooserKey k) {
     if (n == 0) return false;
     constexpr int row = ChooserGeometry::kPicturesPerRow;
     const int from = engine.hoveredIndex();
-    int to = 0;
+    // Nothing under the mouse: End starts from the last picture, every other key from the first.
+    int to = k == ChooserKey::End ? n - 1 : 0;
     if (from >= 0) {
         to = from;
         switch (k) {

@@ -5,6 +5,8 @@
 // Thread: the interface thread.
 #include "sources/DVDItem.h"
 
+#include <string>
+
 namespace clipmoth::app {
 
 namespace listgeo {
@@ -41,6 +43,11 @@ int WheelScroll(int scroll, int delta, int maximum);
 int RowAtContentY(int contentY);
 // The check box hot zone: x 17..51 and row y 37..71 (row y = content y - row top).
 bool InCheckZone(int x, int contentY);
+
+// What a sighted person reads in a row, for a screen reader: "Item 2, checked, source
+// clip.mp4, 00:01:30, 12.5 MB, output clip_Output_2.mp4, 45%, Elapsed time: ...". DVD lists
+// say "Title"; a row not converted yet has no percent; the status text comes last when shown.
+std::string RowAccessibleName(const sources::TDVDItem& item, int position, bool dvdMode);
 
 enum class MouseButton { Left, Right, Middle };
 

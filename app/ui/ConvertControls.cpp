@@ -4,6 +4,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OutputFolderBox.h"
 #include "app/ui/SourceListView.h"
+#include "controls/DescribedText.h"
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace clipmoth::app::ui {
 
@@ -61,9 +64,16 @@ ConvertControls::ConvertControls(ConvertContext context, std::unique_ptr<Desktop
     });
     buildControls();
     buildCompletionMenu();
+    // Closing while jobs run stops and removes them: ask first, with their number.
+    m_ctx.window.setCloseGuard([this] {
+        if (!m_session->running()) return true;
+        const int unfinished = convert::UnfinishedJobs(m_session->runner().tasks());
+        return unfinished == 0 || m_ctx.messages.askYesNo("Tip", convert::CloseWhileRunningQuestion(unfinished));
+    });
 }
 
 ConvertControls::~ConvertControls() {
+    m_ctx.window.setCloseGuard(nullptr);
     // Jobs stop before the list and the window they report to go.
     m_session.reset();
 }
@@ -89,10 +99,17 @@ void ConvertControls::buildControls() {
     m_cancelButton->hide();
     m_cancelButton->setEnabled(false);
     connect(m_cancelButton, &controls::TZebButton::clicked, this, &ConvertControls::cancel);
+    w.bindShortcut(m_runButton, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    w.bindShortcut(m_cancelButton, QKeySequence(Qt::Key_Escape));
     m_doneButton = imageButton("ZebButton3", tr("When finished"),
                                tr("What to do when the conversion has finished"), layout::kCompletion);
     connect(m_doneButton, &controls::TZebButton::clicked, this,
             [this] { m_doneMenu->popup(m_doneButton->mapToGlobal(QPoint(36, 12))); });
+
+    // What a running batch leaves usable: convert and cancel, the list, the window's own buttons
+    // and the batch line.
+    w.busy().setBatchKeeps({"RUN_Button", "cancel_Button", "ScrollBox1", "PaintBox1", "ZebButton6",
+                            "yyysys_max", "ProgressBar", "lblStatus", "profile_bar", "LOGO_panel"});
 
     m_bar = new QProgressBar(&w);
     m_bar->setObjectName(QStringLiteral("ProgressBar"));
@@ -107,12 +124,14 @@ void ConvertControls::buildControls() {
     m_status->setGeometry(layout::kStatus.x(), layout::kStatus.y(), layout::kProgress.width(), 16);
     m_status->setFont(look::uiFont(11));
 
-    // The merge box sits on the label line of the panel's last video cell.
+    // The merge box sits on the label line of the panel's last video cell, its right edge on the
+    // cell's, so its whole caption stays inside the panel.
     m_join = new QCheckBox(tr("Merge into one file"), &w);
     m_join->setObjectName(QStringLiteral("Join_check"));
     m_join->setAccessibleName(tr("Merge into one file"));
     const QRect cell = layout::panelLabel(0, 6);
-    m_join->setGeometry(cell.x(), cell.y() - 2, cell.width() + 20, cell.height() + 2);
+    const int joinWidth = std::max(cell.width(), m_join->sizeHint().width());
+    m_join->setGeometry(cell.right() + 1 - joinWidth, cell.y() - 2, joinWidth, cell.height() + 2);
     m_join->setChecked(m_ctx.run.merge);
     connect(m_join, &QCheckBox::clicked, this, &ConvertControls::mergeClicked);
 
@@ -120,6 +139,18 @@ void ConvertControls::buildControls() {
     connect(&w, &MainWindow::listMadeReady, m_runButton, [this] { m_runButton->setEnabled(true); });
     connect(&w, &MainWindow::runEnabled, m_runButton, [this] { m_runButton->setEnabled(true); });
     connect(&w, &MainWindow::listEmptied, m_runButton, [this] { m_runButton->setEnabled(false); });
+    // A cleared or new list starts with an empty batch line; the last batch's result belongs to
+    // the list it ran on.
+    connect(&w, &MainWindow::listEmptied, this, &ConvertControls::resetBatchLine);
+    connect(&w, &MainWindow::listMadeReady, this, &ConvertControls::resetBatchLine);
+}
+
+void ConvertControls::resetBatchLine() {
+    if (m_batchActive) return;
+    m_tracker.reset();
+    m_bar->setValue(0);
+    controls::SetDescribedText(m_status, tr("Batch status"), QString());
+    m_lineShown = false;
 }
 
 void ConvertControls::buildCompletionMenu() {
@@ -166,11 +197,12 @@ void ConvertControls::run() {
                                 m_ctx.run.merge, m_ctx.list.dvdMode());
     s.batchCountIndex = m_ctx.settings.batchCount();
     s.priorityIndex = m_ctx.settings.threadMode();
-    m_tracker.reset();
-    m_bar->setValue(0);
-    m_status->clear();
+    resetBatchLine();
     m_batchActive = true;
+    // Nothing may add or remove items from here until the batch is over.
+    m_ctx.window.setConverting(true);
     m_session->run(s);
+    if (!m_session->running() && m_batchActive) backToIdle(); // refused at once
 }
 
 void ConvertControls::cancel() {
@@ -186,54 +218,43 @@ void ConvertControls::prepareForBatch() {
 }
 
 void ConvertControls::setBusy(bool busy) {
-    if (busy == m_busyEntered) return;
-    m_busyEntered = busy;
-    if (busy) {
-        m_ctx.window.setConverting(true); // nothing may add or remove items while jobs are built
-        m_ctx.window.busy().enter();
-    } else {
-        m_ctx.window.busy().leave();
-    }
+    if (busy && !m_waitHold.held())
+        m_waitHold = m_ctx.window.busy().hold(BusyState::Kind::Wait);
+    else if (!busy)
+        m_waitHold.release();
 }
 
 void ConvertControls::setRunButton(bool visible, bool enabled) {
     m_runButton->setVisible(visible);
-    m_runButton->setEnabled(enabled);
-    if (visible && enabled) checkBatchEnded(); // a batch gives the button back when it ends
+    m_ctx.window.busy().setEnabled(m_runButton, enabled);
 }
 
 void ConvertControls::setCancelButton(bool visible, bool enabled) {
     m_cancelButton->setVisible(visible);
-    m_cancelButton->setEnabled(enabled);
+    m_ctx.window.busy().setEnabled(m_cancelButton, enabled);
 }
 
 void ConvertControls::disableControls() {
-    static const QStringList kKeep = {
-        "MAIN_BACK", "MAIN_DUAN",  "LOGO_panel", "RUN_Button",  "cancel_Button", "PRO_MENU",   "ScrollBox1",
-        "PaintBox1", "ZebButton6", "yyysys_max", "ProgressBar", "lblStatus",     "profile_bar"};
-    m_disabled.clear();
-    for (QWidget* child : m_ctx.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow() || qobject_cast<QLabel*>(child) || kKeep.contains(child->objectName()))
-            continue;
-        m_disabled.emplace_back(child, child->isEnabled());
-        child->setEnabled(false);
-    }
-    m_ctx.window.setConverting(true);
+    if (!m_batchHold.held()) m_batchHold = m_ctx.window.busy().hold(BusyState::Kind::Batch);
 }
 
 void ConvertControls::restoreControls() {
-    for (auto& [w, enabled] : m_disabled)
-        if (w) w->setEnabled(enabled);
-    m_disabled.clear();
+    m_batchHold.release();
+}
+
+void ConvertControls::backToIdle() {
+    m_waitHold.release();
+    m_batchHold.release();
     m_ctx.window.setConverting(false);
+    checkBatchEnded();
 }
 
 void ConvertControls::checkBatchEnded() {
     // Queued: the runner finishes its final event (and the completion action) first.
     QTimer::singleShot(0, this, [this] {
         if (!m_batchActive || m_session->running()) return;
-        m_batchActive = false;
         showBatchProgress();
+        m_batchActive = false;
         notifyIfAway();
         emit batchEnded();
     });
@@ -253,11 +274,12 @@ void ConvertControls::repaintList() {
 
 void ConvertControls::showBatchProgress() {
     const convert::BatchRunner& r = m_session->runner();
-    if (r.tasks().empty()) return;
+    if (r.tasks().empty() || (!m_batchActive && !m_lineShown)) return;
+    m_lineShown = true;
     const convert::BatchProgress p = r.batchProgress();
     const int percent = m_tracker.percentFor(p);
     m_bar->setValue(percent);
-    m_status->setText(QString::fromStdString(convert::BatchStatusText(percent, p.elapsedUs, p.remainingUs)));
+    controls::SetDescribedText(m_status, tr("Batch status"), QString::fromStdString(convert::BatchLineText(p, percent)));
 }
 
 void ConvertControls::showMessage(const std::string& text) {

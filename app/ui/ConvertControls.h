@@ -9,6 +9,7 @@
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
+#include "app/ui/BusyState.h"
 #include "settings/Settings.h"
 #include "convert/BatchStatus.h"
 #include "convert/Completion.h"
@@ -84,6 +85,7 @@ public:
     void showWarning(const std::string& text, const std::string& reason) override;
     void jobFinished(int task, int itemIndex, const std::string& outputFile) override;
     void completionAction(int finishedCount) override;
+    void backToIdle() override;
 
 signals:
     // A batch is about to be built: the chooser closes, the preview closes without waiting.
@@ -101,6 +103,7 @@ private:
     void buildCompletionMenu();
     void mergeClicked(bool checked); // Join_checkClick
     void showBatchProgress();
+    void resetBatchLine();
     void notifyIfAway();
     void checkBatchEnded();
     void openDestination();
@@ -121,9 +124,12 @@ private:
     QCheckBox* m_join = nullptr;
     QTimer m_timer;      // Timer1, the one-second progress timer
     QTimer m_closeTimer; // Timer_close
-    std::vector<std::pair<QPointer<QWidget>, bool>> m_disabled;
-    bool m_busyEntered = false;
+    // The window's busy state, held while the batch is built or cancelled (wait) and while its
+    // jobs run (batch); backToIdle gives both back whatever the batch's end.
+    BusyState::Hold m_waitHold;
+    BusyState::Hold m_batchHold;
     bool m_batchActive = false; // from run() until batchEnded
+    bool m_lineShown = false;   // the batch line shows the last batch
 };
 
 } // namespace clipmoth::app::ui

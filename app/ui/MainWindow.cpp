@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/core/Links.h"
+#include "app/core/WindowFit.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/MainLayout.h"
 #include "app/ui/OutputFolderBox.h"
@@ -10,9 +11,11 @@
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
@@ -22,6 +25,34 @@
 namespace clipmoth::app::ui {
 
 namespace look = controls::look;
+
+namespace {
+
+// Keeps a shortcut live exactly while its button can be pressed.
+class ShortcutFollower : public QObject {
+public:
+    ShortcutFollower(controls::TZebButton* button, QShortcut* shortcut, QWidget* window)
+        : QObject(shortcut), m_button(button), m_shortcut(shortcut), m_window(window) {
+        button->installEventFilter(this);
+        sync();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_button && (e->type() == QEvent::EnabledChange || e->type() == QEvent::ShowToParent ||
+                                    e->type() == QEvent::HideToParent))
+            sync();
+        return false;
+    }
+
+private:
+    void sync() { m_shortcut->setEnabled(m_button->isEnabled() && m_button->isVisibleTo(m_window)); }
+
+    QPointer<controls::TZebButton> m_button;
+    QShortcut* m_shortcut;
+    QWidget* m_window;
+};
+
+} // namespace
 
 MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(context), m_busy(this),
@@ -61,6 +92,24 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     connect(m_listView, &SourceListView::deleteRequested, this, &MainWindow::deleteCurrent);
     connect(m_listView, &SourceListView::clearRequested, this, &MainWindow::clearList);
     connect(m_listView, &SourceListView::editRequested, this, &MainWindow::editRequested);
+
+    // Bars that scroll the whole content when the window is cut to a small screen.
+    m_scrollV = new QScrollBar(Qt::Vertical, this);
+    m_scrollV->setObjectName(QStringLiteral("WindowScrollV"));
+    m_scrollV->setAccessibleName(tr("Scroll the window"));
+    m_scrollH = new QScrollBar(Qt::Horizontal, this);
+    m_scrollH->setObjectName(QStringLiteral("WindowScrollH"));
+    m_scrollH->setAccessibleName(tr("Scroll the window sideways"));
+    for (QScrollBar* bar : {m_scrollV, m_scrollH}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this] { setContentOffset(QPoint(m_scrollH->value(), m_scrollV->value())); });
+    }
+    // The keyboard brings every control into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && isAncestorOf(now)) scrollIntoView(now);
+    });
 
     buildInfoMenu();
     buildShortcuts();
@@ -114,7 +163,7 @@ void MainWindow::buildButtons() {
     addButton("select_Button", tr("DVD source"), tr("Choose the DVD drive, folder or image"),
               layout::kDvdMenu)
         ->setEnabled(false);
-    auto* add = addButton("ADD_video", tr("Add video"), tr("Add video files (Ctrl+O)"), layout::kAddVideo);
+    auto* add = addButton("ADD_video", tr("Add video"), tr("Add video files"), layout::kAddVideo);
     connect(add, &controls::TZebButton::clicked, this, &MainWindow::addVideos);
     auto* clear =
         addButton("Clear_button", tr("Clear"), tr("Remove every video from the list"), layout::kClear);
@@ -122,7 +171,7 @@ void MainWindow::buildButtons() {
     auto* edit = addButton("Edit_button", tr("Edit"), tr("Trim, crop and add effects"), layout::kEdit);
     connect(edit, &controls::TZebButton::clicked, this, &MainWindow::editRequested);
     addButton("Option_button", tr("Options"), tr("Options"), layout::kOptions)->setEnabled(false);
-    auto* info = addButton("ZebButton4", tr("Information"), tr("Help and information"), layout::kInfo);
+    auto* info = addButton("ZebButton4", tr("Information"), tr("Help and information (F1 opens the help)"), layout::kInfo);
     connect(info, &controls::TZebButton::clicked, this,
             [this, info] { m_infoMenu->popup(info->mapToGlobal(layout::kInfoMenuAt)); });
     auto* fold = addButton("ZebButton5", tr("Show output parameters"),
@@ -157,14 +206,28 @@ void MainWindow::buildInfoMenu() {
     });
 }
 
+void MainWindow::bindShortcut(controls::TZebButton* b, const QKeySequence& keys) {
+    auto* s = new QShortcut(keys, this);
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, b, &controls::TZebButton::click);
+    new ShortcutFollower(b, s, this);
+    b->setToolTip(QStringLiteral("%1 (%2)").arg(b->toolTip(), keys.toString(QKeySequence::NativeText)));
+}
+
 void MainWindow::buildShortcuts() {
+    bindShortcut(button(QStringLiteral("ADD_video")), QKeySequence::Open);
+    bindShortcut(button(QStringLiteral("DVD_Button")), QKeySequence(Qt::CTRL | Qt::Key_D));
+    bindShortcut(button(QStringLiteral("Edit_button")), QKeySequence(Qt::CTRL | Qt::Key_E));
+    bindShortcut(button(QStringLiteral("Option_button")), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    bindShortcut(button(QStringLiteral("ZebButton5")), QKeySequence(Qt::CTRL | Qt::Key_P));
     auto shortcut = [this](QKeySequence keys, auto&& action) {
         auto* s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, action);
     };
-    shortcut(QKeySequence::Open, [this] {
-        if (button(QStringLiteral("ADD_video"))->isEnabled()) addVideos();
+    // F1 opens the help, as the information menu's first item does.
+    shortcut(QKeySequence::HelpContents, [this] {
+        if (QAction* help = m_infoMenu->findChild<QAction*>(QStringLiteral("HelpContent1"))) help->trigger();
     });
     shortcut(QKeySequence(Qt::Key_Delete), [this] {
         if (QAction* a = m_listView->action("Delete1"); a->isEnabled() && !m_converting) deleteCurrent();
@@ -172,6 +235,28 @@ void MainWindow::buildShortcuts() {
     shortcut(QKeySequence::SelectAll, [this] {
         if (QAction* a = m_listView->action("SelectAll1"); a->isEnabled() && !m_converting) a->trigger();
     });
+}
+
+void MainWindow::arrangeTabOrder() {
+    static const char* const kOrder[] = {
+        // tool band
+        "DVD_Button", "select_Button", "ADD_video", "Clear_button", "Edit_button", "Option_button", "ZebButton4",
+        // list and output band
+        "PaintBox1", "profile_bar", "EDIT1", "ZebButton1", "ZebButton2", "ZebButton3", "RUN_Button",
+        "cancel_Button", "ZebButton5",
+        // the panel, row by row
+        "Video_size1", "Video_Encoder", "VBR_CHECK", "video_quality1", "Vbr_value", "Video_FrameRate",
+        "AspectRatio", "Norm", "Join_check", "Deinterlace_check", "Channels", "Audio_Encoder", "audio_quality1",
+        "Audio_SampleRate", "Audio_Volume", "audiochannels_item", "Subtitle_item",
+        // window buttons
+        "ZebButton6", "yyysys_max"};
+    QWidget* previous = nullptr;
+    for (const char* name : kOrder) {
+        QWidget* w = findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        if (!w || w->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void MainWindow::repaintPictures() {
@@ -203,16 +288,69 @@ void MainWindow::showFace(bool expand) {
 
 void MainWindow::toggleExpanded() {
     const bool expand = !expanded();
-    setFixedSize(expand ? layout::kExpanded : layout::kCollapsed);
     showFace(expand);
+    fitToScreen();
+}
+
+void MainWindow::fitToScreen() {
+    const QSize design = expanded() ? layout::kExpanded : layout::kCollapsed;
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s ? s->availableGeometry() : QRect(QPoint(0, 0), design);
+    const WindowFit fit = FitWindow(design, area, kScrollBarThickness);
+    setFixedSize(fit.geometry.size());
     setMask(look::roundedShape(size()));
+    const int w = width(), h = height();
+    m_scrollV->setGeometry(w - kScrollBarThickness, 0, kScrollBarThickness, h - (fit.horizontal ? kScrollBarThickness : 0));
+    m_scrollH->setGeometry(0, h - kScrollBarThickness, w - (fit.vertical ? kScrollBarThickness : 0), kScrollBarThickness);
+    m_scrollV->setRange(0, fit.maxScrollY);
+    m_scrollV->setPageStep(h);
+    m_scrollV->setSingleStep(30);
+    m_scrollH->setRange(0, fit.maxScrollX);
+    m_scrollH->setPageStep(w);
+    m_scrollH->setSingleStep(30);
+    m_scrollV->setVisible(fit.vertical);
+    m_scrollH->setVisible(fit.horizontal);
+    m_scrollV->raise();
+    m_scrollH->raise();
+    syncScrollBars();
+}
+
+void MainWindow::syncScrollBars() {
+    // Values outside a new range are clamped by the bars; the content follows them.
+    setContentOffset(QPoint(m_scrollH->value(), m_scrollV->value()));
+}
+
+void MainWindow::setContentOffset(QPoint offset) {
+    const QPoint delta = offset - m_offset;
+    if (delta.isNull()) return;
+    m_offset = offset;
+    // Every control sits at its designed place less the offset.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == m_scrollV || child == m_scrollH || child->isWindow()) continue;
+        child->move(child->pos() - delta);
+    }
+}
+
+void MainWindow::scrollIntoView(QWidget* control) {
+    if (!control || (m_scrollV->isHidden() && m_scrollH->isHidden())) return;
+    const QRect shown(0, 0, width() - (m_scrollV->isVisible() ? kScrollBarThickness : 0),
+                      height() - (m_scrollH->isVisible() ? kScrollBarThickness : 0));
+    const QRect r(control->mapTo(this, QPoint(0, 0)), control->size());
+    int dx = 0, dy = 0;
+    if (r.right() > shown.right()) dx = r.right() - shown.right();
+    if (r.left() - dx < shown.left()) dx = r.left() - shown.left();
+    if (r.bottom() > shown.bottom()) dy = r.bottom() - shown.bottom();
+    if (r.top() - dy < shown.top()) dy = r.top() - shown.top();
+    m_scrollH->setValue(m_scrollH->value() + dx);
+    m_scrollV->setValue(m_scrollV->value() + dy);
 }
 
 void MainWindow::centreOnScreen() {
+    fitToScreen();
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
-    const QRect g = s->availableGeometry();
-    move(g.x() + g.width() / 2 - width() / 2, g.y() + g.height() / 2 - height() / 2);
+    const QRect area = s->availableGeometry();
+    move(FitWindow(expanded() ? layout::kExpanded : layout::kCollapsed, area, kScrollBarThickness).geometry.topLeft());
 }
 
 void MainWindow::showEvent(QShowEvent* e) {
@@ -221,9 +359,11 @@ void MainWindow::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) centreOnScreen();
     if (!m_ctx.run.firstShow) return;
     m_ctx.run.firstShow = false;
-    if (windowHandle())
+    if (windowHandle()) {
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::repaintPictures,
                 Qt::UniqueConnection);
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen, Qt::UniqueConnection);
+    }
     repaintPictures();
     m_listView->takeFocus();
     emit firstShown();
@@ -241,6 +381,10 @@ void MainWindow::wheelEvent(QWheelEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (m_closeGuard && !m_closeGuard()) {
+        e->ignore();
+        return;
+    }
     // Shut-down: the parts that hold jobs or a player stop them on the way out (aboutToQuit).
     QWidget::closeEvent(e);
 }

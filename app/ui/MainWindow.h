@@ -17,7 +17,9 @@
 #include "sources/AsyncImport.h"
 #include "sources/DVDItem.h"
 
+#include <QKeySequence>
 #include <QMenu>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +55,9 @@ struct MainWindowContext {
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
+    // The bars that scroll the window's content on a screen too small for it.
+    static constexpr int kScrollBarThickness = 12;
+
     explicit MainWindow(MainWindowContext context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -69,13 +74,31 @@ public:
     // Closes the chooser panel, as a starting batch does.
     void closeProfileMenu();
     QMenu* infoMenu() const { return m_infoMenu; }
+    // A window-wide shortcut that presses the button, shown in its tooltip. It is live only
+    // while the button is shown and enabled, so the key stays free for others meanwhile.
+    void bindShortcut(controls::TZebButton* button, const QKeySequence& keys);
     bool expanded() const;
 
     // The about box shown by "About".
     void setAboutBox(AboutBox* box) { m_about = box; }
+    // Asked before the window closes; false keeps it open (jobs still running and the person
+    // said No).
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
+    // Tab goes through the controls as the eye reads them: the tool band, the list, the output
+    // band, convert, the fold button, the panel, the window buttons. Called once every part has
+    // added its controls.
+    void arrangeTabOrder();
 
     // ---- actions ----
     void toggleExpanded(); // ZebButton5Click
+    // Fits the window into its screen's available area (see app/core/WindowFit.h): the
+    // designed size when it fits, else cut with scroll bars; then centred. Shows call it.
+    void fitToScreen();
+    // How far the content is scrolled when the window is cut to a small screen.
+    QPoint contentOffset() const { return m_offset; }
+    // Scrolls the content so that a control lies in view.
+    void scrollIntoView(QWidget* control);
     void addVideos();      // ADD_videoClick: the file dialog, then the import
     // Files given by path (a drop, the command line, a second copy): asks before DVD titles are
     // replaced, then imports. While busy or converting they wait until the window is free.
@@ -124,6 +147,8 @@ private:
     void destroyChooser();
     void repaintPictures(); // at the screen's pixel ratio
     void centreOnScreen();
+    void setContentOffset(QPoint offset);
+    void syncScrollBars();
     void showFace(bool expanded);
     void chooseCurrent(); // a row became current
     void setListButtonsEnabled(bool on);
@@ -143,7 +168,12 @@ private:
     profiles::ui::ProfileBar* m_profileBar = nullptr;
     profiles::ui::ProfileMenu* m_profileMenu = nullptr;
     bool m_converting = false;
-    QStringList m_pending; // files handed over while busy
+    std::function<bool()> m_closeGuard;
+    QScrollBar* m_scrollV = nullptr; // WindowScrollV and WindowScrollH: shown when the window is cut
+    QScrollBar* m_scrollH = nullptr;
+    QPoint m_offset;
+    QStringList m_pending;      // files handed over while busy
+    QString m_lastSourceFolder; // where the last added files came from
     sources::AsyncImport m_import;
 };
 

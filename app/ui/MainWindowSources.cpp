@@ -10,9 +10,12 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cmath>
@@ -63,7 +66,10 @@ void MainWindow::addVideos() {
     if (m_busy.active() || m_converting) return;
     if (!m_ctx.list.empty() && m_ctx.list.dvdMode() && !m_ctx.messages.askYesNo("Tip", kReplaceDvdQuestion))
         return;
-    QFileDialog dialog(this, tr("Add video"));
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QFileDialog dialog(this, tr("Add video"),
+                       QString::fromStdString(AddDialogFolder(m_lastSourceFolder.toStdString(), videos.toStdString(),
+                                                              QDir::homePath().toStdString())));
     dialog.setObjectName(QStringLiteral("OpenDialog2"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
@@ -95,23 +101,28 @@ bool MainWindow::importPaths(const QStringList& paths) {
         m_pending << paths;
         return false;
     }
-    std::vector<std::string> chosen;
+    std::vector<std::string> named;
     for (const QString& p : paths)
-        chosen.push_back(p.toStdString());
-    chosen = ExpandSourcePaths(chosen);
+        named.push_back(p.toStdString());
+    std::vector<std::string> chosen = ExpandSourcePaths(named);
     if (chosen.empty()) return false;
 
     // The probing runs on workers; the window keeps painting and the busy state keeps it from
     // being used until the last file is in.
     m_busy.enter();
     const int profile = m_ctx.run.profileIndex = m_ctx.catalogue.resolveIndex(m_ctx.run.profileIndex);
-    auto events = IntakeEvents(m_ctx.catalogue.at(profile), profile, m_ctx.list, [this](bool ready) {
+    // The add dialog opens next time where these files came from.
+    m_lastSourceFolder = QFileInfo(paths.front()).absolutePath();
+    auto events = IntakeEvents(m_ctx.catalogue.at(profile), profile, m_ctx.list, std::move(named),
+                               [this](bool ready, const std::string& skipped) {
         m_busy.leave();
         if (ready)
             makeListReady();
         else if (m_ctx.list.empty())
             showEmptyLook();
         m_listView->refresh();
+        // What was left out, once for the whole import.
+        if (!skipped.empty()) m_ctx.messages.show("Tip", skipped, Messages::Kind::Information);
         emit importFinished();
         // Files handed over while this import ran come next.
         if (!m_pending.isEmpty()) importPaths(std::exchange(m_pending, {}));

@@ -6,7 +6,6 @@
 #include "controls/Look.h"
 #include "platform/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -23,7 +22,6 @@ OutputFolderBox::OutputFolderBox(Settings& settings, RunState& run, Messages& me
     m_edit->setAccessibleName(tr("Output folder"));
     m_edit->setGeometry(layout::kOutputFolder);
     m_edit->setReadOnly(true);
-    m_edit->setEnabled(false);
 
     const qreal dpr = window->devicePixelRatioF();
     auto* browseButton = new controls::TZebButton(window);
@@ -50,12 +48,10 @@ void OutputFolderBox::browse() {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    QCoreApplication::processEvents();
-    if (!accepted) return;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
     if (!chosen.endsWith(QLatin1Char('/'))) chosen += QLatin1Char('/');
-    m_edit->setText(chosen);
+    setFolder(chosen);
     if (!m_settings.setOutputDir(m_edit->text().toStdString()))
         m_messages.show(kAppTitle, m_settings.lastError(), Messages::Kind::Error);
 }

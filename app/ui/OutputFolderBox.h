@@ -23,7 +23,13 @@ public:
 
     QLineEdit* edit() const { return m_edit; }
     QString folder() const { return m_edit->text(); }
-    void setFolder(const QString& folder) { m_edit->setText(folder); }
+    // The box is read-only but live: its text can be read, selected and copied, and the whole
+    // path shows in its tooltip.
+    void setFolder(const QString& folder) {
+        m_edit->setText(folder);
+        m_edit->setToolTip(folder);
+        m_edit->setCursorPosition(0);
+    }
 
     void browse();     // ZebButton1Click
     void openFolder(); // ZebButton2Click

@@ -5,7 +5,12 @@
 #include "controls/Look.h"
 #include "sources/FileImport.h"
 
+#include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QToolTip>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,10 +42,139 @@ QString outputFormatText(const std::string& ext) {
     return QString::fromStdString(ToUpper(ext.substr(1)));
 }
 
+// One row of the list as a screen reader sees it: a list item whose name says what the row
+// shows, checkable, selected while current; its toggle action marks or unmarks it.
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowAccessible(SourceListView* view, int row) : m_view(view), m_row(row) {}
+
+    bool isValid() const override { return m_view && m_row < m_view->list().count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name) return {};
+        const sources::SourceList& list = m_view->list();
+        return QString::fromStdString(RowAccessibleName(list.at(m_row), m_row, list.dvdMode()));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = m_view->rowRect(m_row).intersected(m_view->rect());
+        return r.isEmpty() ? QRect() : QRect(m_view->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const sources::SourceList& list = m_view->list();
+        s.checkable = true;
+        s.checked = list.at(m_row).checked;
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = list.currentIndex() == m_row;
+        s.focused = s.selected && m_view->hasFocus();
+        s.invisible = !m_view->rowRect(m_row).intersects(m_view->rect());
+        s.offscreen = s.invisible;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {toggleAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {QStringLiteral("Space")}; }
+    void doAction(const QString& name) override {
+        if (!isValid() || name != toggleAction()) return;
+        m_view->controller().scrollIntoView(m_row);
+        const_cast<sources::SourceList&>(m_view->list()).setCurrentIndex(m_row);
+        m_view->toggleCurrent();
+    }
+
+private:
+    QPointer<SourceListView> m_view;
+    int m_row;
+};
+
+// The list itself: one child per row.
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(SourceListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    int childCount() const override { return view()->list().count(); }
+    QAccessibleInterface* child(int index) const override { return view()->rowInterface(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (view()->rowInterface(i) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = view()->mapFromGlobal(QPoint(x, y));
+        if (!view()->rect().contains(at)) return nullptr;
+        for (int i = 0; i < childCount(); ++i)
+            if (view()->rowRect(i).contains(at)) return view()->rowInterface(i);
+        return nullptr;
+    }
+
+private:
+    SourceListView* view() const { return static_cast<SourceListView*>(widget()); }
+};
+
+QAccessibleInterface* listAccessibleFactory(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() &&
+        className == QLatin1String(SourceListView::staticMetaObject.className()))
+        return new ListAccessible(static_cast<SourceListView*>(object));
+    return nullptr;
+}
+
 } // namespace
+
+QAccessibleInterface* SourceListView::rowInterface(int row) const {
+    if (row < 0 || row >= m_list.count()) return nullptr;
+    if (static_cast<int>(m_rowIds.size()) <= row) m_rowIds.resize(static_cast<size_t>(row) + 1, 0);
+    QAccessible::Id& id = m_rowIds[static_cast<size_t>(row)];
+    if (id == 0)
+        id = QAccessible::registerAccessibleInterface(new RowAccessible(const_cast<SourceListView*>(this), row));
+    return QAccessible::accessibleInterface(id);
+}
+
+void SourceListView::dropRowInterfaces(int from) {
+    while (static_cast<int>(m_rowIds.size()) > std::max(from, 0)) {
+        if (m_rowIds.back() != 0) QAccessible::deleteAccessibleInterface(m_rowIds.back());
+        m_rowIds.pop_back();
+    }
+}
+
+QRect SourceListView::rowRect(int row) const {
+    return QRect(0, row * kRowHeight - m_controller.scroll(), width(), kRowHeight);
+}
+
+QString SourceListView::cutTextAt(QPoint at) const {
+    for (const auto& [r, text] : m_cutTexts)
+        if (r.contains(at)) return text;
+    return {};
+}
+
+void SourceListView::announceCurrent() {
+    if (!QAccessible::isActive() || !hasFocus()) return;
+    if (QAccessibleInterface* row = rowInterface(m_list.currentIndex())) {
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
 
 SourceListView::SourceListView(sources::SourceList& list, QWidget* parent)
     : QWidget(parent), m_list(list), m_controller(list) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(listAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("PaintBox1"));
     setAccessibleName(tr("Source list"));
     setAccessibleDescription(tr("The videos to convert; Space marks or unmarks the current one"));
@@ -114,6 +248,7 @@ void SourceListView::syncScrollBox() {
 
 void SourceListView::refresh() {
     syncScrollBox();
+    dropRowInterfaces(m_list.count());
     update();
 }
 
@@ -124,7 +259,10 @@ void SourceListView::takeFocus() {
 void SourceListView::react(const ListReaction& r, QPoint globalPos) {
     syncScrollBox();
     if (r.repaint) update();
-    if (r.currentChanged) emit currentChosen();
+    if (r.currentChanged) {
+        announceCurrent();
+        emit currentChosen();
+    }
     if (r.markToggled) emit markToggled();
     if (r.openMenu) m_menu->popup(globalPos);
 }
@@ -196,7 +334,21 @@ void SourceListView::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
+bool SourceListView::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // A text cut in its row shows whole under the pointer.
+        const QString whole = cutTextAt(static_cast<QHelpEvent*>(e)->pos());
+        if (whole.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), whole, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void SourceListView::paintEvent(QPaintEvent*) {
+    m_cutTexts.clear();
     QPainter p(this);
     p.fillRect(rect(), look::qc(look::colour::kCard));
     const int n = m_list.count();
@@ -225,8 +377,24 @@ void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int posi
     auto put = [&](int x, int ty, const QString& s) {
         p.drawText(QPoint(x, ty + p.fontMetrics().ascent()), s);
     };
+    // A text wider than its place is cut in the middle (both ends of a name tell it apart) and
+    // kept whole for the tooltip.
     auto putCut = [&](const QRect& r, const QString& s) {
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
+        if (p.fontMetrics().horizontalAdvance(s) > r.width()) {
+            // A little narrower first: "Resolution:1920x1080" fits whole that way.
+            QFont narrow = p.font();
+            narrow.setStretch(QFont::SemiCondensed);
+            if (QFontMetrics(narrow).horizontalAdvance(s) <= r.width()) {
+                const QFont normal = p.font();
+                p.setFont(narrow);
+                p.drawText(r, Qt::AlignLeft | Qt::AlignTop, s);
+                p.setFont(normal);
+                return;
+            }
+        }
+        const QString shown = p.fontMetrics().elidedText(s, Qt::ElideMiddle, r.width());
+        if (shown != s) m_cutTexts.emplace_back(r, s);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, shown);
     };
 
     // Column heads.

@@ -6,10 +6,14 @@
 #include "app/core/ListGeometry.h"
 #include "sources/DVDItem.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 namespace clipmoth::app::ui {
 
@@ -40,6 +44,14 @@ public:
     // The list takes the keyboard focus when it is visible and enabled.
     void takeFocus();
 
+    const sources::SourceList& list() const { return m_list; }
+    // Screen readers see the list with one child per row; a row's interface lives until the
+    // list has fewer rows. Row i's rectangle in the view's coordinates (may lie outside it).
+    QAccessibleInterface* rowInterface(int row) const;
+    QRect rowRect(int row) const;
+    // The whole text of a text cut in the last paint under a point of the view, else empty.
+    QString cutTextAt(QPoint at) const;
+
 signals:
     void currentChosen();   // a row became the current item
     void markToggled();     // a mark changed: RUN_Button is enabled
@@ -54,14 +66,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void react(const ListReaction& r, QPoint globalPos = {});
     void syncScrollBox();
     void paintRow(QPainter& p, const sources::TDVDItem& item, int position, int y, bool current);
 
+    void announceCurrent();
+    void dropRowInterfaces(int from);
+
     sources::SourceList& m_list;
     SourceListController m_controller;
+    mutable std::vector<QAccessible::Id> m_rowIds; // by row, 0 until asked for
+    std::vector<std::pair<QRect, QString>> m_cutTexts; // texts elided in the last paint
     QScrollBar* m_scroll;
     QMenu* m_menu;
 };

@@ -170,7 +170,7 @@ void OptionsDialog::build() {
     m_completion =
         combo(this, "ComboBox1", QStringLiteral("Completion action"),
               {QStringLiteral("No Action"), QStringLiteral("Exit"), QStringLiteral("Open Destination Folder"),
-               QStringLiteral("Exit and Open Destinaltion Folder"), QStringLiteral("Restart Computer"),
+               QStringLiteral("Exit and Open Destination Folder"), QStringLiteral("Restart Computer"),
                QStringLiteral("Shut Down")},
               {0, 0, 10, 10});
     m_completion->hide();

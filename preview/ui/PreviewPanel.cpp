@@ -1,5 +1,6 @@
 #include "preview/ui/PreviewPanel.h"
 
+#include "controls/DescribedText.h"
 #include "controls/ImageButton.h"
 #include "controls/Look.h"
 
@@ -43,7 +44,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
                   QRect place) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setAccessibleName(accessible);
+    controls::SetDescribedText(label, accessible, text);
     label->setFont(look::uiFont(11));
     label->setGeometry(place);
     return label;
@@ -217,11 +218,11 @@ void PreviewPanel::setPositionGauge(int width) {
 }
 
 void PreviewPanel::setPositionText(const std::string& text) {
-    m_positionText->setText(q(text));
+    controls::SetDescribedText(m_positionText, tr("Position"), q(text));
 }
 
 void PreviewPanel::setLengthText(const std::string& text) {
-    m_lengthText->setText(q(text));
+    controls::SetDescribedText(m_lengthText, tr("Length"), q(text));
 }
 
 void PreviewPanel::showSoundButton(bool sound) {

@@ -149,5 +149,39 @@ TEST(ListGeometry, KeyboardMovesTheCurrentItemIntoView) {
     EXPECT_TRUE(list.at(0).checked);
 }
 
+// A screen reader hears what a sighted person reads in the row.
+TEST(ListGeometry, RowAccessibleNameSaysWhatTheRowShows) {
+    sources::TDVDItem file;
+    file.sourceName = "/home/me/Videos/holiday part one.mp4";
+    file.durationText = "00:01:30";
+    file.sourceSizeText = "12.5 MB";
+    file.outputBaseName = "holiday part one_Output_1";
+    file.outputExt = ".mp4";
+    file.checked = true;
+    sources::TDVDItem running = file;
+    running.checked = false;
+    running.progressPercent = 45;
+    running.statusText = "Elapsed time: 00:00:03   Remaining time: 00:00:04";
+    sources::TDVDItem title;
+    title.outputName = "Title_3";
+    title.outputBaseName = "Title_3_Output_1";
+    title.outputExt = ".avi";
+    const struct {
+        const sources::TDVDItem* item;
+        int position;
+        bool dvd;
+        const char* name;
+    } cases[] = {
+        {&file, 0, false,
+         "Item 1, checked, source holiday part one.mp4, 00:01:30, 12.5 MB, output holiday part one_Output_1.mp4"},
+        {&running, 1, false,
+         "Item 2, not checked, source holiday part one.mp4, 00:01:30, 12.5 MB, output holiday part "
+         "one_Output_1.mp4, 45%, Elapsed time: 00:00:03   Remaining time: 00:00:04"},
+        {&title, 2, true, "Title 3, not checked, source Title_3, output Title_3_Output_1.avi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RowAccessibleName(*c.item, c.position, c.dvd), c.name);
+}
+
 } // namespace
 } // namespace clipmoth::app

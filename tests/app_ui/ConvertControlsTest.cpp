@@ -121,7 +121,7 @@ TEST_F(ConvertFromWindow, ABatchOfThreeTwoAtATimeFinishesWithASteadyBarAndAsks) 
         << controls->batchStatus()->text().toStdString();
     // "Open Destination Folder" asks with the count; No opens nothing.
     ASSERT_FALSE(messages.shown.empty());
-    EXPECT_EQ(messages.shown.back(), "Tip? 3 tasks has been finished.\rDo you want to open output folder?");
+    EXPECT_EQ(messages.shown.back(), "Tip? 3 tasks have been finished.\rDo you want to open output folder?");
     // The window is given back.
     EXPECT_TRUE(!run->isHidden() && run->isEnabled());
     EXPECT_TRUE(window->findChild<QWidget*>("cancel_Button")->isHidden());

@@ -1,4 +1,5 @@
 #include "app/ui/MainWindow.h"
+#include "app/core/WindowFit.h"
 #include "app/App.h"
 #include "app/ui/FitSizeDialog.h"
 #include "app/ui/ParameterPanel.h"
@@ -112,7 +113,13 @@ TEST(Startup, RemovesStalePartialFilesFromTheOutputFolder) {
 }
 
 TEST_F(WindowTest, StartsEmptyCollapsedAndNamed) {
-    EXPECT_EQ(window->size(), QSize(877, 516));
+    // The designed sizes, cut to the screen's available area where they do not fit.
+    const QRect area = window->screen()->availableGeometry();
+    auto fitted = [&](QSize design) {
+        return FitWindow(design, area, ui::MainWindow::kScrollBarThickness).geometry.size();
+    };
+    const QSize collapsed = fitted(QSize(877, 516));
+    EXPECT_EQ(window->size(), QSize(877, 516)); // not yet placed on a screen
     EXPECT_FALSE(child("LOGO_panel")->isHidden());
     EXPECT_FALSE(child("Clear_button")->isEnabled());
     EXPECT_FALSE(child("Video_size1")->isEnabled());
@@ -124,13 +131,13 @@ TEST_F(WindowTest, StartsEmptyCollapsedAndNamed) {
     }
     for (int i = 0; i < 2; ++i) {
         window->toggleExpanded();
-        EXPECT_EQ(window->size(), QSize(877, 680));
+        EXPECT_EQ(window->size(), fitted(QSize(877, 680)));
         EXPECT_TRUE(window->expanded());
         window->toggleExpanded();
     }
-    EXPECT_EQ(window->size(), QSize(877, 516));
+    EXPECT_EQ(window->size(), collapsed);
     EXPECT_FALSE(child("MAIN_DUAN")->isHidden());
-    EXPECT_EQ(window->mask().boundingRect(), QRect(0, 0, 877, 516));
+    EXPECT_EQ(window->mask().boundingRect(), QRect(QPoint(0, 0), collapsed));
 }
 
 TEST_F(WindowTest, CommandLineFilesAreAddedAfterTheWindowShows) {
@@ -145,6 +152,9 @@ TEST_F(WindowTest, CommandLineFilesAreAddedAfterTheWindowShows) {
     EXPECT_TRUE(child("Video_size1")->isEnabled());
     EXPECT_GT(static_cast<QComboBox*>(child("Video_size1"))->count(), 0);
     EXPECT_TRUE(window->listView()->action("Delete1")->isEnabled());
+    // The file chosen twice is told once, with the reason.
+    EXPECT_EQ(messages.shown,
+              std::vector<std::string>{"Tip: 1 of the chosen files was not added.\nalready listed: a.mp4"});
 }
 
 TEST_F(WindowTest, DroppedFilesAndFoldersAreImported) {

@@ -52,8 +52,8 @@ TEST(StatusText, ElapsedAndRemaining) {
     EXPECT_EQ(StatusText(0, 10000000, 1000000), "Elapsed time: 00:00:01   Remaining time: ??:??:??");
 }
 
-// The batch line under the output folder: a batch at 100 percent has nothing left, whatever the
-// estimate still says.
+// The batch line under the output folder while jobs run, and what it says once they ended: a
+// cancelled or failed batch says so with the share really converted.
 TEST(BatchStatusText, PercentElapsedAndRemaining) {
     struct Case {
         int percent;
@@ -63,11 +63,27 @@ TEST(BatchStatusText, PercentElapsedAndRemaining) {
         {45, 62'000'000, 40'000'000, "Total: 45%   Elapsed time: 00:01:02   Remaining time: 00:00:40"},
         {0, 0, -1, "Total: 0%   Elapsed time: 00:00:00   Remaining time: ??:??:??"},
         {99, 1'000'000, 90'000'000'000, "Total: 99%   Elapsed time: 00:00:01   Remaining time: ??:??:??"},
-        {100, 5'000'000, 3'000'000, "Total: 100%   Elapsed time: 00:00:05   Remaining time: 00:00:00"},
-        {100, 5'000'000, -1, "Total: 100%   Elapsed time: 00:00:05   Remaining time: 00:00:00"},
+        // All converted, a file still being closed: the estimate's last second stays.
+        {100, 5'000'000, 1'000'000, "Total: 100%   Elapsed time: 00:00:05   Remaining time: 00:00:01"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BatchStatusText(c.percent, c.elapsedUs, c.remainingUs), c.text);
+
+    struct EndCase {
+        BatchProgress p;
+        int percent;
+        const char* text;
+    } ends[] = {
+        {{40, 12'000'000, 3'000'000, false, false, 2, 0},
+         40,
+         "Total: 40%   Elapsed time: 00:00:12   Remaining time: 00:00:03"},
+        {{100, 9'000'000, 0, true, false, 2, 0}, 100, "Total: 100%   Elapsed time: 00:00:09   Remaining time: 00:00:00"},
+        {{37, 12'000'000, 0, true, true, 2, 0}, 37, "Cancelled: 37% converted   Elapsed time: 00:00:12"},
+        {{67, 12'000'000, 0, true, false, 3, 1}, 67, "Failed: 1 of 3 jobs   67% converted   Elapsed time: 00:00:12"},
+        {{0, 1'000'000, 0, true, false, 1, 1}, 0, "Failed: 1 of 1 job   0% converted   Elapsed time: 00:00:01"},
+    };
+    for (const auto& c : ends)
+        EXPECT_EQ(BatchLineText(c.p, c.percent), c.text);
 }
 
 TEST(EstimateRemaining, EachJobAtItsOwnSpeedOnTheSlotsItWillGet) {
@@ -95,6 +111,19 @@ TEST(EstimateRemaining, EachJobAtItsOwnSpeedOnTheSlotsItWillGet) {
          4 * s},
         // A finished job's speed counts for the queued ones: 10 s of media in 5 s.
         {"finished job measures the queue", {{10 * s, 10 * s, 5 * s, true}, {6 * s, 0, -1, false}}, 1, 3 * s},
+        // The queue is measured in work: a picture four times as large takes four times as long
+        // per second of media, whatever the short small job said of media time alone.
+        {"a larger picture takes longer",
+         {{4 * s, 4 * s, 2 * s, true, 320 * 240}, {4 * s, 0, -1, false, 4 * 320 * 240}},
+         1,
+         8 * s},
+        // Started but not yet measured: its own work at the batch's rate, not zero.
+        {"started, not yet measured",
+         {{2 * s, 2 * s, 1 * s, true, 100}, {6 * s, 0, 0, false, 200}},
+         1,
+         6 * s},
+        // Everything converted but a job not yet ended: never nothing left before the end.
+        {"converted, not yet ended", {{10 * s, 10 * s, 5 * s, false}}, 1, 1 * s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EstimateRemainingUs(c.jobs, c.parallel), c.expected) << c.what;

@@ -26,7 +26,7 @@ private:
 };
 
 TEST(CompletionTest, EachActionDoesWhatItsMenuItemSays) {
-    const std::string ask3 = "ask:3 tasks has been finished.\rDo you want to open output folder?";
+    const std::string ask3 = "ask:3 tasks have been finished.\rDo you want to open output folder?";
     struct Case {
         CompletionAction action;
         bool answer;
@@ -49,14 +49,14 @@ TEST(CompletionTest, EachActionDoesWhatItsMenuItemSays) {
 
 TEST(CompletionTest, QuestionCountsTheFinishedTasks) {
     EXPECT_EQ(CompletionQuestion(1), "1 task has been finished.\rDo you want to open output folder?");
-    EXPECT_EQ(CompletionQuestion(3), "3 tasks has been finished.\rDo you want to open output folder?");
+    EXPECT_EQ(CompletionQuestion(3), "3 tasks have been finished.\rDo you want to open output folder?");
     EXPECT_EQ(CompletionQuestion(0), "\rDo you want to open output folder?");
 }
 
 TEST(CompletionTest, MenuNamesKeepTheirOrder) {
     EXPECT_STREQ(CompletionActionObjectName(kDefaultCompletionAction), "OpenDestinationFolder1");
     EXPECT_STREQ(CompletionActionCaption(CompletionAction::ExitAndOpenDestination),
-                 "Exit and Open Destinaltion Folder");
+                 "Exit and Open Destination Folder");
     EXPECT_STREQ(CompletionActionObjectName(CompletionAction::ShutDown), "ShutDown1");
 }
 

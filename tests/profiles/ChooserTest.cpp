@@ -325,6 +325,23 @@ TEST(ChooserKeyboard, ArrowsReachEveryPictureOfEveryPageAndEnterApplies) {
     EXPECT_EQ(ch.currentProfile(), tag);
 }
 
+// With no picture under the mouse the first key starts from an end: End from the last picture,
+// Home and the arrows from the first.
+TEST(ChooserKeys, WithNothingHoveredEndGoesToTheLastPicture) {
+    const struct {
+        ChooserKey key;
+        int hovered;
+    } cases[] = {{ChooserKey::End, 4}, {ChooserKey::Home, 0}, {ChooserKey::Right, 0}, {ChooserKey::Up, 0}};
+    for (const auto& c : cases) {
+        Rig rig(MakeCatalogue({{1, 5}}));
+        ProfileChooser& ch = rig.make();
+        ch.open();
+        ASSERT_EQ(ch.current().Engine.hoveredIndex(), -1);
+        ch.key(c.key);
+        EXPECT_EQ(ch.current().Engine.hoveredIndex(), c.hovered) << static_cast<int>(c.key);
+    }
+}
+
 TEST(ChooserAnimation, OpeningStartsEachPictureTwoTicksAfterTheOneBefore) {
     Rig rig(MakeCatalogue({{1, 3}}));
     ProfileChooser& ch = rig.make();

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Pictures of the main window at the scale factors people use: Clipmoth started under Xvfb on a
+# 1280 x 900 screen with QT_SCALE_FACTOR 1, 1.25, 1.5 and 2, two clips listed, the parameter
+# panel unfolded; each picture is the whole screen, so the window's place on it shows too.
+# Usage: tools/screenshot-scale.sh [BUILD_DIR] [OUT_DIR]   (defaults: build build/screenshots-scale)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/screenshot-common.sh
+build=${1:-build}
+outdir=${2:-$build/screenshots-scale}
+program="$build/bin/clipmoth"
+[ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+mkdir -p "$outdir"
+
+shot_clip "Holiday at the lake, the whole afternoon with everyone - part one.mp4" 1920x1080 6 25 ultrafast
+shot_clip "Birthday party.mkv" 640x480 4 25 ultrafast
+shot_program_folder "$build" "OutputDIR=/home/alex/Videos/Converted/"
+
+export XDG_RUNTIME_DIR="$work/run"
+export WORK="$work" PROGRAM="$work/Clipmoth/clipmoth"
+for scale in 1 1.25 1.5 2; do
+  SCALE=$scale xvfb-run -a -s '-screen 0 1280x900x24' bash -c '
+    set -e
+    . "$SHOT_COMMON"
+    QT_SCALE_FACTOR=$SCALE "$PROGRAM" "$WORK/Holiday at the lake, the whole afternoon with everyone - part one.mp4" \
+      "$WORK/Birthday party.mkv" &
+    pid=$!
+    # The splash comes first; the main window is the visible "Clipmoth" window once it is gone.
+    for i in $(seq 1 100); do
+      xdotool search --onlyvisible --name "^Clipmoth$" >/dev/null 2>&1 && break
+      sleep 0.2
+    done
+    sleep 4
+    # Unfold the parameter panel from the keyboard (Ctrl+P), as a person without a mouse would.
+    wid=$(xdotool search --onlyvisible --name "^Clipmoth$" | tail -1)
+    xdotool windowactivate --sync "$wid" 2>/dev/null || true
+    xdotool key --window "$wid" ctrl+p
+    sleep 1.5
+    import -window root "$WORK/screen.png"
+    kill $pid
+    wait $pid || true
+  '
+  cp "$work/screen.png" "$outdir/main-window-scale-$scale.png"
+  echo "wrote $outdir/main-window-scale-$scale.png"
+done
