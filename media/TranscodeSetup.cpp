@@ -157,6 +157,18 @@ Result<void> TranscodeJob::setup(bool dryRun) {
         m_sink = std::move(*sink);
     }
     oc->pb = m_sink->io();
+    if (!m_sink->tempName().empty()) {
+        // The muxer writes into the temporary file; where it opens its own output again to read
+        // it back (fast start), it gets that file.
+        oc->opaque = m_sink.get();
+        oc->io_open = [](AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                         AVDictionary** options) -> int {
+            const auto* sink = static_cast<const OutputSink*>(s->opaque);
+            const bool own = s->url && url && std::strcmp(url, s->url) == 0;
+            return avio_open2(pb, own ? sink->tempName().c_str() : url, flags, &s->interrupt_callback,
+                              options);
+        };
+    }
     r = writeHeader();
     if (!r) return r;
 
