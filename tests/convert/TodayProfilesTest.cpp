@@ -76,8 +76,11 @@ bool IndexAtTheFront(const std::string& file) {
     return moov != std::string::npos && mdat != std::string::npos && moov < mdat;
 }
 
+// "space\ntransfer\nprimaries" of the first video stream.
 std::string ColourTags(const std::string& file) {
-    return test::Ffprobe(file, "stream=color_space,color_transfer,color_primaries", "v:0");
+    return test::Ffprobe(file, "stream=color_space", "v:0") + "\n" +
+           test::Ffprobe(file, "stream=color_transfer", "v:0") + "\n" +
+           test::Ffprobe(file, "stream=color_primaries", "v:0");
 }
 
 int ProfileNamed(const profiles::Catalogue& c, const std::string& name) {
