@@ -3,11 +3,14 @@
 #include "common/TextFormat.h"
 #include "convert/Geometry.h"
 #include "media/Libraries.h"
+#include "media/Prober.h"
+#include "media/ToneMap.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +72,70 @@ bool SourceIsPal(const sources::TDVDItem& item, bool dvdMode) {
     return dvdMode && item.sourceHeight == 576;
 }
 
+// The library encoder of a catalogue encoder name of today's page: "hevc" is libx265, "vp9"
+// libvpx-vp9, "opus" libopus, "av1" the first AV1 encoder the libraries have (SVT-AV1 first,
+// the fastest). Other names are returned as they are.
+std::string LibraryEncoder(const std::string& name) {
+    if (name == "hevc" || name == "h265" || name == "x265") return "libx265";
+    if (name == "vp9") return "libvpx-vp9";
+    if (name == "opus") return "libopus";
+    if (name == "av1") return AvailableAv1Encoder();
+    return name;
+}
+
+bool IsAv1Encoder(const std::string& codec) {
+    return codec == "libsvtav1" || codec == "libaom-av1" || codec == "librav1e";
+}
+
+// The frame-rate text that keeps a source's rate up to a most. A rate within 0.5 % of a common
+// one is taken as that one (29.97 is 30000/1001); a variable rate, whose average lies between
+// them, takes the next common rate above it, so no picture is dropped. A rate over the most is
+// divided by the smallest whole number that brings it under (60 to 30, 50 to 25), so pictures
+// are dropped evenly.
+std::string CappedFrameRate(double source, double most) {
+    struct Rate {
+        int num, den;
+        double value() const { return static_cast<double>(num) / den; }
+    };
+    static const Rate common[] = {{24000, 1001},  {24, 1},  {25, 1},       {30000, 1001}, {30, 1},
+                                  {48, 1},        {50, 1},  {60000, 1001}, {60, 1},       {100, 1},
+                                  {120000, 1001}, {120, 1}, {240, 1}};
+    auto text = [](Rate r) {
+        return r.den == 1 ? std::to_string(r.num) : std::to_string(r.num) + "/" + std::to_string(r.den);
+    };
+    Rate r{30, 1};
+    if (source > 0) {
+        // The nearest common rate, when it is that close: 30 is 30, 29.97 is 30000/1001.
+        bool found = false;
+        double best = 0;
+        for (const Rate& c : common) {
+            const double off = std::fabs(source - c.value());
+            if (off <= c.value() * 0.005 && (!found || off < best)) {
+                r = c;
+                best = off;
+                found = true;
+            }
+        }
+        if (!found) {
+            r = common[std::size(common) - 1];
+            for (const Rate& c : common)
+                if (c.value() > source) {
+                    r = c;
+                    break;
+                }
+        }
+    }
+    for (int n = 1; n <= 16; ++n) {
+        const double v = r.value() / n;
+        if (v <= most + 1e-9) {
+            if (n == 1) return text(r);
+            if (r.num % n == 0) return text({r.num / n, r.den});
+            return text({r.num, r.den * n});
+        }
+    }
+    return FormatNumber(most);
+}
+
 // The fields a build writes back into the item; a build works on these and commits them once.
 struct Written {
     int32_t outputWidth = 0;
@@ -90,10 +157,12 @@ struct PassResult {
 
 class Pass {
 public:
+    // profile: the item's profile, for the rules of today's page; null when unknown.
     Pass(const sources::TDVDItem& item, const PanelChoices& panel, const BatchContext& batch,
-         bool allowVideoCopy, bool allowAudioCopy, const FitPlan* fit = nullptr)
+         bool allowVideoCopy, bool allowAudioCopy, const FitPlan* fit = nullptr,
+         const profiles::TFormat* profile = nullptr)
         : m_item(item), m_panel(panel), m_batch(batch), m_allowVideoCopy(allowVideoCopy),
-          m_allowAudioCopy(allowAudioCopy), m_fit(fit) {}
+          m_allowAudioCopy(allowAudioCopy), m_fit(fit), m_today(profile && profile->Extra == "today") {}
 
     PassResult run();
 
@@ -116,6 +185,8 @@ private:
     void audioCopyDecision();
     void containerRules();
     void discTarget(const std::string& target);
+    void todayOptions(bool keepHdr);
+    std::string blurredFill(double aspect) const;
     std::string outputPath() const;
 
     const sources::TDVDItem& m_item;
@@ -124,6 +195,7 @@ private:
     const bool m_allowVideoCopy;
     const bool m_allowAudioCopy;
     const FitPlan* m_fit; // the job's fit to a size limit; null without one
+    const bool m_today; // a profile of today's page: its own rates, presets, tags and fills
 
     Written m_w;
     std::string m_options;
@@ -233,6 +305,53 @@ void Pass::discTarget(const std::string& target) {
     add("-target " + std::string(pal ? "pal-" : "ntsc-") + target);
 }
 
+// What today's profiles add after the codecs: encoder speed settings that keep a 1080p clip
+// near its own length on a small machine, pictures every phone decodes (8-bit 4:2:0, HEVC tagged
+// hvc1 as Apple's players want it), the MP4 index at the front so a file plays while it
+// downloads, and BT.709 colour tags on SDR pictures.
+void Pass::todayOptions(bool keepHdr) {
+    const std::string& v = m_videoCodec;
+    const char* pixels = keepHdr ? "yuv420p10le" : "yuv420p";
+    if (v == "libx264") {
+        add(std::string("-preset veryfast -profile:v high -pix_fmt ") + pixels);
+    } else if (v == "libx265") {
+        add(std::string("-preset superfast -tag:v hvc1 -x265-params log-level=error -pix_fmt ") + pixels);
+    } else if (v == "libsvtav1") {
+        add(std::string("-preset 10 -pix_fmt ") + pixels);
+    } else if (v == "libaom-av1") {
+        add(std::string("-usage realtime -cpu-used 8 -row-mt 1 -pix_fmt ") + pixels);
+    } else if (v == "librav1e") {
+        add(std::string("-speed 10 -pix_fmt ") + pixels);
+    } else if (v == "libvpx-vp9") {
+        add(std::string("-deadline realtime -cpu-used 8 -row-mt 1 -pix_fmt ") + pixels);
+    }
+    const bool picture = m_w.outputWidth + m_w.outputHeight > 0 && v != "copy";
+    if (picture && !keepHdr) add("-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv");
+    if (!picture && m_audioCodec == "libopus") add("-application voip");
+    if (m_ext == ".mp4") add("-movflags +faststart");
+}
+
+// A picture of display aspect `aspect` fitted whole into the output frame over a copy of itself
+// that fills the frame, enlarged, blurred and darkened a little. The copy is blurred at an eighth
+// of the frame's size, which costs little and looks the same.
+std::string Pass::blurredFill(double aspect) const {
+    const int w = m_scaleW, h = m_scaleH;
+    auto even = [](double v) { return std::max(2, static_cast<int>(std::lround(v / 2)) * 2); };
+    int fw = w, fh = h;
+    if (aspect > static_cast<double>(w) / h)
+        fh = std::min(h, even(w / aspect));
+    else
+        fw = std::min(w, even(h * aspect));
+    const int sw = std::max(16, w / 8 / 2 * 2), sh = std::max(16, h / 8 / 2 * 2);
+    const std::string W = std::to_string(w), H = std::to_string(h);
+    return "split=2[fill_front][fill_back];[fill_back]scale=" + std::to_string(sw) + ":" +
+           std::to_string(sh) + ":force_original_aspect_ratio=increase,crop=" + std::to_string(sw) + ":" +
+           std::to_string(sh) + ",boxblur=4:2,eq=brightness=-0.06,scale=" + W + ":" + H +
+           ",setsar=1[fill_blur];[fill_front]scale=" + std::to_string(fw) + ":" + std::to_string(fh) +
+           ",setsar=1[fill_pic];[fill_blur][fill_pic]overlay=" + std::to_string((w - fw) / 2) + ":" +
+           std::to_string((h - fh) / 2);
+}
+
 void Pass::containerRules() {
     const std::string aac = ChooseAacEncoder();
     auto unlessCopy = [](std::string& codec, const std::string& value) {
@@ -266,7 +385,8 @@ void Pass::containerRules() {
         if (m_frameRateText.empty()) m_frameRateText = "15000/1001";
         m_ext = "_ipod.mp4";
     } else if (e == ".mp4") {
-        unlessCopy(m_audioCodec, aac);
+        // Opus in MP4 is what today's AV1 profiles ask for; every other audio becomes AAC.
+        if (m_audioCodec != "libopus") unlessCopy(m_audioCodec, aac);
         if (m_videoCodec.empty()) m_videoCodec = "libx264";
     } else if (e == ".m4v") {
         unlessCopy(m_audioCodec, aac);
@@ -280,8 +400,9 @@ void Pass::containerRules() {
         m_ext = "_rv20.rm";
     } else if (e == ".webm") {
         add("-f webm");
-        unlessCopy(m_videoCodec, "libvpx");
-        unlessCopy(m_audioCodec, "libvorbis");
+        // WebM also carries VP9 or AV1 with Opus, as today's profiles choose.
+        if (m_videoCodec != "libvpx-vp9" && !IsAv1Encoder(m_videoCodec)) unlessCopy(m_videoCodec, "libvpx");
+        if (m_audioCodec != "libopus") unlessCopy(m_audioCodec, "libvorbis");
     } else if (e == ".wmv") {
         unlessCopy(m_videoCodec, "wmv2");
         unlessCopy(m_audioCodec, "wmav2");
@@ -367,19 +488,28 @@ PassResult Pass::run() {
     if (it.volume != -1) add("-vol " + std::to_string(it.volume));
     m_sampleRateText = std::to_string(it.sampleRate > 0 ? it.sampleRate : it.sourceSampleRate);
     if (m_w.outputWidth > 0 && m_w.outputHeight > 0) {
-        m_sizeText = SourceSizeText(m_w.outputWidth, m_w.outputHeight);
         m_scaleW = m_w.outputWidth;
         m_scaleH = m_w.outputHeight;
+        // Today's landscape frames turn with a portrait clip (a phone held upright), so it comes
+        // out upright at the profile's size instead of small between bars.
+        if (m_today && m_scaleW > m_scaleH && it.sourceHeight > it.sourceWidth) std::swap(m_scaleW, m_scaleH);
+        m_sizeText = SourceSizeText(m_scaleW, m_scaleH);
     }
     if (hasPicture) {
         if (it.frameRate > 0) {
             m_frameRateText = FormatNumber(it.frameRate);
+        } else if (it.frameRate <= -2) {
+            // "Up to N fps": the source's own rate, at most N.
+            m_frameRateText = CappedFrameRate(it.sourceFrameRate, -it.frameRate);
         } else {
             const double r = it.sourceFrameRate;
             m_frameRateText = (r < 12 || r >= 30) ? "23.976" : FormatNumber(std::trunc(r * 100) / 100);
         }
     }
-    m_aspectText = (!it.aspectText.empty() && it.aspectText != "Auto") ? it.aspectText : it.sourceAspectText;
+    // "Blurred fill" and "Bars" say how the picture fills the frame, not its aspect.
+    const bool fillChoice = it.aspectText == profiles::kBlurredFill || it.aspectText == profiles::kBars;
+    m_aspectText = (!it.aspectText.empty() && it.aspectText != "Auto" && !fillChoice) ? it.aspectText
+                                                                                      : it.sourceAspectText;
 
     // Rates.
     if (hasPicture && m_fit) {
@@ -402,6 +532,8 @@ PassResult Pass::run() {
     const int64_t a = it.audioBitRate;
     if (m_fit && m_fit->audioBitRate > 0)
         add("-b:a " + Kilo(m_fit->audioBitRate));
+    else if (m_today && a >= 6000 && a <= 510000)
+        add("-b:a " + Kilo(a)); // Opus speaks at 16 to 32 kbit/s; AAC and Opus take up to 510
     else
         add(a < 64000 || a > 192000 ? "-b:a 128k" : "-b:a " + Kilo(a));
 
@@ -410,13 +542,13 @@ PassResult Pass::run() {
     if (IsAutoEncoder(m_w.audioEncoder)) m_w.audioEncoder.clear();
     m_w.videoEncoder = ToLower(m_w.videoEncoder);
     m_w.audioEncoder = ToLower(m_w.audioEncoder);
-    if (!m_w.videoEncoder.empty()) m_videoCodec = m_defaultVideoCodec = m_w.videoEncoder;
+    if (!m_w.videoEncoder.empty()) m_videoCodec = m_defaultVideoCodec = LibraryEncoder(m_w.videoEncoder);
     m_w.hasEffects = it.anyEffect();
 
     // Stream copies and the audio codec.
     videoCopyDecision();
     if (!m_w.audioEncoder.empty()) {
-        m_audioCodec = m_defaultAudioCodec = m_w.audioEncoder;
+        m_audioCodec = m_defaultAudioCodec = LibraryEncoder(m_w.audioEncoder);
     } else if (m_ext == ".mkv") {
         m_audioCodec = m_defaultAudioCodec = "ac3";
     }
@@ -460,6 +592,17 @@ PassResult Pass::run() {
     }
     if (!m_videoCodec.empty()) add("-c:v " + m_videoCodec);
 
+    // An HDR picture (PQ or HLG) keeps its HDR only on today's HEVC profiles, which write 10 bits;
+    // every other target is 8-bit SDR and gets it tone-mapped to BT.709.
+    const bool hdrSource = hasPicture && it.hasVideo && media::IsHdrTransfer(it.sourceColorTransfer);
+    const bool keepHdr = hdrSource && m_today && m_videoCodec == "libx265";
+    const bool toneMap = hdrSource && !keepHdr && m_videoCodec != "copy";
+    if (m_today)
+        todayOptions(keepHdr);
+    else if (toneMap)
+        add("-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv");
+    if (toneMap) chain(media::kToneMapFilters);
+
     // Disc targets are written as MPEG program streams named after the norm.
     if (!m_discTarget.empty() && m_ext != ".vob")
         m_ext = "_" + ToLower(m_panel.normText) + "_" + m_ext.substr(1) + ".mpg";
@@ -495,7 +638,17 @@ PassResult Pass::run() {
         g.frameH = m_frameH;
         g.wideAllowed = m_discTarget != "vcd";
         const GeometryResult r = FrameGeometry(g);
-        if (r.valid) {
+        // A picture of another shape than the frame fills it over its own blurred picture when
+        // the aspect list says so, and by default in a portrait frame of today's page.
+        const bool autoFill = it.aspectText.empty() || it.aspectText == "Auto";
+        const bool blur =
+            it.aspectText == profiles::kBlurredFill || (m_today && autoFill && m_scaleH > m_scaleW);
+        if (r.valid && blur && !r.pad.empty() && r.fitScale.empty() && m_videoCodec != "copy") {
+            chain(blurredFill(g.aspect));
+            padded = true;
+            m_aspectText = r.aspectText;
+            m_sizeText.clear(); // the fill is made at the frame's size
+        } else if (r.valid) {
             chain(r.fitScale);
             chain(r.pad);
             padded = !r.pad.empty() || !r.fitScale.empty();
@@ -663,7 +816,7 @@ FitRequest FitRequestFor(const sources::TDVDItem& it, const BatchContext& batch,
 
 } // namespace
 
-std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue&,
+std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, const profiles::Catalogue& catalogue,
                                                        const PanelChoices& panel, BatchContext& batch,
                                                        std::optional<FitOutcome>* fit, int64_t fitLengthUs) {
     if (fit) fit->reset();
@@ -682,12 +835,14 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
     // picture chain (BuildMergedInputOptions). A job fitted to a size encodes at the fit's rates.
     bool allowVideoCopy = !panel.join && !fitPlan;
     bool allowAudioCopy = !panel.join && !fitPlan;
-    PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan).run();
+    const profiles::TFormat* profile =
+        catalogue.contains(item.profileIndex) ? &catalogue.at(item.profileIndex) : nullptr;
+    PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan, profile).run();
     // At most two more passes: each one only ever takes a copy away.
     for (int i = 0; i < 2 && (r.videoCopyRefused || r.audioCopyRefused); ++i) {
         if (r.videoCopyRefused) allowVideoCopy = false;
         if (r.audioCopyRefused) allowAudioCopy = false;
-        r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan).run();
+        r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan, profile).run();
     }
     if (outcome) r.output.maxSizeBytes = outcome->limitBytes;
     if (fit) *fit = std::move(outcome);
@@ -705,6 +860,12 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
 std::string GuessEncoder(const std::string& fileName, char kind) {
     return media::DefaultEncoderFor(fileName,
                                     kind == 'v' ? media::StreamKind::Video : media::StreamKind::Audio);
+}
+
+std::string AvailableAv1Encoder() {
+    for (const char* name : {"libsvtav1", "libaom-av1", "librav1e"})
+        if (media::HasEncoder(name)) return name;
+    return "av1";
 }
 
 std::string ChooseAacEncoder() {

@@ -2,6 +2,7 @@
 
 #include "media/AvHandles.h"
 #include "media/Player.h"
+#include "media/ToneMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,10 @@ Image RotateImage(const Image& in, int degrees) {
 
 Image FrameToImage(const AVFrame* frame, int bytesPerPixel) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return {};
+    // An HDR picture is shown as the SDR picture a conversion makes of it.
+    ToneMapper toneMap;
+    if (IsHdrFrame(frame))
+        if (const AVFrame* mapped = toneMap.map(frame)) frame = mapped;
     const AVPixelFormat dstFormat = bytesPerPixel == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     av::SwsPtr sws(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                   frame->width, frame->height, dstFormat, SWS_BICUBIC, nullptr, nullptr,

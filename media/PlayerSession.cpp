@@ -625,6 +625,10 @@ void PlayerSession::showPicture(VideoItem& item, bool /*firstOfSerial*/) {
     const int sh = turned ? pw : ph;
     auto picture = std::make_shared<DisplayPicture>();
     picture->ptsUs = item.ptsUs;
+    // An HDR picture is shown as the SDR picture a conversion makes of it, mapped at the size
+    // it is shown at.
+    if (IsHdrFrame(f))
+        if (const AVFrame* mapped = displayToneMap.map(f, sw, sh)) f = const_cast<AVFrame*>(mapped);
     displayScaler =
         sws_getCachedContext(displayScaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), sw,
                              sh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);

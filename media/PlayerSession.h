@@ -10,6 +10,7 @@
 #include "media/DvdSource.h"
 #include "media/Player.h"
 #include "media/PlayerAudio.h"
+#include "media/ToneMap.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -115,6 +116,7 @@ struct PlayerSession {
     AudioOutput audio;
     bool useAudio = false;
     SwsContext* displayScaler = nullptr; // video timing thread
+    ToneMapper displayToneMap;           // video timing thread: HDR pictures shown as SDR
 
     std::atomic<bool> aborted{false};
     std::atomic<int> serial{0};

@@ -4,6 +4,7 @@
 #include "media/DvdSource.h"
 #include "media/Libraries.h"
 #include "media/Orientation.h"
+#include "media/ToneMap.h"
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,7 @@ struct Prober::Impl {
     av::FramePtr scratch{av_frame_alloc()};
     av::PacketPtr packet{av_packet_alloc()};
     mutable av::SwsPtr sws;
+    mutable ToneMapper toneMap; // HDR pictures copied as the SDR picture a conversion makes
 
     std::string fileName;
     const AVInputFormat* forced = nullptr; // the demuxer chosen by us rather than by probing
@@ -272,6 +274,10 @@ void Prober::Impl::describeStreams() {
                     static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
             else
                 v.displayAspect = 0;
+            if (par->color_trc != AVCOL_TRC_UNSPECIFIED)
+                if (const char* trc = av_color_transfer_name(par->color_trc)) v.colorTransfer = trc;
+            if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
+                v.bitDepth = d->comp[0].depth;
             const Orientation o = OrientationOf(st);
             if (o.transpose) {
                 v.turned = true;
@@ -672,6 +678,9 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel, int fitWidth, int fitHei
     const Impl& d = *m_impl;
     if (!d.havePicture || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
     const AVFrame* f = d.frame.get();
+    // An HDR picture is shown as the SDR picture a conversion makes of it.
+    if (IsHdrFrame(f))
+        if (const AVFrame* mapped = d.toneMap.map(f)) f = mapped;
     if (f->width <= 0 || f->height <= 0) return false;
     // The size to convert to, as stored (before turning upright).
     int width = f->width, height = f->height;

@@ -25,7 +25,16 @@ struct VideoStreamInfo {
     int height = 0;
     double displayAspect = -1; // width/height as displayed; 0 when no sample aspect is stated
     bool turned = false;       // stored the other way round (width and height swapped here)
+    // The transfer characteristic as the libraries name it ("smpte2084" for PQ, "arib-std-b67"
+    // for HLG, "bt709"); empty when the stream states none.
+    std::string colorTransfer;
+    int bitDepth = 8; // bits per sample of the luma
 };
+
+// True for the transfer of an HDR picture (PQ or HLG).
+inline bool IsHdrTransfer(const std::string& transfer) {
+    return transfer == "smpte2084" || transfer == "arib-std-b67";
+}
 
 struct AudioStreamInfo {
     int index = -1;

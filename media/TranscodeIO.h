@@ -27,6 +27,9 @@ public:
     OutputSink& operator=(const OutputSink&) = delete;
 
     AVIOContext* io() const { return m_io; }
+    // The temporary file's name ("" for the discard sink): a muxer that reads back what it wrote
+    // (MP4's fast start moves its index to the front) opens this, not the final name.
+    const std::string& tempName() const { return m_tempName; }
     // Flushes and gives the file its final name; never replaces an existing file.
     Result<void> commit();
     // Closes and removes the temporary file.

@@ -177,7 +177,43 @@ private:
             "ar",        "ar:a",    "vol",       "map",     "t",         "threads",  "f",       "target"};
         for (const char* k : names)
             if (n == k) return true;
-        return false;
+        return IsColourTag(n) || PassedOption(n) != nullptr;
+    }
+
+    // The colour tags of the video encoder, as AVCodecContext names them.
+    static bool IsColourTag(const std::string& n) {
+        return n == "colorspace" || n == "color_primaries" || n == "color_trc" || n == "color_range";
+    }
+
+    // Options handed to an encoder or the muxer as they stand: the speed and profile settings of
+    // today's encoders, and the MP4 muxer's flags. 'v' video encoder, 'a' audio encoder,
+    // 'f' muxer; the name given to the libraries is the option without its stream suffix.
+    struct Passed {
+        const char* option;
+        char to;
+        const char* name;
+    };
+    static const Passed* PassedOption(const std::string& n) {
+        static const Passed table[] = {
+            {"preset", 'v', "preset"},
+            {"preset:v", 'v', "preset"},
+            {"profile:v", 'v', "profile"},
+            {"tune", 'v', "tune"},
+            {"tune:v", 'v', "tune"},
+            {"x264-params", 'v', "x264-params"},
+            {"x265-params", 'v', "x265-params"},
+            {"svtav1-params", 'v', "svtav1-params"},
+            {"deadline", 'v', "deadline"},
+            {"cpu-used", 'v', "cpu-used"},
+            {"row-mt", 'v', "row-mt"},
+            {"usage", 'v', "usage"},
+            {"speed", 'v', "speed"},
+            {"application", 'a', "application"},
+            {"movflags", 'f', "movflags"},
+        };
+        for (const Passed& p : table)
+            if (n == p.option) return &p;
+        return nullptr;
     }
 
     Result<void> applyValue(const std::string& arg, const std::string& n, const std::string& v) {
@@ -283,7 +319,35 @@ private:
             m_plan.format = v;
         } else if (n == "target") {
             return applyTarget(v);
+        } else if (IsColourTag(n)) {
+            return applyColourTag(arg, n, v);
+        } else if (const Passed* p = PassedOption(n)) {
+            if (v.empty()) return badValue(arg, v);
+            auto& to = p->to == 'v'   ? m_plan.video.codecOptions
+                       : p->to == 'a' ? m_plan.audio.codecOptions
+                                      : m_plan.formatOptions;
+            to[p->name] = v;
         }
+        return {};
+    }
+
+    // A colour tag by its name in the libraries ("bt709", "arib-std-b67", "tv").
+    Result<void> applyColourTag(const std::string& arg, const std::string& n, const std::string& v) {
+        int known = -1;
+        if (n == "colorspace")
+            known = av_color_space_from_name(v.c_str());
+        else if (n == "color_primaries")
+            known = av_color_primaries_from_name(v.c_str());
+        else if (n == "color_trc")
+            known = av_color_transfer_from_name(v.c_str());
+        else
+            known = av_color_range_from_name(v.c_str());
+        if (known < 0) return badValue(arg, v);
+        auto& vs = m_plan.video;
+        (n == "colorspace"        ? vs.colorspace
+         : n == "color_primaries" ? vs.colorPrimaries
+         : n == "color_trc"       ? vs.colorTrc
+                                  : vs.colorRange) = v;
         return {};
     }
 

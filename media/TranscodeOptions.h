@@ -61,7 +61,10 @@ struct VideoSettings {
     std::optional<uint32_t> tag;                     // -tag:v as a fourcc
     std::optional<int> strict;                       // -vstrict
     std::string filters;                             // -vf
-    std::map<std::string, std::string> codecOptions; // encoder-private options (svcd's scan_offset)
+    std::map<std::string, std::string> codecOptions; // encoder-private options (svcd's scan_offset, -preset)
+    // Colour tags written on the output (-colorspace, -color_primaries, -color_trc, -color_range);
+    // empty: the decoded source's own.
+    std::string colorspace, colorPrimaries, colorTrc, colorRange;
 };
 
 struct AudioSettings {
@@ -71,7 +74,8 @@ struct AudioSettings {
     std::optional<int> channels;   // -ac
     std::optional<int> sampleRate; // -ar
     std::optional<uint32_t> tag;
-    std::optional<int> strict; // -astrict
+    std::optional<int> strict;                       // -astrict
+    std::map<std::string, std::string> codecOptions; // encoder-private options (libopus's -application)
 };
 
 struct SubtitleSettings {
@@ -93,6 +97,7 @@ struct OutputPlan {
     std::optional<int> packetSize;
     std::optional<int64_t> muxRate; // bit/s
     std::optional<int64_t> preloadUs;
+    std::map<std::string, std::string> formatOptions; // muxer options (-movflags)
 };
 
 // Splits an option string at blanks; double quotes group (and are removed). Single quotes are

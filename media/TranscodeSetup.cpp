@@ -152,6 +152,18 @@ Result<void> TranscodeJob::setup(bool dryRun) {
         m_sink = std::move(*sink);
     }
     oc->pb = m_sink->io();
+    if (!m_sink->tempName().empty()) {
+        // The muxer writes into the temporary file; where it opens its own output again to read
+        // it back (fast start), it gets that file.
+        oc->opaque = m_sink.get();
+        oc->io_open = [](AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                         AVDictionary** options) -> int {
+            const auto* sink = static_cast<const OutputSink*>(s->opaque);
+            const bool own = s->url && url && std::strcmp(url, s->url) == 0;
+            return avio_open2(pb, own ? sink->tempName().c_str() : url, flags, &s->interrupt_callback,
+                              options);
+        };
+    }
     r = writeHeader();
     if (!r) return r;
 
@@ -503,6 +515,19 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         enc->color_primaries = dec->color_primaries;
         enc->color_trc = dec->color_trc;
         enc->colorspace = dec->colorspace;
+        // Tags the options give replace the source's: a picture tone-mapped to BT.709 must not
+        // keep the HDR tags of the clip it came from.
+        const VideoSettings& vs = plan.video;
+        if (!vs.colorspace.empty())
+            enc->colorspace = static_cast<AVColorSpace>(av_color_space_from_name(vs.colorspace.c_str()));
+        if (!vs.colorPrimaries.empty())
+            enc->color_primaries =
+                static_cast<AVColorPrimaries>(av_color_primaries_from_name(vs.colorPrimaries.c_str()));
+        if (!vs.colorTrc.empty())
+            enc->color_trc =
+                static_cast<AVColorTransferCharacteristic>(av_color_transfer_from_name(vs.colorTrc.c_str()));
+        if (!vs.colorRange.empty())
+            enc->color_range = static_cast<AVColorRange>(av_color_range_from_name(vs.colorRange.c_str()));
         enc->chroma_sample_location = dec->chroma_sample_location;
         // Field order as the frames arrive: interlaced sources keep theirs, the rest is progressive.
         switch (par->field_order) {
@@ -579,6 +604,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (plan.audio.bitRate) enc->bit_rate = *plan.audio.bitRate;
         if (plan.audio.strict) enc->strict_std_compliance = *plan.audio.strict;
         if (plan.audio.tag) enc->codec_tag = *plan.audio.tag;
+        for (const auto& [k, v] : plan.audio.codecOptions)
+            av_dict_set(&opts, k.c_str(), v.c_str(), 0);
     }
     // The check opens the encoder on one thread: the settings it refuses do not depend on threads.
     enc->thread_count = m_dryRun ? 1 : plan.threads.value_or(0);
@@ -703,6 +730,8 @@ Result<void> TranscodeJob::writeHeader() {
     if (plan.packetSize) av_dict_set_int(&opts, "packetsize", *plan.packetSize, 0);
     if (plan.muxRate) av_dict_set_int(&opts, "muxrate", *plan.muxRate, 0);
     if (plan.preloadUs) av_dict_set_int(&opts, "preload", *plan.preloadUs, 0);
+    for (const auto& [k, v] : plan.formatOptions)
+        av_dict_set(&opts, k.c_str(), v.c_str(), 0);
     int ret = avformat_write_header(oc, &opts);
     av_dict_free(&opts);
     if (ret < 0)

@@ -45,7 +45,9 @@ std::string CodecDisplayName(const std::string& encoder) {
         {"rv20", "RealVideo"},    {"aac", "AAC"},           {"libfaac", "AAC"},      {"ac3", "AC-3"},
         {"flac", "FLAC"},         {"libvorbis", "Vorbis"},  {"vorbis", "Vorbis"},    {"mp2", "MP2"},
         {"mp3", "MP3"},           {"libmp3lame", "MP3"},    {"pcm_s16be", "PCM"},    {"pcm_s16le", "PCM"},
-        {"wmav2", "WMA"},         {"dca", "DTS"},
+        {"wmav2", "WMA"},         {"dca", "DTS"},           {"hevc", "HEVC"},        {"libx265", "HEVC"},
+        {"av1", "AV1"},           {"libsvtav1", "AV1"},     {"libaom-av1", "AV1"},   {"librav1e", "AV1"},
+        {"vp9", "VP9"},           {"libvpx-vp9", "VP9"},    {"opus", "Opus"},        {"libopus", "Opus"},
     };
     const std::string key = Lower(encoder);
     for (const auto& [from, to] : names)
@@ -97,9 +99,9 @@ ProfileChooser::ProfileChooser(Catalogue& catalogue, ChoiceStore& settings, sour
       m_hasIcon(hasIcon ? std::move(hasIcon) : IsKnownIcon) {
     for (int i = 0; i < kPageCount; ++i) {
         TMYPages& pg = m_pages[static_cast<size_t>(i)];
-        pg.X = ChooserGeometry::kTabWidth * i;
+        pg.X = ChooserGeometry::TabLeft(i);
         pg.Y = 0;
-        pg.Width = ChooserGeometry::kTabWidth;
+        pg.Width = ChooserGeometry::TabLeft(i + 1) - pg.X;
         pg.Height = ChooserGeometry::kTabHeight;
         pg.Caption = kCategoryNames[i];
     }
@@ -107,7 +109,8 @@ ProfileChooser::ProfileChooser(Catalogue& catalogue, ChoiceStore& settings, sour
     for (int pageIndex = 1; pageIndex < kPageCount; ++pageIndex) {
         std::vector<int> profiles;
         for (int p = 0; p < m_catalogue.count(); ++p)
-            if (m_catalogue.at(p).Category == pageIndex) profiles.push_back(p);
+            if (m_catalogue.at(p).Category == pageIndex && (!m_host.offered || m_host.offered(p)))
+                profiles.push_back(p);
         buildPage(pageIndex, profiles);
     }
     m_page = kStartPage;
@@ -144,7 +147,10 @@ RecentSlots ProfileChooser::recentSlots() const {
 
 void ProfileChooser::rebuildRecentPage() {
     const RecentSlots slots = recentSlots();
-    buildPage(0, UsableRecentProfiles(std::vector<int>(slots.begin(), slots.end()), m_catalogue.count()));
+    std::vector<int> recent =
+        UsableRecentProfiles(std::vector<int>(slots.begin(), slots.end()), m_catalogue.count());
+    if (m_host.offered) std::erase_if(recent, [this](int p) { return !m_host.offered(p); });
+    buildPage(0, recent);
 }
 
 void ProfileChooser::setCurrentProfile(int p) {

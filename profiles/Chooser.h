@@ -1,5 +1,5 @@
 #pragma once
-// The profile chooser without its widgets: the profile bar's state, the twelve pages with their
+// The profile chooser without its widgets: the profile bar's state, every page with its
 // pictures, the panel's mouse, wheel and keyboard handling, the recent profiles and applying a
 // chosen profile to the source list. The bar and panel widgets forward events here and paint
 // what this holds.
@@ -69,7 +69,9 @@ struct ChooserGeometry {
     static constexpr int kPanelHeight = 306;
     static constexpr int kCanvasLeft = 8; // Menu_Canvas inside PRO_MENU
     static constexpr int kCanvasTop = 8;
-    static constexpr int kTabWidth = 71;
+    // Thirteen tabs share the canvas width: tab i spans [TabLeft(i), TabLeft(i + 1)), 65 or 66
+    // pixels wide.
+    static constexpr int TabLeft(int i) { return i * kCanvasWidth / kCategoryCount; }
     static constexpr int kTabHeight = 30;
     static constexpr int kFrameBottom = kCanvasHeight - 20; // the frame's lower edge
     static constexpr int kCaptionX = 5;
@@ -108,12 +110,15 @@ public:
         std::function<void(int profileIndex)> profileApplied;
         // The panel opened or closed (the owner shows or hides it and runs the tick timer).
         std::function<void(bool open)> panelOpenChanged;
+        // False for a profile this program cannot make (no encoder for it in the libraries):
+        // it is left off its page and the recent page. Empty: every profile is offered.
+        std::function<bool(int profileIndex)> offered;
     };
 
-    static constexpr int kPageCount = 12;
+    static constexpr int kPageCount = kCategoryCount;
     static constexpr int kStartPage = 1;
 
-    // Builds the twelve pages from the catalogue and the recent slots, and takes the current
+    // Builds the pages from the catalogue and the recent slots, and takes the current
     // profile from ProFiles/Default (an index outside the catalogue gives profile 0).
     // hasIcon tells which icon names have a picture; one without gets a 0 x 0 picture, which is
     // never hovered and so cannot be chosen. Null: the names the program pictures.

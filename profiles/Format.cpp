@@ -12,16 +12,18 @@
 
 namespace clipmoth::profiles {
 
-const char* const kCategoryNames[12] = {"Recent",  "Lumia", "Nseries", "Xseries", "Eseries", "Asha",
-                                        "5series", "Other", "Video",   "Audio",   "HD",      "Web"};
+const char* const kCategoryNames[kCategoryCount] = {"Recent", "Lumia",   "Nseries", "Xseries", "Eseries",
+                                                    "Asha",   "5series", "Other",   "Video",   "Audio",
+                                                    "HD",     "Web",     "Today"};
 
 const char* const kCatalogueFailure = "Initialization failed, please reinstall! Code=003";
 
 const char* CategoryName(int category) {
-    return category >= 0 && category < 12 ? kCategoryNames[category] : "";
+    return category >= 0 && category < kCategoryCount ? kCategoryNames[category] : "";
 }
 
 const std::vector<std::string>& KnownIconNames() {
+    // The last six picture the page of today's phones and apps.
     static const std::vector<std::string> names = {
         "3GP",       "3GP2",      "702T",        "AAC",       "AC3",      "AIFF",     "ASF",       "ASHA201",
         "ASHA300",   "ASHA302",   "ASHA309",     "ASHA311",   "AU",       "AVI",      "C2",        "C6",
@@ -35,6 +37,7 @@ const std::vector<std::string>& KnownIconNames() {
         "N810",      "N86",       "N9",          "N900",      "N950",     "N97",      "N97MINI",   "OGG",
         "ORO",       "OTHERS",    "PUREVIEW808", "SWF",       "T7",       "WAV",      "WMA",       "WMV",
         "X1",        "X2",        "X3",          "X5",        "X6",       "X7",       "YAHOO",     "YOUTUBE",
+        "PHONE",     "PHONEHEVC", "VERTICAL",    "AV1",       "VP9",      "VOICE",
     };
     return names;
 }

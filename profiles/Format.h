@@ -14,7 +14,7 @@ struct TFormat {
         Ext; // with its point; may be a pseudo extension (".psp", ".ipod", ".rm10", ".vcd", ".svcd", ".dvd")
     std::string Extra;
     std::string Icon;
-    int32_t Category = 0; // chooser page 1..11 after compaction
+    int32_t Category = 0; // chooser page 1..12 after compaction
     std::string Name;
     std::string Note;
     std::string Resolutions; // comma lists of the panel's combos
@@ -44,9 +44,12 @@ struct TFormat {
     int64_t MaxSize = 0;
 };
 
-// The chooser's page names, page 0 to 11.
-extern const char* const kCategoryNames[12];
-// kCategoryNames[category], or "" for a number outside 0..11 (a catalogue with more than eleven
+// The chooser's pages: "Recent", the eleven pages of phones and formats of the catalogue's first
+// edition, and "Today" (phones and apps of now).
+constexpr int kCategoryCount = 13;
+// The chooser's page names, page 0 to 12.
+extern const char* const kCategoryNames[kCategoryCount];
+// kCategoryNames[category], or "" for a number outside 0..12 (a catalogue with more than twelve
 // categories compacts past the last page).
 const char* CategoryName(int category);
 

@@ -10,6 +10,13 @@ namespace clipmoth::profiles {
 namespace {
 
 const char* const kSmartFit = "Smart Fit";
+// A frame-rate item that keeps the source's rate up to a most ("Up to 60 fps"): stored as -60.
+const std::string kUpTo = "Up to ";
+
+std::string FrameRateText(double frameRate) {
+    if (frameRate <= -2) return kUpTo + FormatNumber(-frameRate) + " fps";
+    return FormatNumber(frameRate) + " fps";
+}
 
 // A decimal of a panel text: plain digits and point, no exponent.
 bool ParseDecimal(const std::string& text, double& out) {
@@ -91,8 +98,12 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     it.aspectText = p.AspectRatio.text();
 
     const std::string fps = p.Video_FrameRate.text();
+    double upTo = 0;
     if (fps == kSmartFit) {
         it.frameRate = -1.0;
+    } else if (fps.rfind(kUpTo, 0) == 0 && ParseDecimal(LeadingNumberText(fps.substr(kUpTo.size())), upTo) &&
+               upTo > 1) {
+        it.frameRate = -upTo;
     } else {
         double v = 0;
         if (ParseDecimal(LeadingNumberText(fps), v)) it.frameRate = v;
@@ -145,7 +156,9 @@ bool PanelList::selectIndex(int i) {
 }
 
 PanelModel::PanelModel()
-    : AspectRatio(Fixed({"Auto", "4:3", "16:9", "37:20", "47:20"})), Norm(Fixed({"Auto", "PAL", "NTSC"})),
+    : AspectRatio(
+          Fixed({"Auto", "4:3", "16:9", "37:20", "47:20", std::string(kBlurredFill), std::string(kBars)})),
+      Norm(Fixed({"Auto", "PAL", "NTSC"})),
       Audio_Volume(Fixed({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"})),
       Vbr_value(Fixed({"Highest", "Medium", "Lowest"})) {}
 
@@ -168,7 +181,7 @@ void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
         chooseFitSize(t.maxSizeBytes);
     else
         SelectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
-    SelectOrFirst(Video_FrameRate, FormatNumber(t.frameRate) + " fps");
+    SelectOrFirst(Video_FrameRate, FrameRateText(t.frameRate));
     SelectOrFirst(Video_Encoder, t.videoEncoder);
     SelectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.audioBitRate) / 1000) + " kbps");
     SelectOrFirst(Audio_SampleRate, std::to_string(t.sampleRate) + " Hz");

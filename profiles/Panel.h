@@ -11,6 +11,13 @@
 
 namespace clipmoth::profiles {
 
+// Aspect list items beyond the display aspects: how a picture of another shape fills the frame.
+// "Blurred fill" puts it over its own picture, enlarged and blurred, as phone apps show wide clips
+// in a tall frame; "Bars" keeps black bars. "Auto" gives bars, except on a portrait frame of the
+// "Today" page, which fills with the blurred picture.
+inline constexpr char kBlurredFill[] = "Blurred fill";
+inline constexpr char kBars[] = "Bars";
+
 // One drop-down list: its items and the selected position (-1 when nothing is selected).
 struct PanelList {
     std::vector<std::string> items;
@@ -32,7 +39,7 @@ public:
     PanelList Video_Encoder;
     PanelList video_quality1;  // "768 kbps", "Smart Fit", then "Fit 25 MB" (when chosen), "Fit to size..."
     PanelList Video_FrameRate; // "25 fps", "Smart Fit"
-    PanelList AspectRatio;     // fixed: Auto, 4:3, 16:9, 37:20, 47:20
+    PanelList AspectRatio;     // fixed: Auto, 4:3, 16:9, 37:20, 47:20, Blurred fill, Bars
     PanelList Norm;            // fixed: Auto, PAL, NTSC; read by the builder, written into no item
     PanelList Channels;        // "1 Channel Mono", "2 Channels Stereo", "6 Channels", "Smart Fit"
     PanelList Audio_Encoder;

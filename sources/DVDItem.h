@@ -160,6 +160,10 @@ struct TDVDItem {
     std::string sourceAspectText;
     std::string sourceAudioCodec;
     std::string sourceVideoCodec;
+    // The picture's transfer characteristic ("smpte2084" PQ, "arib-std-b67" HLG, "bt709"; empty
+    // when unstated) and luma bit depth: an HDR picture is tone-mapped for 8-bit targets.
+    std::string sourceColorTransfer;
+    int32_t sourceBitDepth = 8;
     int64_t videoBitRate = 0; // bit/s, -1 automatic
     double frameRate = 0;     // -1 Smart Fit
     int64_t sampleRate = 0;   // Hz, -1 as the source

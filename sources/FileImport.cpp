@@ -258,6 +258,8 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const P
     it.sourceVideoBitRate = SourceVideoBitRate(info, video ? video->bitRate : 0);
     it.sourceVideoCodec = video ? ToLower(video->codecName) : std::string();
     it.sourceAudioCodec = audio ? ToLower(audio->codecName) : std::string();
+    it.sourceColorTransfer = video ? video->colorTransfer : std::string();
+    it.sourceBitDepth = video ? video->bitDepth : 8;
     it.sourceFrameRate = video && video->frameRateDen != 0 ? static_cast<double>(video->frameRateNum) /
                                                                  static_cast<double>(video->frameRateDen)
                                                            : 0.0;

@@ -19,13 +19,20 @@ What the option builder does with each extension decides what a row may say:
   .vcd .svcd .dvd .vob         -target presets; the norm comes from the profile's Norm
   audio bit rates              the builder writes 128k for anything below 64k or above 192k
   "mp3" means libmp3lame, "xvid" libxvid, "H264" libx264, "divx" mpeg4 with the DIVX tag (AVI only)
+
+The "Today" page (Extra "today") is built by rules of its own:
+  frame rate                   -N (the file's -N000) keeps the source's rate up to N fps
+  "hevc", "av1", "vp9", "opus" libx265 tagged hvc1, the AV1 encoder the libraries have, libvpx-vp9,
+                               libopus; Opus stays in MP4 and WebM keeps VP9 or AV1 with Opus
+  every MP4                    fast start; fast encoder presets; BT.709 colour tags
+  audio bit rates              any rate from 6 to 510 kbps is kept
 """
 
 import os
 import sys
 
 PAGES = {"Lumia": 1, "Nseries": 2, "Xseries": 3, "Eseries": 4, "Asha": 5, "5series": 6,
-         "Other": 7, "Video": 8, "Audio": 9, "HD": 10, "Web": 11}
+         "Other": 7, "Video": 8, "Audio": 9, "HD": 10, "Web": 11, "Today": 12}
 
 # ---------------------------------------------------------------------------------------------
 # Panel lists shared by families of profiles. Where the default is "Smart Fit" (-1), "Smart Fit"
@@ -462,6 +469,52 @@ add("Web", "SWF", "SWF Flash Movie", ".swf", (320, 240), "flv", 512, 25, "mp3", 
     "Shockwave Flash with Sorenson Spark and MP3", sizes((320, 240), (480, 360)), VBR_QVGA, FPS_25, "flv",
     "mp3", abitrates=kbps(64, 96, 128), rates=SR_FLASH, extra="web")
 
+# ---------------------------------------------------------------------------------------------
+# Today: phones and apps of now. A landscape frame turns with a portrait source; a portrait
+# frame fits a landscape source over its own blurred picture (or with bars, from the aspect list).
+
+FPS_UP_TO_60 = "Up to 60 fps,60 fps,50 fps,30 fps,25 fps,24 fps"
+FPS_UP_TO_30 = "Up to 30 fps,30 fps,25 fps,24 fps"
+SR_TODAY = "48000 Hz,44100 Hz"
+AUDIO_TODAY = kbps(96, 128, 160, 192, 256)
+OPUS_KBPS = kbps(64, 96, 128, 160, 192)
+PHONE_1080 = sizes((1920, 1080), (1280, 720), (854, 480))
+PHONE_2160 = sizes((3840, 2160), (2560, 1440), (1920, 1080))
+VERTICAL = sizes((1080, 1920), (720, 1280))
+
+
+def today(icon, name, ext, size, venc, vk, aenc, ak, note, res, vbr, venclist, aenclist, fps=-60,
+          fpsl=FPS_UP_TO_60, abitrates=AUDIO_TODAY):
+    add("Today", icon, name, ext, size, venc, vk, fps, aenc, ak, 48000, 2, note, res, vbr, fpsl, venclist,
+        aenclist, abitrates=abitrates, rates=SR_TODAY, chlist=CH_STEREO, extra="today")
+
+
+today("PHONE", "Phone, H.264 1080p", ".mp4", (1920, 1080), "H264", 8000, "aac", 160,
+      "H.264 High and AAC in MP4: plays on every phone; 30 or 60 fps as the clip has it", PHONE_1080,
+      kbps(4000, 6000, 8000, 12000, 16000), "H264", "aac")
+today("PHONEHEVC", "Phone, HEVC 1080p", ".mp4", (1920, 1080), "hevc", 5000, "aac", 160,
+      "HEVC tagged hvc1 with AAC in MP4: half the size of H.264; HDR clips keep their HDR",
+      PHONE_1080, kbps(3000, 4000, 5000, 8000, 10000), "hevc,H264", "aac")
+today("PHONEHEVC", "Phone, HEVC 2160p", ".mp4", (3840, 2160), "hevc", 16000, "aac", 192,
+      "HEVC at 4K for phones and televisions; HDR clips keep their HDR", PHONE_2160,
+      kbps(10000, 16000, 24000, 32000), "hevc", "aac")
+today("VERTICAL", "Vertical video 1080x1920", ".mp4", (1080, 1920), "H264", 6000, "aac", 128,
+      "Stories and short videos: a wide clip fills the frame over its own blurred picture", VERTICAL,
+      kbps(3000, 4000, 6000, 8000), "H264", "aac")
+today("AV1", "AV1 1080p (MP4)", ".mp4", (1920, 1080), "av1", 3000, "opus", 128,
+      "AV1 and Opus in MP4: the smallest files for new phones and browsers", PHONE_1080,
+      kbps(1500, 2000, 3000, 4000, 6000), "av1", "opus", abitrates=OPUS_KBPS)
+today("AV1", "AV1 1080p (WebM)", ".webm", (1920, 1080), "av1", 3000, "opus", 128,
+      "AV1 and Opus in WebM for the web", PHONE_1080, kbps(1500, 2000, 3000, 4000, 6000), "av1",
+      "opus", abitrates=OPUS_KBPS)
+today("VP9", "VP9 1080p (WebM)", ".webm", (1920, 1080), "vp9", 4000, "opus", 128,
+      "VP9 and Opus in WebM for the web and for phones", PHONE_1080, kbps(2000, 3000, 4000, 6000), "vp9",
+      "opus", abitrates=OPUS_KBPS)
+add("Today", "VOICE", "Voice note (Opus)", ".opus", (0, 0), "", 0, 0, "opus", 32, 48000, 1,
+    "Speech in Opus at 32 kbps mono, as chat apps send voice messages", "", "", "", "", "opus",
+    abitrates=kbps(16, 24, 32, 48, 64), rates="48000 Hz", chlist="1 Channel Mono,2 Channels Stereo",
+    extra="today")
+
 
 # ---------------------------------------------------------------------------------------------
 
@@ -499,7 +552,8 @@ def write(rows, out):
         lines.append("  </Choices>")
         lines.append("  " + element("Width", number(r.width)))
         lines.append("  <Defaults>")
-        fps = -1 if r.fps < 0 else r.fps * 1000
+        # -1 is automatic; a lower value keeps the source's rate up to its size (-60 up to 60 fps)
+        fps = r.fps * 1000 if r.fps <= -2 else (-1 if r.fps < 0 else r.fps * 1000)
         vbr = r.vkbps * 1000 if r.vkbps > 0 else r.vkbps  # -1 stays: automatic
         abr = r.akbps * 1000 if r.akbps > 0 else r.akbps
         for tag, v in [("Height", r.height), ("VideoBitRate", vbr), ("FrameRate", fps), ("SampleRate", r.rate),

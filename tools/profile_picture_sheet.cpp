@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
                   y = 5 + static_cast<int>(i) / columns * cellH;
         p.drawImage(QPoint(x, y), art::ProfilePicture(names[i], dpr));
     }
-    for (int c = 0; c < 12; ++c)
+    for (int c = 0; c < kCategoryCount; ++c)
         p.drawImage(QPoint(10 + c * 40, rows * cellH + 15), art::CategoryIcon(c, dpr));
     p.end();
     return sheet.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;

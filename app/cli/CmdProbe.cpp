@@ -86,6 +86,8 @@ void printItem(const sources::TDVDItem& it) {
     field("sourceVideoCodec", it.sourceVideoCodec);
     field("sourceAudioCodec", it.sourceAudioCodec);
     field("sourceFrameRate", it.sourceFrameRate);
+    field("sourceColorTransfer", it.sourceColorTransfer);
+    field("sourceBitDepth", it.sourceBitDepth);
     field("sourceSampleRate", it.sourceSampleRate);
     field("sourceAudioBitRate", it.sourceAudioBitRate);
     field("sourceChannels", it.sourceChannels);

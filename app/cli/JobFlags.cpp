@@ -96,6 +96,8 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
         {"sourceAspectText", &TDVDItem::sourceAspectText},
         {"sourceAudioCodec", &TDVDItem::sourceAudioCodec},
         {"sourceVideoCodec", &TDVDItem::sourceVideoCodec},
+        {"sourceColorTransfer", &TDVDItem::sourceColorTransfer},
+        {"sourceBitDepth", &TDVDItem::sourceBitDepth},
         {"videoBitRate", &TDVDItem::videoBitRate},
         {"frameRate", &TDVDItem::frameRate},
         {"sampleRate", &TDVDItem::sampleRate},

@@ -4,6 +4,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ParameterPanel.h"
 #include "app/ui/SourceListView.h"
+#include "convert/OptionBuilder.h"
 #include "profiles/ui/ProfileBar.h"
 #include "profiles/ui/ProfileMenu.h"
 
@@ -23,6 +24,11 @@ void MainWindow::buildChooser() {
             m_ctx.panel.setTrackListFilling(false);
         }
         m_listView->refresh();
+    };
+    // Today's AV1 profiles need an AV1 encoder in the libraries; without one they are not offered.
+    host.offered = [this](int p) {
+        const std::string& video = m_ctx.catalogue.at(p).VideoEncoder;
+        return (video != "av1" && video != "AV1") || convert::AvailableAv1Encoder() != "av1";
     };
     m_chooser = std::make_unique<profiles::ProfileChooser>(m_ctx.catalogue, *m_choiceStore, m_ctx.list,
                                                            m_ctx.panel.model(), std::move(host));

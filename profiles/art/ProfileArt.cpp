@@ -146,11 +146,38 @@ const Badge kBadges[] = {
     {"HDWMV", BadgeKind::HD, 0xff1b87c9, "WMV", "HD WMV"},
     {"HDMPG", BadgeKind::HD, 0xff2a7f8f, "MPG", "HD MPEG-2"},
     {"HDTS", BadgeKind::HD, 0xffe07a1f, "TS", "HD TS"},
+    {"AV1", BadgeKind::Video, 0xff2a8c6e, "AV1", "AV1 Video"},
+    {"VP9", BadgeKind::Video, 0xffc0392b, "VP9", "WebM VP9"},
     {"YOUTUBE", BadgeKind::Web, 0xffe62117, "", "YouTube", WebMark::Play},
     {"FACEBOOK", BadgeKind::Web, 0xff3b5998, "f", "Facebook", WebMark::Letter},
     {"MYSPACE", BadgeKind::Web, 0xff2b2b2b, "my", "MySpace", WebMark::Letter},
     {"YAHOO", BadgeKind::Web, 0xff6b1fb1, "Y!", "Yahoo! Video", WebMark::Letter},
 };
+
+// Today's targets: generic handsets of now (edge-to-edge screen, a camera hole) showing what the
+// profile makes, and the voice note's speech bubble.
+enum class NowKind { Landscape, Portrait, Voice };
+
+struct Now {
+    const char* icon;
+    NowKind kind;
+    QRgb body;
+    const char* chip; // the codec chip on the screen, or ""
+    const char* label;
+};
+
+const Now kNow[] = {
+    {"PHONE", NowKind::Landscape, 0xff2b3440, "H.264", "Phone 1080p"},
+    {"PHONEHEVC", NowKind::Landscape, 0xff3d4654, "HEVC", "Phone HEVC"},
+    {"VERTICAL", NowKind::Portrait, 0xff2b3440, "9:16", "Vertical video"},
+    {"VOICE", NowKind::Voice, 0xff1f9e7a, "", "Voice note"},
+};
+
+const Now* FindNow(const std::string& icon) {
+    for (const Now& n : kNow)
+        if (icon == n.icon) return &n;
+    return nullptr;
+}
 
 const Phone* FindPhone(const std::string& icon) {
     for (const Phone& p : kPhones)
@@ -622,6 +649,160 @@ void DrawBadge(QPainter& p, const Badge& b) {
     }
 }
 
+// ---- today's handsets ----------------------------------------------------------------------------
+
+// A landscape scene as a phone camera takes it: sky, sun, two hills.
+void Scene(QPainter& p, const QRectF& s) {
+    p.save();
+    p.setClipRect(s);
+    QLinearGradient sky(s.topLeft(), s.bottomLeft());
+    sky.setColorAt(0, QColor(0xff3f8fd6));
+    sky.setColorAt(1, QColor(0xffa9d4f2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRect(s);
+    p.setBrush(QColor(0xfff6c945));
+    p.drawEllipse(QPointF(s.left() + s.width() * 0.74, s.top() + s.height() * 0.3), s.height() * 0.13,
+                  s.height() * 0.13);
+    QPainterPath far;
+    far.moveTo(s.left(), s.bottom());
+    far.lineTo(s.left(), s.top() + s.height() * 0.62);
+    far.quadTo(s.left() + s.width() * 0.3, s.top() + s.height() * 0.32, s.left() + s.width() * 0.62,
+               s.top() + s.height() * 0.66);
+    far.lineTo(s.right(), s.top() + s.height() * 0.58);
+    far.lineTo(s.right(), s.bottom());
+    p.setBrush(QColor(0xff4c9a5b));
+    p.drawPath(far);
+    QPainterPath near;
+    near.moveTo(s.left(), s.bottom());
+    near.lineTo(s.left(), s.top() + s.height() * 0.84);
+    near.quadTo(s.left() + s.width() * 0.62, s.top() + s.height() * 0.6, s.right(),
+                s.top() + s.height() * 0.8);
+    near.lineTo(s.right(), s.bottom());
+    p.setBrush(QColor(0xff2f7a45));
+    p.drawPath(near);
+    p.restore();
+}
+
+// A modern handset: thin even bezel, rounded corners, a camera hole at the top of the screen.
+QRectF NowHandset(QPainter& p, const QRectF& r, const QColor& body) {
+    Body(p, r, 7, body);
+    const QRectF screen = r.adjusted(2.2, 2.2, -2.2, -2.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xff0b0f14));
+    p.drawRoundedRect(screen, 5.5, 5.5);
+    return screen;
+}
+
+void CameraHole(QPainter& p, const QPointF& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xff05070a));
+    p.drawEllipse(c, 1.5, 1.5);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawEllipse(c + QPointF(-0.4, -0.4), 0.5, 0.5);
+}
+
+void Chip(QPainter& p, const QRectF& r, const QString& text, const QColor& colour) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    FittedText(p, r.adjusted(2, 0, -2, 0), text, 10, QFont::Bold, Qt::white);
+}
+
+// A progress bar under a playing picture.
+void PlayBar(QPainter& p, qreal left, qreal right, qreal y) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawRoundedRect(QRectF(left, y, right - left, 1.6), 0.8, 0.8);
+    p.setBrush(qc(colour::kAccent));
+    p.drawRoundedRect(QRectF(left, y, (right - left) * 0.4, 1.6), 0.8, 0.8);
+    p.drawEllipse(QPointF(left + (right - left) * 0.4, y + 0.8), 1.8, 1.8);
+}
+
+void DrawNow(QPainter& p, const Now& n) {
+    const QColor body(n.body);
+    const QString chip = QString::fromLatin1(n.chip);
+    switch (n.kind) {
+    case NowKind::Landscape: {
+        // Held sideways, playing a wide clip edge to edge.
+        const QRectF r(5, 20, 72, 40);
+        const QRectF screen = NowHandset(p, r, body);
+        p.save();
+        QPainterPath clip;
+        clip.addRoundedRect(screen, 5.5, 5.5);
+        p.setClipPath(clip);
+        Scene(p, screen);
+        p.restore();
+        CameraHole(p, QPointF(screen.left() + 3.5, screen.center().y()));
+        PlayBar(p, screen.left() + 8, screen.right() - 6, screen.bottom() - 5);
+        Chip(p, QRectF(screen.right() - 29, screen.top() + 3, 26, 11), chip, QColor(0, 0, 0, 150));
+        break;
+    }
+    case NowKind::Portrait: {
+        // Upright, a wide clip in the middle over its own blurred picture.
+        const QRectF r(23, 5, 36, 74);
+        const QRectF screen = NowHandset(p, r, body);
+        p.save();
+        QPainterPath clip;
+        clip.addRoundedRect(screen, 5.5, 5.5);
+        p.setClipPath(clip);
+        QLinearGradient blur(screen.topLeft(), screen.bottomLeft());
+        blur.setColorAt(0, QColor(0xff7fb3df));
+        blur.setColorAt(0.45, QColor(0xffa7cfe8));
+        blur.setColorAt(0.55, QColor(0xff78b07f));
+        blur.setColorAt(1, QColor(0xff3d7a4c));
+        p.setPen(Qt::NoPen);
+        p.setBrush(blur);
+        p.drawRect(screen);
+        const qreal h = screen.width() * 9 / 16;
+        const QRectF wide(screen.left(), screen.center().y() - h / 2, screen.width(), h);
+        Scene(p, wide);
+        p.restore();
+        CameraHole(p, QPointF(screen.center().x(), screen.top() + 3.5));
+        PlayBar(p, screen.left() + 4, screen.right() - 4, screen.bottom() - 6);
+        Chip(p, QRectF(screen.center().x() - 12, screen.top() + 8, 24, 10), chip, QColor(0, 0, 0, 140));
+        break;
+    }
+    case NowKind::Voice: {
+        // A speech bubble holding a microphone and the wave of a short message.
+        const QRectF r(8, 10, 66, 50);
+        QPainterPath bubble;
+        bubble.addRoundedRect(r, 12, 12);
+        QPainterPath tail;
+        tail.moveTo(r.left() + 14, r.bottom() - 2);
+        tail.lineTo(r.left() + 10, r.bottom() + 12);
+        tail.lineTo(r.left() + 28, r.bottom() - 2);
+        tail.closeSubpath();
+        bubble = bubble.united(tail);
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, body.lighter(122));
+        g.setColorAt(1, body.darker(112));
+        p.setPen(QPen(body.darker(130), 1));
+        p.setBrush(g);
+        p.drawPath(bubble);
+        // The microphone.
+        const QPointF mic(r.left() + 17, r.center().y() - 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(mic.x() - 4, mic.y() - 11, 8, 15), 4, 4);
+        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(mic.x() - 7, mic.y() - 6, 14, 13), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(mic.x(), mic.y() + 7), QPointF(mic.x(), mic.y() + 11));
+        p.drawLine(QPointF(mic.x() - 4, mic.y() + 11), QPointF(mic.x() + 4, mic.y() + 11));
+        // The wave.
+        const qreal heights[] = {4, 9, 15, 8, 18, 12, 6, 10, 4};
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 220));
+        for (int i = 0; i < 9; ++i) {
+            const qreal x = r.left() + 31 + i * 3.9;
+            p.drawRoundedRect(QRectF(x, r.center().y() - heights[i] / 2, 2.4, heights[i]), 1.2, 1.2);
+        }
+        break;
+    }
+    }
+}
+
 void Card(QPainter& p) {
     const QRectF card(0.5, 0.5, kPictureSize.width() - 1, kPictureSize.height() - 1);
     p.setPen(QPen(qc(colour::kCardLine), 1));
@@ -754,6 +935,15 @@ void DrawCategory(QPainter& p, int category) {
         p.drawText(QRectF(0.5, 2, 15, 10.5), Qt::AlignCenter, QStringLiteral("HD"));
         break;
     }
+    case 12: { // Today: a handset of now, held sideways, playing
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(0.5, 3.5, 15, 9), 2.4, 2.4);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(1.7, 4.7, 12.6, 6.6), 1.4, 1.4);
+        Play(p, QPointF(8.4, 8), 4.6, c);
+        break;
+    }
     case 11: { // Web: a globe
         p.setPen(QPen(c, 1.3));
         p.setBrush(Qt::NoBrush);
@@ -772,10 +962,11 @@ void DrawCategory(QPainter& p, int category) {
 } // namespace
 
 bool HasProfilePicture(const std::string& icon) {
-    return FindPhone(icon) || FindBadge(icon);
+    return FindPhone(icon) || FindBadge(icon) || FindNow(icon);
 }
 
 QString ProfileLabel(const std::string& icon) {
+    if (const Now* n = FindNow(icon)) return QString::fromLatin1(n->label);
     if (const Phone* ph = FindPhone(icon)) return QString::fromLatin1(ph->label);
     if (const Badge* b = FindBadge(icon)) return QString::fromLatin1(b->label);
     return {};
@@ -784,21 +975,24 @@ QString ProfileLabel(const std::string& icon) {
 QImage ProfilePicture(const std::string& icon, qreal dpr, const QString& label) {
     const Phone* phone = FindPhone(icon);
     const Badge* badge = phone ? nullptr : FindBadge(icon);
-    if (!phone && !badge) return {};
+    const Now* now = phone || badge ? nullptr : FindNow(icon);
+    if (!phone && !badge && !now) return {};
     QImage im = Canvas(kPictureSize, dpr);
     QPainter p(&im);
     Smooth(p);
     Card(p);
     if (phone)
         DrawPhone(p, *phone);
-    else
+    else if (badge)
         DrawBadge(p, *badge);
+    else
+        DrawNow(p, *now);
     Label(p, label.isEmpty() ? ProfileLabel(icon) : label);
     return im;
 }
 
 QImage CategoryIcon(int category, qreal dpr) {
-    if (category < 0 || category > 11) return {};
+    if (category < 0 || category > 12) return {};
     QImage im = Canvas(kCategoryIconSize, dpr);
     QPainter p(&im);
     Smooth(p);

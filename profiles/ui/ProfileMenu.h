@@ -1,5 +1,5 @@
 #pragma once
-// The chooser panel (PRO_MENU) with its owner-drawn canvas (Menu_Canvas): twelve tabs, the
+// The chooser panel (PRO_MENU) with its owner-drawn canvas (Menu_Canvas): a tab per page, the
 // pictures of the current page with their opening animation and hover growth, the caption of the
 // hovered profile, and a thin scroll bar on pages longer than the frame. A view over
 // ProfileChooser: every event goes to the chooser, every paint shows its state.

@@ -53,6 +53,7 @@ const std::vector<std::string> kItemFields = {
     "audioBitRate", "channels", "audioEncoder", "videoEncoder", "sourceWidth", "sourceHeight", "pictureWidth",
     "pictureHeight", "aspectCode", "volume", "progressPercent", "jobPositionUs", "jobTotalUs", "statusText",
     "hasVideo", "hasAudio", "sourceVideoBitRate", "sourceVideoCodec", "sourceAudioCodec", "sourceFrameRate",
+    "sourceColorTransfer", "sourceBitDepth",
     "sourceSampleRate", "sourceAudioBitRate", "sourceChannels", "sourceAspectText", "outputSizeText", "stateText",
     "outputBaseName", "outputName", "sourceKind", "trimStart", "trimEnd", "brightness", "mosaic", "contrast",
     "saturation", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "cropActive",

@@ -49,7 +49,7 @@ TEST(ProfilesCommand, ListsTheShippedCatalogueOneProfilePerLine) {
         pages.insert(fields[1]);
     }
     EXPECT_GE(lines.size(), 100u);
-    EXPECT_EQ(pages.size(), 11u);
+    EXPECT_EQ(pages.size(), 12u);
 }
 
 TEST(ProfilesCommand, PrintsTheSortedCatalogueOfAGivenFile) {

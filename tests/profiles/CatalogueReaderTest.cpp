@@ -266,7 +266,8 @@ TEST(CatalogueReader, PageNamesAndFindByName) {
     EXPECT_STREQ(CategoryName(0), "Recent");
     EXPECT_STREQ(CategoryName(1), "Lumia");
     EXPECT_STREQ(CategoryName(11), "Web");
-    EXPECT_STREQ(CategoryName(12), "");
+    EXPECT_STREQ(CategoryName(12), "Today");
+    EXPECT_STREQ(CategoryName(13), "");
     EXPECT_STREQ(CategoryName(-1), "");
     auto c = Catalogue::load(Fixture("edges.dat"));
     ASSERT_TRUE(c.ok());
@@ -302,8 +303,9 @@ TEST(SplitCommaList, SplitsLikeThePanelLists) {
 
 TEST(KnownIconNames, HoldsTheProgramsPictures) {
     const auto& names = KnownIconNames();
-    EXPECT_EQ(names.size(), 96u);
-    for (const char* n : {"3GP", "LUMIA920", "ASHA300", "N8", "X7", "E73", "HDMKV", "YOUTUBE", "PUREVIEW808"})
+    EXPECT_EQ(names.size(), 102u);
+    for (const char* n : {"3GP", "LUMIA920", "ASHA300", "N8", "X7", "E73", "HDMKV", "YOUTUBE", "PUREVIEW808",
+                          "PHONE", "VOICE"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 }
 

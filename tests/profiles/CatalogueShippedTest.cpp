@@ -48,9 +48,14 @@ std::string LibraryEncoder(const std::string& name) {
     static const std::map<std::string, std::string> renamed = {
         {"xvid", "libxvid"}, {"x264", "libx264"},   {"h264", "libx264"},
         {"divx", "mpeg4"},   {"mp3", "libmp3lame"}, {"dts", "dca"},
+        {"hevc", "libx265"}, {"vp9", "libvpx-vp9"}, {"opus", "libopus"},
     };
     const auto it = renamed.find(n);
     return it == renamed.end() ? n : it->second;
+}
+
+bool Today(const TFormat& p) {
+    return p.Extra == "today";
 }
 
 bool Automatic(const std::string& encoder) {
@@ -69,9 +74,9 @@ TEST_F(ShippedCatalogue, FillsEveryPageWithKnownPictures) {
         EXPECT_FALSE(p.Name.empty());
         EXPECT_EQ(p.Ext.rfind('.', 0), 0u) << p.Name << ": " << p.Ext;
     }
-    for (int page = 1; page <= 11; ++page)
+    for (int page = 1; page < kCategoryCount; ++page)
         EXPECT_GT(perPage[page], 0) << kCategoryNames[page];
-    EXPECT_EQ(perPage.size(), 11u) << "a profile lies outside pages 1..11";
+    EXPECT_EQ(perPage.size(), static_cast<size_t>(kCategoryCount - 1)) << "a profile lies outside the pages";
     for (const auto& icon : KnownIconNames())
         EXPECT_TRUE(icons.count(icon)) << "no profile pictured by " << icon;
 }
@@ -83,8 +88,26 @@ TEST_F(ShippedCatalogue, PagesHoldWhatTheirNamesSay) {
         EXPECT_EQ(page == "Lumia", p.Name.find("Lumia") != std::string::npos) << p.Name << " on " << page;
         EXPECT_EQ(page == "Asha", p.Name.find("Asha") != std::string::npos) << p.Name << " on " << page;
         EXPECT_EQ(page == "HD", p.Icon.rfind("HD", 0) == 0) << p.Name << " on " << page;
-        EXPECT_EQ(page == "Audio", p.Width == 0 && p.Height == 0) << p.Name << " on " << page;
+        EXPECT_EQ(page == "Audio", p.Width == 0 && p.Height == 0 && !Today(p)) << p.Name << " on " << page;
+        EXPECT_EQ(page == "Today", Today(p)) << p.Name << " on " << page;
     }
+}
+
+TEST_F(ShippedCatalogue, TodaysPageNamesNoMakerAndNoApp) {
+    // Its profiles are named by what they make; pictures and captions show generic shapes.
+    static const char* const brands[] = {"nokia",    "lumia",    "apple",     "iphone",  "ipad",
+                                         "samsung",  "galaxy",   "pixel",     "android", "whatsapp",
+                                         "telegram", "signal",   "instagram", "tiktok",  "youtube",
+                                         "facebook", "snapchat", "discord",   "gmail"};
+    int today = 0;
+    for (const auto& p : all()) {
+        if (!Today(p)) continue;
+        ++today;
+        const std::string text = Lower(p.Name + " " + p.Note + " " + p.Icon);
+        for (const char* b : brands)
+            EXPECT_EQ(text.find(b), std::string::npos) << p.Name << " names " << b;
+    }
+    EXPECT_GE(today, 8);
 }
 
 TEST_F(ShippedCatalogue, NamesOnlyEncodersTheLibrariesHave) {
@@ -97,6 +120,9 @@ TEST_F(ShippedCatalogue, NamesOnlyEncodersTheLibrariesHave) {
         named.push_back(p.AudioEncoder);
         for (const auto& n : named) {
             if (Automatic(n)) continue;
+            // AV1 profiles take whichever AV1 encoder the libraries have, and are left off the
+            // chooser without one.
+            if (Lower(n) == "av1") continue;
             EXPECT_TRUE(media::HasEncoder(LibraryEncoder(n))) << p.Name << ": no encoder for " << n;
         }
     }
@@ -138,7 +164,13 @@ TEST_F(ShippedCatalogue, FollowsTheContainerRules) {
             {".mkv", {"H264", ""}},
             {".wma", {"", "wmav2"}},
         };
-        if (const auto f = forced.find(ext); f != forced.end()) {
+        // Today's MP4 also carries Opus, and its WebM VP9 or AV1 with Opus.
+        if (Today(p) && ext == ".mp4") {
+            EXPECT_TRUE(Has({"aac", "opus"}, p.AudioEncoder)) << p.Name;
+        } else if (Today(p) && ext == ".webm") {
+            EXPECT_TRUE(Has({"vp9", "av1"}, p.VideoEncoder)) << p.Name;
+            EXPECT_EQ(p.AudioEncoder, "opus") << p.Name;
+        } else if (const auto f = forced.find(ext); f != forced.end()) {
             if (!f->second.first.empty() && p.Width != 0) {
                 EXPECT_EQ(videoList, std::vector<std::string>{f->second.first}) << p.Name;
                 EXPECT_EQ(p.VideoEncoder, f->second.first) << p.Name;
@@ -190,8 +222,12 @@ TEST_F(ShippedCatalogue, PanelListsOfferEachDefault) {
             EXPECT_TRUE(
                 offers(p.VideoBitRates, std::to_string(p.VideoBitRate / 1000) + " kbps", p.VideoBitRate < 0))
                 << p.VideoBitRates;
-            EXPECT_TRUE(offers(p.FrameRates, FormatNumber(p.FrameRate) + " fps", p.FrameRate <= 0))
-                << p.FrameRates;
+            if (p.FrameRate <= -2) { // the source's rate up to a most: that item comes first
+                EXPECT_EQ(SplitCommaList(p.FrameRates).at(0), "Up to " + FormatNumber(-p.FrameRate) + " fps");
+            } else {
+                EXPECT_TRUE(offers(p.FrameRates, FormatNumber(p.FrameRate) + " fps", p.FrameRate <= 0))
+                    << p.FrameRates;
+            }
             EXPECT_TRUE(Has(SplitCommaList(p.VideoEnclist), p.VideoEncoder)) << p.VideoEnclist;
         } else {
             EXPECT_EQ(p.Resolutions, "");
@@ -215,7 +251,11 @@ TEST_F(ShippedCatalogue, PanelListsOfferEachDefault) {
         for (const auto& item : SplitCommaList(p.AudioBitRates)) {
             if (item == "Smart Fit") continue;
             const double k = std::stod(item);
-            EXPECT_TRUE(amr ? k == 12.2 : (k >= 64 && k <= 192)) << item;
+            if (Today(p)) { // the builder keeps today's rates as they are
+                EXPECT_TRUE(k >= 6 && k <= 510) << item;
+            } else {
+                EXPECT_TRUE(amr ? k == 12.2 : (k >= 64 && k <= 192)) << item;
+            }
         }
     }
 }

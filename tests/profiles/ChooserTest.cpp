@@ -60,6 +60,9 @@ TEST(ProfileCaption, ShowsSizeAndCodecs) {
         {"Nokia Lumia 920", "Nokia Lumia 920 - 1280x768, H.264 + AAC"},
         {"MP3 Audio", "MP3 Audio - MP3"},
         {"WMV Video (Windows Media)", "WMV Video (Windows Media) - 640x480, WMV 8 + WMA"},
+        {"Phone, HEVC 2160p", "Phone, HEVC 2160p - 3840x2160, HEVC + AAC"},
+        {"AV1 1080p (WebM)", "AV1 1080p (WebM) - 1920x1080, AV1 + Opus"},
+        {"Voice note (Opus)", "Voice note (Opus) - Opus"},
     };
     for (const Case& c : cases) {
         const int p = catalogue.findByName(c.name);
@@ -80,6 +83,40 @@ TEST(ProfileCaption, ShowsSizeAndCodecs) {
     source.VideoEncoder = "mpeg4";
     source.AudioEncoder = "mp3";
     EXPECT_EQ(ProfileCaption(source), "As the source - source size, MPEG-4 + MP3");
+}
+
+TEST(ChooserPages, TodaysPageLeavesOutWhatTheLibrariesCannotMake) {
+    auto shipped = Catalogue::load(std::string(CLIPMOTH_SOURCE_DIR) + "/data/format.dat");
+    ASSERT_TRUE(shipped.ok());
+    const Catalogue& catalogue = shipped.value();
+    const int today = kCategoryCount - 1;
+    test::TempDir dir;
+    app::Settings settings(dir.path().string());
+    const int av1 = catalogue.findByName("AV1 1080p (MP4)");
+    ASSERT_GE(av1, 0);
+    settings.setRecent(1, av1);
+    SettingsChoiceStore<app::Settings> store(settings);
+    SourceList list;
+    PanelModel panel;
+    auto tags = [](const TSpriteEngine& e) {
+        std::set<int> t;
+        for (int i = 0; i < e.count(); ++i)
+            t.insert(e.at(i).tag);
+        return t;
+    };
+    // Every profile offered: the page holds every one of its category, AV1 included.
+    ProfileChooser all(shipped.value(), store, list, panel, {});
+    EXPECT_EQ(all.page(today).Caption, "Today");
+    EXPECT_TRUE(tags(all.page(today).Engine).count(av1));
+    EXPECT_TRUE(tags(all.page(0).Engine).count(av1));
+    // Libraries without an AV1 encoder: the AV1 profiles are left off, the others stay.
+    ProfileChooser::Host host;
+    host.offered = [&](int p) { return catalogue.at(p).VideoEncoder != "av1"; };
+    ProfileChooser some(shipped.value(), store, list, panel, host);
+    const std::set<int> shown = tags(some.page(today).Engine);
+    for (int p : tags(all.page(today).Engine))
+        EXPECT_EQ(shown.count(p) == 1, catalogue.at(p).VideoEncoder != "av1") << catalogue.at(p).Name;
+    EXPECT_FALSE(tags(some.page(0).Engine).count(av1));
 }
 
 TEST(ShortProfileName, TellsApartTheProfilesThatShareAPicture) {
@@ -534,13 +571,13 @@ TEST(ChooserPanel, TabsHoverAndSelectAndTheSelectionSurvivesClosing) {
     Rig rig(MakeCatalogue({}));
     ProfileChooser& ch = rig.make();
     ch.open();
-    ch.canvasMouseMove(71 * 3 + 10, 15);
+    ch.canvasMouseMove(ChooserGeometry::TabLeft(3) + 10, 15);
     for (int i = 0; i < ProfileChooser::kPageCount; ++i)
         EXPECT_EQ(ch.page(i).Hovered, i == 3) << i;
-    ch.canvasMouseMove(71 * 3, 15); // on the border between two tabs
+    ch.canvasMouseMove(ChooserGeometry::TabLeft(3), 15); // on the border between two tabs
     for (int i = 0; i < ProfileChooser::kPageCount; ++i)
         EXPECT_FALSE(ch.page(i).Hovered);
-    ch.canvasMouseDown(71 * 9 + 30, 10, MouseButton::Left);
+    ch.canvasMouseDown(ChooserGeometry::TabLeft(9) + 30, 10, MouseButton::Left);
     EXPECT_EQ(ch.currentPage(), 9);
     EXPECT_TRUE(ch.isOpen());
     for (int i = 0; i < ProfileChooser::kPageCount; ++i)

@@ -62,14 +62,14 @@ TEST(ProfileArt, UnknownNamesHaveNoPicture) {
 TEST(ProfileArt, EveryPageHasItsOwnCategoryIcon) {
     App();
     std::map<QByteArray, int> seen;
-    for (int c = 0; c < 12; ++c) {
+    for (int c = 0; c < kCategoryCount; ++c) {
         const QImage icon = CategoryIcon(c, 2);
         ASSERT_EQ(icon.size(), QSize(32, 32)) << c;
         EXPECT_EQ(icon.devicePixelRatio(), 2.0);
         EXPECT_TRUE(seen.emplace(Digest(icon), c).second) << c << " looks like " << seen[Digest(icon)];
     }
     EXPECT_TRUE(CategoryIcon(-1, 1).isNull());
-    EXPECT_TRUE(CategoryIcon(12, 1).isNull());
+    EXPECT_TRUE(CategoryIcon(kCategoryCount, 1).isNull());
 }
 
 } // namespace
