@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i)
             files.push_back({argv[i], ""});
         PrintingView view;
-        options::DownloadSetup setup{settings.programFolder(), "clipmoth", "clipmoth",
-                                     options::UpdatePublicKey(settings).value_or("")};
+        options::DownloadSetup setup;
+        setup.programFolder = settings.programFolder();
+        setup.programName = "clipmoth";
+        setup.publicKey = options::UpdatePublicKey(settings).value_or("");
         options::UpdateWindow window(view, settings, setup, files);
         return window.exec() == QDialog::Accepted ? 0 : 1;
     }
