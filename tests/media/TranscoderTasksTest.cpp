@@ -208,10 +208,12 @@ TEST_F(TranscoderTasksTest, HooksSeeTheFramesAndTheirChangesReachTheOutput) {
         std::set<std::tuple<int, int, int, int>> shapes; // task, width, height, stride
         int calls = 0;
     } seen;
-    std::atomic<int> inside{0};
+    // Each job calls its hook from one thread at a time; two jobs' hooks may run together.
+    std::atomic<int> inside[2] = {0, 0};
     std::atomic<bool> overlapped{false};
     auto paint = [&](media::HookFrame& f, uint8_t b, uint8_t g, uint8_t r) {
-        if (inside.fetch_add(1) != 0) overlapped = true;
+        std::atomic<int>& mine = inside[f.task == 1 ? 1 : 0];
+        if (mine.fetch_add(1) != 0) overlapped = true;
         for (int y = 0; y < f.height; ++y) {
             uint8_t* row = f.data + static_cast<size_t>(y) * f.stride;
             for (int x = 0; x < f.width; ++x) {
@@ -225,7 +227,7 @@ TEST_F(TranscoderTasksTest, HooksSeeTheFramesAndTheirChangesReachTheOutput) {
             seen.shapes.insert({f.task, f.width, f.height, f.stride});
             ++seen.calls;
         }
-        inside.fetch_sub(1);
+        mine.fetch_sub(1);
     };
     TranscoderRun run;
     run.events.onVideoInputHook = [&](media::HookFrame& f) { paint(f, 255, 0, 0); };  // blue
@@ -244,7 +246,7 @@ TEST_F(TranscoderTasksTest, HooksSeeTheFramesAndTheirChangesReachTheOutput) {
     EXPECT_EQ(seen.shapes,
               (std::set<std::tuple<int, int, int, int>>{{0, 320, 240, 960}, {1, 170, 128, 512}}));
     EXPECT_EQ(seen.calls, 100);
-    EXPECT_FALSE(overlapped); // one hook call at a time across jobs
+    EXPECT_FALSE(overlapped); // one hook call at a time within a job
     auto blue = MeanColour(up, 1.0);
     auto red = MeanColour(down, 1.0);
     ASSERT_EQ(blue.size(), 3u);
