@@ -56,7 +56,7 @@ const std::vector<std::string> kItemFields = {
     "sourceColorTransfer", "sourceBitDepth",
     "sourceSampleRate", "sourceAudioBitRate", "sourceChannels", "sourceAspectText", "outputSizeText", "stateText",
     "outputBaseName", "outputName", "sourceKind", "trimStart", "trimEnd", "brightness", "mosaic", "contrast",
-    "saturation", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "cropActive",
+    "saturation", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "flip", "mirror", "cropActive",
     "cropLeftPx", "cropRightPx", "cropTopPx", "cropBottomPx", "selLeft", "selRight", "selTop", "selBottom",
     "cropLeft", "cropRight", "cropTop", "cropBottom", "scaleX", "scaleY"};
 // clang-format on

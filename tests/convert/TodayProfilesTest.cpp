@@ -293,14 +293,17 @@ TEST(TodayProfiles, TenMinutesOfVariableRateKeepSoundAndPictureTogether) {
     const auto a = test::ProbeEntries(out, "a:0");
     const double rate = test::RatioValue(v.at("avg_frame_rate"));
     ASSERT_GT(rate, 20);
+    // Drift would show as seconds after ten minutes. The last picture of the source (shown for
+    // 1/20 s) states the stream's 1/60 s as its duration and is held that long, so the end may
+    // come up to two output pictures early.
     const double frame = 1 / rate;
     const double picture = std::atof(v.at("duration").c_str());
     const double sound = std::atof(a.at("duration").c_str());
-    EXPECT_NEAR(picture, sound, frame)
+    EXPECT_NEAR(picture, sound, 2 * frame)
         << "picture " << picture << " s, sound " << sound << " s at " << rate << " fps";
-    EXPECT_NEAR(picture, 600, frame);
+    EXPECT_NEAR(picture, 600, 2 * frame);
     // Constant rate: the frame count is the length times the rate.
-    EXPECT_NEAR(std::atof(v.at("nb_frames").c_str()), 600 * rate, 1.5);
+    EXPECT_NEAR(std::atof(v.at("nb_frames").c_str()), 600 * rate, 2.5);
 }
 
 } // namespace
