@@ -863,7 +863,9 @@ std::string GuessEncoder(const std::string& fileName, char kind) {
 }
 
 std::string AvailableAv1Encoder() {
-    for (const char* name : {"libsvtav1", "libaom-av1", "librav1e"})
+    // SVT-AV1 last: this build's waits forever when an encoder that was opened for the job's check
+    // is closed without having been sent a picture.
+    for (const char* name : {"libaom-av1", "librav1e", "libsvtav1"})
         if (media::HasEncoder(name)) return name;
     return "av1";
 }

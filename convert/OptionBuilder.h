@@ -85,7 +85,7 @@ int64_t JobLengthUs(const sources::TDVDItem& item);
 // The encoder FFmpeg picks by default for the output format of this file name's extension
 // (kind: 'v' video, 'a' audio); empty when any look-up fails.
 std::string GuessEncoder(const std::string& fileName, char kind);
-// The AV1 encoder today's AV1 profiles use: libsvtav1, libaom-av1 or librav1e, the first the
+// The AV1 encoder today's AV1 profiles use: libaom-av1, librav1e or libsvtav1, the first the
 // libraries have; "av1" (which no encoder answers to) when they have none.
 std::string AvailableAv1Encoder();
 // "libfaac" when the libraries have it, otherwise "aac".

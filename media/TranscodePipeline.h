@@ -218,9 +218,7 @@ struct OutStream {
 
     OutStream() = default;
     OutStream(const OutStream&) = delete;
-    ~OutStream() {
-        if (fifo) av_audio_fifo_free(fifo);
-    }
+    ~OutStream();
 };
 
 struct InStream {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -14,6 +15,18 @@ extern "C" {
 }
 
 namespace clipmoth::media {
+
+OutStream::~OutStream() {
+    // The SVT-AV1 encoder waits forever in its close for an end of stream it was never sent (a
+    // job that was only checked, or stopped): send it one and let it drain first.
+    if (enc && avcodec_is_open(enc.get()) && enc->codec && std::string_view(enc->codec->name) == "libsvtav1" &&
+        avcodec_send_frame(enc.get(), nullptr) >= 0) {
+        av::PacketPtr drained = av::makePacket();
+        while (avcodec_receive_packet(enc.get(), drained.get()) >= 0)
+            av_packet_unref(drained.get());
+    }
+    if (fifo) av_audio_fifo_free(fifo);
+}
 
 namespace {
 
