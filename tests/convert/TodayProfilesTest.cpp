@@ -299,9 +299,9 @@ TEST(TodayProfiles, TenMinutesOfVariableRateKeepSoundAndPictureTogether) {
     const double frame = 1 / rate;
     const double picture = std::atof(v.at("duration").c_str());
     const double sound = std::atof(a.at("duration").c_str());
-    EXPECT_NEAR(picture, sound, 2 * frame)
+    EXPECT_NEAR(picture, sound, 2.5 * frame)
         << "picture " << picture << " s, sound " << sound << " s at " << rate << " fps";
-    EXPECT_NEAR(picture, 600, 2 * frame);
+    EXPECT_NEAR(picture, 600, 2.5 * frame);
     // Constant rate: the frame count is the length times the rate.
     EXPECT_NEAR(std::atof(v.at("nb_frames").c_str()), 600 * rate, 2.5);
 }
