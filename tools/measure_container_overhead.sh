@@ -9,7 +9,7 @@ set -euo pipefail
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 # ext  video-encoder  audio-encoder  extra
-specs=(
+formats=(
   "mp4 libx264 aac"
   "mkv libx264 ac3"
   "webm libvpx libvorbis"
@@ -19,8 +19,8 @@ specs=(
   "mpg mpeg1video mp2"
   "ogg libtheora libvorbis"
 )
-for spec in "${specs[@]}"; do
-  read -r ext venc aenc <<<"$spec"
+for format in "${formats[@]}"; do
+  read -r ext venc aenc <<<"$format"
   rows=()
   for secs in 4 16; do
     for rate in 300 1500; do
