@@ -38,6 +38,7 @@ const std::vector<std::string>& KnownIconNames() {
         "ORO",       "OTHERS",    "PUREVIEW808", "SWF",       "T7",       "WAV",      "WMA",       "WMV",
         "X1",        "X2",        "X3",          "X5",        "X6",       "X7",       "YAHOO",     "YOUTUBE",
         "PHONE",     "PHONEHEVC", "VERTICAL",    "AV1",       "VP9",      "VOICE",
+        "SEND16",    "SEND25",    "SEND100",
     };
     return names;
 }

@@ -155,8 +155,8 @@ const Badge kBadges[] = {
 };
 
 // Today's targets: generic handsets of now (edge-to-edge screen, a camera hole) showing what the
-// profile makes, and the voice note's speech bubble.
-enum class NowKind { Landscape, Portrait, Voice };
+// profile makes, the voice note's speech bubble, and a handset sending a clip of at most a size.
+enum class NowKind { Landscape, Portrait, Voice, Send };
 
 struct Now {
     const char* icon;
@@ -171,6 +171,9 @@ const Now kNow[] = {
     {"PHONEHEVC", NowKind::Landscape, 0xff3d4654, "HEVC", "Phone HEVC"},
     {"VERTICAL", NowKind::Portrait, 0xff2b3440, "9:16", "Vertical video"},
     {"VOICE", NowKind::Voice, 0xff1f9e7a, "", "Voice note"},
+    {"SEND16", NowKind::Send, 0xff2b3440, "16 MB", "Send 16 MB"},
+    {"SEND25", NowKind::Send, 0xff2b3440, "25 MB", "Send 25 MB"},
+    {"SEND100", NowKind::Send, 0xff2b3440, "100 MB", "Send 100 MB"},
 };
 
 const Now* FindNow(const std::string& icon) {
@@ -723,7 +726,8 @@ void DrawNow(QPainter& p, const Now& n) {
     const QColor body(n.body);
     const QString chip = QString::fromLatin1(n.chip);
     switch (n.kind) {
-    case NowKind::Landscape: {
+    case NowKind::Landscape:
+    case NowKind::Send: {
         // Held sideways, playing a wide clip edge to edge.
         const QRectF r(5, 20, 72, 40);
         const QRectF screen = NowHandset(p, r, body);
@@ -735,7 +739,25 @@ void DrawNow(QPainter& p, const Now& n) {
         p.restore();
         CameraHole(p, QPointF(screen.left() + 3.5, screen.center().y()));
         PlayBar(p, screen.left() + 8, screen.right() - 6, screen.bottom() - 5);
-        Chip(p, QRectF(screen.right() - 29, screen.top() + 3, 26, 11), chip, QColor(0, 0, 0, 150));
+        if (n.kind == NowKind::Landscape) {
+            Chip(p, QRectF(screen.right() - 29, screen.top() + 3, 26, 11), chip, QColor(0, 0, 0, 150));
+            break;
+        }
+        // The limit in a wider chip, and a paper plane on its way from the corner.
+        Chip(p, QRectF(screen.right() - 33, screen.top() + 3, 30, 11), chip, QColor(0, 0, 0, 150));
+        const QPointF c(r.right() - 7, r.bottom() + 2);
+        p.setPen(QPen(Qt::white, 1.4));
+        p.setBrush(qc(colour::kAccent));
+        p.drawEllipse(c, 9, 9);
+        QPainterPath plane;
+        plane.moveTo(c + QPointF(-6, 0.5));
+        plane.lineTo(c + QPointF(6, -5));
+        plane.lineTo(c + QPointF(1, 6));
+        plane.lineTo(c + QPointF(-0.5, 1.5));
+        plane.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(plane);
         break;
     }
     case NowKind::Portrait: {

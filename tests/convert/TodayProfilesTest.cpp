@@ -24,6 +24,8 @@ struct Expected {
     int width, height;
     const char* audio;
     int channels;
+    int fps = 60;         // from the 60 fps clip
+    int64_t limit = 0;    // the profile's size limit in bytes; 0 for none
 };
 
 const Expected kToday[] = {
@@ -35,6 +37,9 @@ const Expected kToday[] = {
     {"AV1 1080p (WebM)", "av1", "", 1920, 1080, "opus", 2},
     {"VP9 1080p (WebM)", "vp9", "", 1920, 1080, "opus", 2},
     {"Voice note (Opus)", "", "", 0, 0, "opus", 1},
+    {"Send, up to 16 MB", "h264", "avc1", 1280, 720, "aac", 2, 30, 16'000'000},
+    {"Send, up to 25 MB", "h264", "avc1", 1280, 720, "aac", 2, 30, 25'000'000},
+    {"Send, up to 100 MB", "h264", "avc1", 1920, 1080, "aac", 2, 30, 100'000'000},
 };
 
 std::vector<std::string> Arguments(const std::string& options) {
@@ -114,6 +119,11 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
             std::printf("no AV1 encoder: %s left out\n", e.name);
             continue;
         }
+        // A sending profile fits its limit: the job carries it, with the rate capped for two passes.
+        EXPECT_EQ(job->output.maxSizeBytes, e.limit);
+        if (e.limit > 0) {
+            EXPECT_NE(job->output.options.find("-maxrate "), std::string::npos) << job->output.options;
+        }
         const std::string ext = std::filesystem::path(job->output.fileName).extension().string();
         for (const bool engine : {true, false}) {
             SCOPED_TRACE(std::string(engine ? "our engine" : "the ffmpeg program") +
@@ -142,7 +152,10 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
             EXPECT_EQ(v.at("width"), std::to_string(e.width));
             EXPECT_EQ(v.at("height"), std::to_string(e.height));
             EXPECT_EQ(v.at("pix_fmt"), "yuv420p");
-            EXPECT_NEAR(test::RatioValue(v.at("avg_frame_rate")), 60, 0.5);
+            EXPECT_NEAR(test::RatioValue(v.at("avg_frame_rate")), e.fps, 0.5);
+            if (e.limit > 0) {
+                EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(out)), e.limit);
+            }
             EXPECT_EQ(ColourTags(out), "bt709\nbt709\nbt709") << "space, transfer, primaries";
         }
     }

@@ -303,7 +303,7 @@ TEST(SplitCommaList, SplitsLikeThePanelLists) {
 
 TEST(KnownIconNames, HoldsTheProgramsPictures) {
     const auto& names = KnownIconNames();
-    EXPECT_EQ(names.size(), 102u);
+    EXPECT_EQ(names.size(), 105u);
     for (const char* n : {"3GP", "LUMIA920", "ASHA300", "N8", "X7", "E73", "HDMKV", "YOUTUBE", "PUREVIEW808",
                           "PHONE", "VOICE"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;

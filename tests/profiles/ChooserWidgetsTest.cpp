@@ -217,7 +217,7 @@ TEST(ChooserWidgets, EveryShippedProfileIsReachableWithTheMouseAndTheKeyboard) {
     }
     EXPECT_EQ(static_cast<int>(byMouse.size()), w.catalogue.count());
     EXPECT_EQ(static_cast<int>(byKeyboard.size()), w.catalogue.count());
-    EXPECT_EQ(w.catalogue.count(), 148);
+    EXPECT_EQ(w.catalogue.count(), 151);
 }
 
 } // namespace
