@@ -9,6 +9,7 @@
 // events are handed to the owner's dispatcher, which runs them on the owner's thread.
 //
 // Times are µs from the start of the source (the container's start time is 0).
+#include "common/Dispatcher.h"
 #include "common/Image.h"
 
 #include <cstdint>
@@ -69,8 +70,6 @@ void FitPicture(int width, int height, int sarNum, int sarDen, int rotation, int
 // The sound mixer's copy: src into dst at volume 0..kMaxVolume (silence when muted), 16-bit
 // samples in the machine's byte order.
 void MixSamples(uint8_t* dst, const uint8_t* src, int bytes, int volume, bool mute);
-
-using Dispatcher = std::function<void(std::function<void()>)>;
 
 class Player {
 public:

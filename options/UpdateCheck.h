@@ -22,9 +22,6 @@ inline constexpr const char* kMsgFinished =
 inline constexpr const char* kMsgCancelQuestion = "In updating process, are you sure to exit?";
 inline constexpr const char* kTipsCaption = "Tips";
 
-// The version this program is ("6.2", the about box's version text).
-inline constexpr const char* kCurrentVersion = "6.2";
-
 // Manual: from "Check Now"; every message shows. Automatic: from the first show of the main
 // window; the network and "no updates" messages are kept quiet.
 enum class CheckForm { Manual, Automatic };

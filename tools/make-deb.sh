@@ -12,9 +12,9 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 out="$(cd "${2:-.}" && pwd)"
 bin="$build/bin"
-version="$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$here/app/core/Links.h")"
+version="$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$here/common/Version.h")"
 arch="$(dpkg --print-architecture)"
-[ -n "$version" ] || { echo "no version in app/core/Links.h" >&2; exit 1; }
+[ -n "$version" ] || { echo "no version in common/Version.h" >&2; exit 1; }
 for f in clipmoth clipmoth-cli Data/libdvddec.so Data/oldfilm.dat format.dat; do
   [ -f "$bin/$f" ] || { echo "$bin/$f is missing: build the programs first" >&2; exit 1; }
 done

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Version.h"
+
 // The vendor's addresses that the information menu and the about box open.
 namespace clipmoth::app::links {
 
@@ -10,6 +12,6 @@ inline constexpr const char* kSupportMail = "support@clipmoth.org";
 // The help page in the program folder.
 inline constexpr const char* kHelpPage = "Help.html";
 // The about box's version label; the update check reads it as the running version.
-inline constexpr const char* kVersion = "6.2";
+inline constexpr const char* kVersion = clipmoth::kVersion;
 
 } // namespace clipmoth::app::links

@@ -8,6 +8,7 @@
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
+#include "controls/QtDispatcher.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -46,10 +47,7 @@ ConvertControls::ConvertControls(ConvertContext context, std::unique_ptr<Desktop
     if (options.oldFilmTexture.empty())
         options.oldFilmTexture = m_ctx.settings.programFolder() + "Data/oldfilm.dat";
     // The session's results come back as queued calls on this object's thread, in order.
-    Dispatcher dispatcher = [this](std::function<void()> call) {
-        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-    };
-    m_session = std::make_unique<convert::ConversionSession>(dispatcher, m_ctx.list, m_ctx.catalogue, *this,
+    m_session = std::make_unique<convert::ConversionSession>(controls::QueuedOn(this), m_ctx.list, m_ctx.catalogue, *this,
                                                              std::move(options));
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {

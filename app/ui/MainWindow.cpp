@@ -10,6 +10,7 @@
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
+#include "controls/QtDispatcher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,9 +57,7 @@ private:
 
 MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(context), m_busy(this),
-      m_import([this](std::function<void()> call) {
-          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-      }) {
+      m_import(controls::QueuedOn(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setAccessibleName(QString::fromLatin1(kAppTitle));

@@ -3,6 +3,7 @@
 #include "app/ui/MainLayout.h"
 #include "app/ui/MainWindow.h"
 #include "common/TextFormat.h"
+#include "controls/QtDispatcher.h"
 #include "media/DvdLocator.h"
 #include "preview/SnapshotFile.h"
 #include "preview/ui/PreviewPanel.h"
@@ -14,21 +15,10 @@
 
 namespace clipmoth::app::ui {
 
-namespace {
-
-// The player's events run on the interface thread's event loop, in the order they were posted.
-media::Dispatcher InterfaceThread(QObject* context) {
-    return [context](std::function<void()> call) {
-        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
-    };
-}
-
-} // namespace
-
 MainWindowPreview::MainWindowPreview(MainWindow& window, Settings& settings, sources::SourceList& list,
                                      RunState& run, Messages& messages)
     : m_window(window), m_list(list), m_run(run), m_messages(messages), m_snapSettings(settings),
-      m_player(InterfaceThread(this)), m_controller(m_player, m_snapSettings, &preview::WriteSnapshotFile) {
+      m_player(controls::QueuedOn(this)), m_controller(m_player, m_snapSettings, &preview::WriteSnapshotFile) {
     m_panel = new preview::PreviewPanel(m_controller, &window);
     // The panel's Display sits on the window's display place.
     m_panel->move(layout::kDisplay.topLeft() - QPoint(5, 7));

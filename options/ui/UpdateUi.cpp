@@ -1,5 +1,6 @@
 #include "options/ui/UpdateUi.h"
 
+#include "controls/QtDispatcher.h"
 #include "options/UpdateManifest.h"
 #include "options/UpdateRules.h"
 #include "options/UpdateSettings.h"
@@ -19,9 +20,7 @@ namespace clipmoth::options {
 UpdateUi::UpdateUi(app::Settings& settings, std::string currentVersion, QWidget* dialogParent,
                    std::function<void()> endProgram)
     : m_settings(settings), m_version(std::move(currentVersion)), m_parent(dialogParent),
-      m_endProgram(std::move(endProgram)), m_check(*this, [this](std::function<void()> f) {
-          QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-      }) {
+      m_endProgram(std::move(endProgram)), m_check(*this, controls::QueuedOn(this)) {
     if (!m_endProgram) m_endProgram = [] { QCoreApplication::quit(); };
 }
 

@@ -1,6 +1,7 @@
 // Upgrade: the updater the main program starts after it downloaded and verified an update.
 // It has no window: when it refuses or fails, it leaves the reason for the program (which it
 // starts again in its previous version) to show, and writes it to standard error.
+#include "common/Version.h"
 #include "options/UpdateCheck.h"
 #include "options/UpdateRules.h"
 #include "options/UpdateSettings.h"
@@ -58,7 +59,7 @@ int main() {
     const app::Settings settings = app::Settings::ForProgram(folder);
     const std::string key = options::UpdatePublicKey(settings).value_or(std::string());
     Result<options::Release> release =
-        options::ReadHandedRelease(folder, *handOver, key, options::ParseVersion(options::kCurrentVersion),
+        options::ReadHandedRelease(folder, *handOver, key, options::ParseVersion(clipmoth::kVersion),
                                    static_cast<int64_t>(std::time(nullptr)));
     std::string why;
     if (!release) {

@@ -32,7 +32,7 @@ QApplication& App() {
 }
 
 // Runs the player's events on the Qt event loop, as the program does.
-media::Dispatcher QtDispatcher() {
+Dispatcher QtDispatcher() {
     return [](std::function<void()> call) {
         QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
     };
