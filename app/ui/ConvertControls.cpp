@@ -47,8 +47,8 @@ ConvertControls::ConvertControls(ConvertContext context, std::unique_ptr<Desktop
     if (options.oldFilmTexture.empty())
         options.oldFilmTexture = m_ctx.settings.programFolder() + "Data/oldfilm.dat";
     // The session's results come back as queued calls on this object's thread, in order.
-    m_session = std::make_unique<convert::ConversionSession>(controls::QueuedOn(this), m_ctx.list, m_ctx.catalogue, *this,
-                                                             std::move(options));
+    m_session = std::make_unique<convert::ConversionSession>(controls::QueuedOn(this), m_ctx.list,
+                                                             m_ctx.catalogue, *this, std::move(options));
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_session->tick();
@@ -66,7 +66,8 @@ ConvertControls::ConvertControls(ConvertContext context, std::unique_ptr<Desktop
     m_ctx.window.setCloseGuard([this] {
         if (!m_session->running()) return true;
         const int unfinished = convert::UnfinishedJobs(m_session->runner().tasks());
-        return unfinished == 0 || m_ctx.messages.askYesNo("Tip", convert::CloseWhileRunningQuestion(unfinished));
+        return unfinished == 0 ||
+               m_ctx.messages.askYesNo("Tip", convert::CloseWhileRunningQuestion(unfinished));
     });
 }
 
@@ -277,7 +278,8 @@ void ConvertControls::showBatchProgress() {
     const convert::BatchProgress p = r.batchProgress();
     const int percent = m_tracker.percentFor(p);
     m_bar->setValue(percent);
-    controls::SetDescribedText(m_status, tr("Batch status"), QString::fromStdString(convert::BatchLineText(p, percent)));
+    controls::SetDescribedText(m_status, tr("Batch status"),
+                               QString::fromStdString(convert::BatchLineText(p, percent)));
 }
 
 void ConvertControls::showMessage(const std::string& text) {

@@ -18,7 +18,8 @@ namespace clipmoth::app::ui {
 MainWindowPreview::MainWindowPreview(MainWindow& window, Settings& settings, sources::SourceList& list,
                                      RunState& run, Messages& messages)
     : m_window(window), m_list(list), m_run(run), m_messages(messages), m_snapSettings(settings),
-      m_player(controls::QueuedOn(this)), m_controller(m_player, m_snapSettings, &preview::WriteSnapshotFile) {
+      m_player(controls::QueuedOn(this)),
+      m_controller(m_player, m_snapSettings, &preview::WriteSnapshotFile) {
     m_panel = new preview::PreviewPanel(m_controller, &window);
     // The panel's Display sits on the window's display place.
     m_panel->move(layout::kDisplay.topLeft() - QPoint(5, 7));

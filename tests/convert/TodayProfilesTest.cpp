@@ -24,8 +24,8 @@ struct Expected {
     int width, height;
     const char* audio;
     int channels;
-    int fps = 60;         // from the 60 fps clip
-    int64_t limit = 0;    // the profile's size limit in bytes; 0 for none
+    int fps = 60;      // from the 60 fps clip
+    int64_t limit = 0; // the profile's size limit in bytes; 0 for none
 };
 
 const Expected kToday[] = {
