@@ -25,8 +25,9 @@
 namespace clipmoth::app {
 
 App::App(AppOptions options)
-    : m_options(std::move(options)), m_settings(m_options.userPlaces ? Settings::ForProgram(m_options.programFolder)
-                                                                      : Settings(m_options.programFolder)),
+    : m_options(std::move(options)),
+      m_settings(m_options.userPlaces ? Settings::ForProgram(m_options.programFolder)
+                                      : Settings(m_options.programFolder)),
       m_ownMessages(m_options.messages ? nullptr : std::make_unique<ui::QtMessages>()),
       m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {}
 
@@ -65,11 +66,12 @@ bool App::start() {
     m_window = std::make_unique<ui::MainWindow>(
         ui::MainWindowContext{m_settings, *m_startup.catalogue, m_list, m_run, m_panel, *m_messages});
     if (m_ownMessages) m_ownMessages->setParent(m_window.get());
-    // DVD titles convert from the first chapter that decodes. The DVD source is read on the
-    // runner's helper thread while the window is busy, so the source menu cannot change it then.
+    // DVD titles convert from the first chapter that decodes, on the DVD source the batch was
+    // started with (the run's settings carry a copy to the runner's helper thread).
     convert::SessionOptions sessionOptions;
-    sessionOptions.environment.dvd.locator = [this](const sources::TDVDItem& item, int fromChapter) {
-        return sources::ItemLocatorText(item, m_run.dvdSourcePath, fromChapter);
+    sessionOptions.environment.dvd.locator = [](const sources::TDVDItem& item, const std::string& source,
+                                                int fromChapter) {
+        return sources::ItemLocatorText(item, source, fromChapter);
     };
     sessionOptions.environment.dvd.decodesFrame = [](const std::string& locator) {
         return sources::ProbeTitle(locator).opened;

@@ -68,7 +68,8 @@ std::string StatusText(int64_t positionUs, int64_t totalUs, int64_t elapsedUs) {
 
 int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
     auto work = [](const JobTiming& j, int64_t mediaUs) {
-        return static_cast<double>(std::max<int64_t>(mediaUs, 0)) * static_cast<double>(std::max<int64_t>(j.pixels, 1));
+        return static_cast<double>(std::max<int64_t>(mediaUs, 0)) *
+               static_cast<double>(std::max<int64_t>(j.pixels, 1));
     };
     // The batch's rate of work over every job that has run, weighed by its time: media µs times
     // pixels per wall µs. A short small job and a long large one thus predict each other.
@@ -155,12 +156,16 @@ void BatchRunner::offThread(std::function<void()> work, std::function<void()> th
         return;
     }
     if (m_helper.joinable()) m_helper.join(); // it has posted its result already
+    // The transcoder is the helper's while it works (the owner leaves it alone meanwhile, being
+    // busy), and the owner's again when the result comes back.
     m_helper = std::thread([this, work = std::move(work), then = std::move(then),
                             dispatcher = m_env.dispatcher, alive = m_alive]() mutable {
+        m_transcoder.takeControl();
         work();
         dispatcher([this, then = std::move(then), alive] {
             if (!*alive) return;
             if (m_helper.joinable()) m_helper.join();
+            m_transcoder.takeControl();
             then();
         });
     });
@@ -179,14 +184,14 @@ void BatchRunner::run(const RunSettings& settings) {
     m_running = true;
     m_busy = true;
 
-    // 1-2: a fresh encoder load, the window made busy.
+    // A fresh encoder load, the window made busy.
     m_view.prepareForBatch();
     m_batch = BatchContext{};
     m_batch.processorCount = m_env.processorCount;
     m_view.setRunButton(true, false);
     m_view.setBusy(true);
 
-    // 3: DVD titles open at the first chapter that decodes. The chapters are tried on copies.
+    // DVD titles open at the first chapter that decodes. The chapters are tried on copies.
     if (settings.panel.dvdMode && m_env.dvd.locator && m_env.dvd.decodesFrame) {
         std::vector<std::pair<sources::ItemId, sources::TDVDItem>> titles;
         for (int i = 0; i < m_list.count(); ++i) {
@@ -206,11 +211,11 @@ void BatchRunner::resolveDvdLocators(std::vector<std::pair<sources::ItemId, sour
     auto found = std::make_shared<std::vector<std::pair<sources::ItemId, std::string>>>();
     DvdTitleHook dvd = m_env.dvd;
     offThread(
-        [work, found, dvd] {
+        [work, found, dvd, source = settings.dvdSource] {
             for (auto& [id, item] : *work) {
                 std::string locator;
                 for (int from = 1; from <= item.titleBlock.chapterCount(); ++from) {
-                    locator = dvd.locator(item, from);
+                    locator = dvd.locator(item, source, from);
                     if (dvd.decodesFrame(locator)) break;
                 }
                 found->emplace_back(id, std::move(locator));
@@ -224,7 +229,7 @@ void BatchRunner::resolveDvdLocators(std::vector<std::pair<sources::ItemId, sour
 }
 
 void BatchRunner::planAndSubmit(const RunSettings& settings) {
-    // 4: a new task list and job order.
+    // A new task list and job order.
     m_transcoder.ClearTasks();
     m_jobOrder.clear();
     m_started.clear();
@@ -233,7 +238,7 @@ void BatchRunner::planAndSubmit(const RunSettings& settings) {
     m_cancelShown = false;
     m_batchEndUs = -1;
 
-    // 5: reset every item's progress; build every checked one.
+    // Every item's progress reset; every checked one built.
     for (int i = 0; i < m_list.count(); ++i) {
         auto& item = m_list.at(i);
         item.progressPercent = 0;
@@ -372,7 +377,7 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
         if (const auto* item = m_list.find(job.items[s.outputFrom])) m_view.jobAccepted(s.task, *item);
     }
 
-    // 6: ready to start.
+    // Ready to start.
     m_view.setBusy(false);
     m_busy = false;
     m_cancelled = false;
@@ -380,7 +385,7 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
     m_transcoder.setThreadPriority(settings.priorityIndex);
     m_lastOutputFile.clear();
 
-    // 7: nothing to do.
+    // Nothing to do.
     if (m_transcoder.taskCount() == 0) {
         m_tasks.clear();
         m_running = false;

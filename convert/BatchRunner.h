@@ -35,14 +35,19 @@ struct RunSettings {
     PanelChoices panel;      // the builder's choices; panel.join is "Merge into one file"
     int batchCountIndex = 0; // ComboBox2: 0 "Auto" (10 at once), 1 .. 10
     int priorityIndex = 3;   // grpPriority: 0 "Idle" .. 5 "Highest"
+    // The DVD the titles are read from, as chosen when the batch starts (a drive, a VIDEO_TS
+    // folder or an image); copied here so the helper thread reads nothing of the window's.
+    std::string dvdSource;
 };
 
 // DVD titles are opened through a locator that names the first chapter to read; before a batch
 // the runner finds, for every checked title, the first chapter from which a frame decodes.
-// Both are called on the helper thread (with a copy of the item) when there is a dispatcher.
+// Both are called on the helper thread (with copies of the item and of the run's DVD source)
+// when there is a dispatcher, so they must read nothing else that the owner may change.
 struct DvdTitleHook {
-    // The item's DVD locator starting at fromChapter (1-based).
-    std::function<std::string(const sources::TDVDItem& item, int fromChapter)> locator;
+    // The item's DVD locator on dvdSource (RunSettings::dvdSource) starting at fromChapter (1-based).
+    std::function<std::string(const sources::TDVDItem& item, const std::string& dvdSource, int fromChapter)>
+        locator;
     // True when the locator opens and one video frame decodes.
     std::function<bool(const std::string& locator)> decodesFrame;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // One transcoding job: its inputs read one after another (more than one only when joined), their
 // decoders, a filter graph per output stream, the encoders or stream copies, and the muxer.
-// Built on the owner's thread to check a job (writing into a sink that keeps nothing) or on the
-// worker thread to run it. A job calls its video hook from one thread at a time; the hooks of
+// Built on the transcoder's controlling thread to check a job (writing into a sink that keeps
+// nothing; a batch does this on its helper thread) or on a worker thread to run it; a job is used
+// by the thread that built it and the stage threads it starts, never handed to another. A job calls its video hook from one thread at a time; the hooks of
 // different jobs run at the same time, so whatever they share guards itself.
 //
 // A pipelined run spreads the work over stage threads joined by bounded queues (TranscodeStages):

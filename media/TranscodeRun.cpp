@@ -93,8 +93,8 @@ Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // The end of the file, or a read error: what was read is converted, as the program does;
-        // but a DVD title that the disc fails to give in full is no success.
+        // The end of the file, or a read error: what was read is converted, as the ffmpeg
+        // program does; but a DVD title that the disc fails to give in full is no success.
         if (ret < 0) {
             if (stop.load(std::memory_order_relaxed)) return StoppedError();
             if (const std::string damaged = m_inputs[m_segment]->readFailure();
@@ -237,7 +237,7 @@ Result<void> TranscodeJob::decodePacket(InStream& is, AVPacket* pkt) {
     for (;;) {
         int ret = avcodec_send_packet(dec, pkt);
         const bool again = ret == AVERROR(EAGAIN);
-        // Damaged data is skipped, as the program does; the next packets decode again.
+        // Damaged data is skipped, as the ffmpeg program does; the next packets decode again.
         int received = 0;
         for (;;) {
             int r = avcodec_receive_frame(dec, is.frame.get());

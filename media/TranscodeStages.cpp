@@ -176,8 +176,8 @@ void TranscodeJob::demuxMain(const std::atomic<bool>& stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // The end of the file, or a read error: what was read is converted, as the program does;
-        // but a DVD title that the disc fails to give in full is no success.
+        // The end of the file, or a read error: what was read is converted, as the ffmpeg
+        // program does; but a DVD title that the disc fails to give in full is no success.
         if (ret < 0) {
             if (const std::string damaged = in.readFailure(); !damaged.empty() && !m_settings.keepDamaged) {
                 failStage(makeError(damaged));

@@ -4,7 +4,10 @@
 #include "media/TranscodePipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
 #include <mutex>
@@ -67,6 +70,16 @@ bool exists(const std::string& name) {
 
 struct Transcoder::Impl {
     Dispatcher dispatcher;
+    // The thread whose control calls are accepted; another thread's call is a data race on the
+    // task list in the making, so it stops the program with the call's name instead.
+    std::atomic<std::thread::id> controller{std::this_thread::get_id()};
+    void checkControl(const char* call) const {
+        if (controller.load() == std::this_thread::get_id()) return;
+        std::fprintf(stderr, "Transcoder::%s called from a thread that does not control the transcoder\n",
+                     call);
+        std::abort();
+    }
+
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::string lastError; // owner's thread
 
@@ -258,7 +271,8 @@ struct Transcoder::Impl {
         if (!inputs) return inputs.error();
         // The job owns the inputs while it runs; what they say afterwards is read through these.
         std::vector<const InputFile*> reading;
-        for (auto& in : *inputs) reading.push_back(in.get());
+        for (auto& in : *inputs)
+            reading.push_back(in.get());
         auto job = TranscodeJob::create(std::move(*inputs), std::move(settings), false);
         if (!job) return job.error();
         auto progress = [this, index](int64_t position, int64_t total) {
@@ -337,17 +351,21 @@ struct Transcoder::Impl {
             const int64_t size = (*encode)->outputBytes();
             const int64_t video = (*encode)->videoBytes();
             if (attempt == kFitRetries)
-                return makeError("The file cannot be made to fit " + std::to_string(limit) + " bytes: it came out at " +
-                                 std::to_string(size) + " bytes after " + std::to_string(kFitRetries) + " retries.");
+                return makeError("The file cannot be made to fit " + std::to_string(limit) +
+                                 " bytes: it came out at " + std::to_string(size) + " bytes after " +
+                                 std::to_string(kFitRetries) + " retries.");
             // What the picture may take next time: the limit less a margin, less everything that
             // is not picture (sound, the container), as measured.
-            const double budget = static_cast<double>(limit) * (1.0 - kFitRetryMargin) - static_cast<double>(size - video);
+            const double budget =
+                static_cast<double>(limit) * (1.0 - kFitRetryMargin) - static_cast<double>(size - video);
             if (!plan.video.bitRate || video <= 0 || budget <= 0)
                 return makeError("The file cannot be made to fit " + std::to_string(limit) +
-                                 " bytes: its sound and container alone take " + std::to_string(size - video) + " bytes.");
+                                 " bytes: its sound and container alone take " +
+                                 std::to_string(size - video) + " bytes.");
             const double factor = budget / static_cast<double>(video);
             auto lower = [factor](std::optional<int64_t>& rate) {
-                if (rate) rate = std::max<int64_t>(1000, static_cast<int64_t>(static_cast<double>(*rate) * factor));
+                if (rate)
+                    rate = std::max<int64_t>(1000, static_cast<int64_t>(static_cast<double>(*rate) * factor));
             };
             lower(plan.video.bitRate);
             lower(plan.video.maxRate);
@@ -380,11 +398,17 @@ Transcoder::~Transcoder() {
     m_impl->shared->alive = false;
 }
 
+void Transcoder::takeControl() {
+    m_impl->controller = std::this_thread::get_id();
+}
+
 void Transcoder::setEvents(TranscoderEvents events) {
+    m_impl->checkControl("setEvents");
     m_impl->shared->events = std::move(events);
 }
 
 bool Transcoder::ClearTasks() {
+    m_impl->checkControl("ClearTasks");
     if (working()) {
         m_impl->lastError = "Cannot clear the tasks while working.";
         return false;
@@ -396,6 +420,7 @@ bool Transcoder::ClearTasks() {
 }
 
 int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) {
+    m_impl->checkControl("AddTask");
     m_impl->lastError.clear();
     auto in = m_impl->openInput(fileName, input);
     if (!in) return -1;
@@ -407,6 +432,7 @@ int Transcoder::AddTask(const std::string& fileName, const InputOptions& input) 
 }
 
 int Transcoder::AddInput(int taskIndex, const std::string& fileName, const InputOptions& input) {
+    m_impl->checkControl("AddInput");
     m_impl->lastError.clear();
     auto task = m_impl->queuedTask(taskIndex, "Cannot add an input to a task whose output is set.",
                                    /*refuseWithOutput=*/true);
@@ -419,6 +445,7 @@ int Transcoder::AddInput(int taskIndex, const std::string& fileName, const Input
 }
 
 int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const OutputOptions& output) {
+    m_impl->checkControl("SetOutput");
     m_impl->lastError.clear();
     auto task = m_impl->queuedTask(taskIndex, "Cannot change the output of a task that has run.",
                                    /*refuseWithOutput=*/false);
@@ -490,6 +517,7 @@ int Transcoder::SetOutput(int taskIndex, const std::string& fileName, const Outp
 }
 
 void Transcoder::RemoveTask(int taskIndex) {
+    m_impl->checkControl("RemoveTask");
     std::lock_guard lock(m_impl->mutex);
     if (taskIndex < 0 || taskIndex >= static_cast<int>(m_impl->tasks.size())) return;
     if (m_impl->tasks[taskIndex]->state == TaskState::Running) return;
@@ -502,6 +530,7 @@ int Transcoder::taskCount() const {
 }
 
 std::string Transcoder::lastErrorMessage() const {
+    m_impl->checkControl("lastErrorMessage");
     return m_impl->lastError;
 }
 
@@ -524,6 +553,7 @@ std::string Transcoder::taskNote(int taskIndex) const {
 }
 
 void Transcoder::StartTask(int maxParallel) {
+    m_impl->checkControl("StartTask");
     Impl& d = *m_impl;
     {
         std::lock_guard lock(d.mutex);
@@ -558,6 +588,7 @@ void Transcoder::StartTask(int maxParallel) {
 }
 
 void Transcoder::stop() {
+    m_impl->checkControl("stop");
     m_impl->stopping = true;
     m_impl->joinRunners();
 }

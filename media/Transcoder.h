@@ -2,12 +2,22 @@
 // The transcoder: a list of tasks, each with one or more inputs and one output, each described
 // by an ffmpeg-style option string, run in-process on the FFmpeg libraries on worker threads.
 //
-// Threads: every public call is made from the owner's thread. Jobs run on worker threads of
-// their own, each spreading its work over a few stage threads (demux, video decode, filter,
-// encode) when pipelined; progress and termination events are handed to the owner's
-// dispatcher, which runs them on the owner's thread. The two video hooks are called on the
-// worker or filter threads: one call at a time for a task, while the hooks of tasks running
-// at the same time may be called at the same time (the handler guards what they share).
+// Threads. The transcoder has one controlling thread at a time: the thread that made it, until
+// another thread takes control with takeControl() (a batch's helper thread opens and checks
+// the tasks, or stops them, off the interface thread), and so on back. The thread that gave
+// control up makes no control call until it takes control back, and the hand-over is ordered
+// (the helper is started after the owner's last call; the owner takes control back in the
+// result the helper posts). Control calls: setEvents, ClearTasks, AddTask, AddInput, SetOutput,
+// RemoveTask, StartTask, stop and lastErrorMessage; one made from a thread without control is
+// a fault of the caller and ends the program. Queries and settings (taskCount, outputOptions,
+// taskError, taskNote, working, the set... and threadPriority calls) take the task table's lock
+// and may come from any thread.
+// Jobs run on worker threads of their own, each spreading its work over a few stage threads
+// (demux, video decode, filter, encode) when pipelined; progress and termination events are
+// handed to the owner's dispatcher, which runs them on the owner's thread. The two video hooks
+// are called on the worker or filter threads: one call at a time for a task, while the hooks of
+// tasks running at the same time may be called at the same time (the handler guards what they
+// share).
 #include "common/Dispatcher.h"
 
 #include <cstdint>
@@ -72,6 +82,9 @@ public:
     ~Transcoder(); // stops running jobs and waits for them
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
+
+    // The calling thread becomes the controlling thread (see above).
+    void takeControl();
 
     void setEvents(TranscoderEvents events);
 

@@ -339,7 +339,8 @@ int runConvert(const Args& args) {
     if (!prepared.skipped.empty()) view.setExplained();
     convert::SessionOptions options;
     options.oldFilmTexture = edit::OldFilm::TexturePathIn(platform::ProgramFolder());
-    if (!prepared.dvdSource.empty()) options.environment.dvd = DvdHookFor(prepared.dvdSource);
+    if (!prepared.dvdSource.empty()) options.environment.dvd = DvdHook();
+    settings.dvdSource = prepared.dvdSource;
     convert::ConversionSession session(queue.dispatcher(), prepared.list, prepared.catalogue, view,
                                        std::move(options));
     const convert::BatchRunner& runner = session.runner();

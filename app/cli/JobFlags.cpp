@@ -377,7 +377,8 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
     auto resolved = ResolveProfile(flags.profile, b.catalogue, programFolder);
     if (!resolved) return usage(resolved.error());
     b.profileIndex = *resolved;
-    b.outputFolder = flags.outputDir.empty() ? app::Settings::ForProgram(programFolder).outputDir() : flags.outputDir;
+    b.outputFolder =
+        flags.outputDir.empty() ? app::Settings::ForProgram(programFolder).outputDir() : flags.outputDir;
     b.merge = flags.merge;
 
     if (!flags.dvd.empty()) {
@@ -391,50 +392,50 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
         import.probe.thumbnail = false;
         const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
         const int profileIndex = b.profileIndex;
-        import.prepareItem = [&profile, profileIndex ](TDVDItem & item) {
+        import.prepareItem = [&profile, profileIndex](TDVDItem& item) {
             profiles::ApplyProfileToItem(profile, profileIndex, item, false);
-    };
-    const auto imported = sources::ImportFiles(flags.files, b.list, import);
-    b.skipped = imported.skipped;
-    if (onSkip)
-        for (const auto& skip : b.skipped)
-            onSkip(skip);
-    if (!sources::MakeListReady(b.list)) return makeError("no file could be imported");
+        };
+        const auto imported = sources::ImportFiles(flags.files, b.list, import);
+        b.skipped = imported.skipped;
+        if (onSkip)
+            for (const auto& skip : b.skipped)
+                onSkip(skip);
+        if (!sources::MakeListReady(b.list)) return makeError("no file could be imported");
+    }
+
+    // The chooser's click on the profile.
+    profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
+    // --channels mixes a title's sound down and keeps it so in the output, whatever the profile's
+    // channel count; a --panel or --set below still has the last word.
+    if (flags.channels)
+        for (int i = 0; i < b.list.count(); ++i)
+            if (b.list.at(i).audioId) b.list.at(i).channels = flags.channels;
+
+    if (!flags.vbr.empty()) {
+        // The VBR box's click applies the panel; the level itself applies nothing.
+        if (!b.panel.Vbr_value.select(flags.vbr))
+            return usage(makeError("--vbr takes Highest, Medium or Lowest, not \"" + flags.vbr + "\""));
+        b.panel.VBR_CHECK = true;
+        profiles::ApplyPanel(b.panel, b.list);
+    }
+    if (!flags.norm.empty())
+        if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm) return usage(norm.error());
+    for (const auto& [control, text] : flags.panel)
+        if (auto selected = SelectAndApply(b.panel, b.list, control, text); !selected)
+            return usage(makeError("--panel: " + selected.error().message));
+    for (const auto& [field, value] : flags.sets)
+        for (int i = 0; i < b.list.count(); ++i)
+            if (auto set = SetItemField(b.list.at(i), field, value); !set)
+                return usage(makeError("--set: " + set.error().message));
+    if (flags.maxSize > 0)
+        for (int i = 0; i < b.list.count(); ++i)
+            b.list.at(i).maxSizeBytes = flags.maxSize;
+    return b;
 }
 
-// The chooser's click on the profile.
-profiles::ApplyProfile(b.list, b.catalogue, b.profileIndex, b.panel);
-// --channels mixes a title's sound down and keeps it so in the output, whatever the profile's
-// channel count; a --panel or --set below still has the last word.
-if (flags.channels)
-    for (int i = 0; i < b.list.count(); ++i)
-        if (b.list.at(i).audioId) b.list.at(i).channels = flags.channels;
-
-if (!flags.vbr.empty()) {
-    // The VBR box's click applies the panel; the level itself applies nothing.
-    if (!b.panel.Vbr_value.select(flags.vbr))
-        return usage(makeError("--vbr takes Highest, Medium or Lowest, not \"" + flags.vbr + "\""));
-    b.panel.VBR_CHECK = true;
-    profiles::ApplyPanel(b.panel, b.list);
-}
-if (!flags.norm.empty())
-    if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm) return usage(norm.error());
-for (const auto& [control, text] : flags.panel)
-    if (auto selected = SelectAndApply(b.panel, b.list, control, text); !selected)
-        return usage(makeError("--panel: " + selected.error().message));
-for (const auto& [field, value] : flags.sets)
-    for (int i = 0; i < b.list.count(); ++i)
-        if (auto set = SetItemField(b.list.at(i), field, value); !set)
-            return usage(makeError("--set: " + set.error().message));
-if (flags.maxSize > 0)
-    for (int i = 0; i < b.list.count(); ++i)
-        b.list.at(i).maxSizeBytes = flags.maxSize;
-return b;
-} // namespace clipmoth::cli
-
-convert::DvdTitleHook DvdHookFor(const std::string& source) {
+convert::DvdTitleHook DvdHook() {
     convert::DvdTitleHook hook;
-    hook.locator = [source](const TDVDItem& item, int fromChapter) {
+    hook.locator = [](const TDVDItem& item, const std::string& source, int fromChapter) {
         return sources::ItemLocatorText(item, source, fromChapter);
     };
     hook.decodesFrame = [](const std::string& locator) { return sources::ProbeTitle(locator).opened; };
@@ -443,12 +444,12 @@ convert::DvdTitleHook DvdHookFor(const std::string& source) {
 
 void ResolveDvdLocators(PreparedBatch& batch) {
     if (batch.dvdSource.empty()) return;
-    const convert::DvdTitleHook hook = DvdHookFor(batch.dvdSource);
+    const convert::DvdTitleHook hook = DvdHook();
     for (int i = 0; i < batch.list.count(); ++i) {
         TDVDItem& item = batch.list.at(i);
         if (!item.checked) continue;
         for (int from = 1; from <= item.titleBlock.chapterCount(); ++from) {
-            item.sourceName = hook.locator(item, from);
+            item.sourceName = hook.locator(item, batch.dvdSource, from);
             if (hook.decodesFrame(item.sourceName)) break;
         }
     }

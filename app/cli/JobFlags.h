@@ -74,8 +74,8 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
                                    const std::function<void(const sources::ImportSkip&)>& onSkip = {},
                                    bool* badValue = nullptr);
 
-// The batch runner's DVD hook for titles of source: their locators, tried chapter by chapter.
-convert::DvdTitleHook DvdHookFor(const std::string& source);
+// The batch runner's DVD hook: the titles' locators on the run's DVD source, tried chapter by chapter.
+convert::DvdTitleHook DvdHook();
 // What the runner does before a batch of DVD titles, for "plan": every checked title's
 // sourceName becomes its locator from the first chapter that decodes.
 void ResolveDvdLocators(PreparedBatch& batch);

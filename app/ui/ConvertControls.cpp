@@ -196,6 +196,7 @@ void ConvertControls::run() {
                                 m_ctx.run.merge, m_ctx.list.dvdMode());
     s.batchCountIndex = m_ctx.settings.batchCount();
     s.priorityIndex = m_ctx.settings.threadMode();
+    s.dvdSource = m_ctx.run.dvdSourcePath;
     resetBatchLine();
     m_batchActive = true;
     // Nothing may add or remove items from here until the batch is over.

@@ -434,8 +434,8 @@ TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     std::vector<int> tried;
     RunnerEnvironment env;
     env.processorCount = 2;
-    env.dvd.locator = [](const sources::TDVDItem& it, int from) {
-        return "opendvd:/nowhere/|Title=" + std::to_string(it.titleNumber) +
+    env.dvd.locator = [](const sources::TDVDItem& it, const std::string& source, int from) {
+        return "opendvd:" + source + "|Title=" + std::to_string(it.titleNumber) +
                ",FromChapter=" + std::to_string(from);
     };
     env.dvd.decodesFrame = [&](const std::string& locator) {
@@ -445,6 +445,7 @@ TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     runner = std::make_unique<BatchRunner>(transcoder, list, catalogue, view, env);
     auto s = settings();
     s.panel.dvdMode = true;
+    s.dvdSource = "/nowhere/";
     runner->run(s);
     EXPECT_EQ(tried, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(list.at(0).sourceName, "opendvd:/nowhere/|Title=2,FromChapter=3");
