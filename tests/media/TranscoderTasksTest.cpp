@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace clipmoth;
@@ -408,6 +409,31 @@ TEST_F(TranscoderTasksTest, JoinedPartsLastTheirRangesToTheFrame) {
     EXPECT_GT(AudioRmsBetween(joined, 1.1, 1.18), 1000);
     EXPECT_LT(AudioRmsBetween(joined, 1.23, 2.67), 1);
     EXPECT_GT(AudioRmsBetween(joined, 2.72, 2.8), 1000);
+}
+
+// One controlling thread at a time: a task added from a thread that has not taken control stops
+// the program with the call's name; after takeControl the other thread's calls are accepted, and
+// so are the first thread's once it takes control back.
+TEST_F(TranscoderTasksTest, OnlyTheControllingThreadAddsAndStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            media::Transcoder transcoder({});
+            std::thread([&] { transcoder.AddTask(clip(), {}); }).join();
+        },
+        "Transcoder::AddTask called from a thread that does not control");
+
+    media::Transcoder transcoder({});
+    int task = -1;
+    std::thread([&] {
+        transcoder.takeControl();
+        task = transcoder.AddTask(clip(), {});
+    }).join();
+    EXPECT_EQ(task, 0);
+    EXPECT_EQ(transcoder.taskCount(), 1); // a query, from any thread
+    transcoder.takeControl();
+    EXPECT_TRUE(transcoder.ClearTasks());
+    EXPECT_EQ(transcoder.taskCount(), 0);
 }
 
 } // namespace
