@@ -1,5 +1,7 @@
 #include "edit/Effects.h"
 
+#include "edit/EffectTable.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -46,18 +48,8 @@ void RandomGenerator::SetSeedClock(SeedClock clock) {
 
 EffectValues EffectValues::fromItem(const sources::TDVDItem& item) {
     EffectValues v;
-    v.brightness = item.brightness;
-    v.contrast = item.contrast;
-    v.saturation = item.saturation;
-    v.mosaic = item.mosaic;
-    v.blur = item.blur;
-    v.sharpen = item.sharpen;
-    v.emboss = item.emboss;
-    v.noise = item.noise;
-    v.oldFilm = item.oldFilm;
-    v.red = item.red;
-    v.green = item.green;
-    v.blue = item.blue;
+    for (const auto& e : EffectSettings())
+        v.*e.value = item.*e.itemField;
     return v;
 }
 

@@ -70,10 +70,7 @@ struct EffectValues {
     int32_t green = 0;
     int32_t blue = 0;
 
-    bool any() const {
-        return brightness || contrast || saturation || mosaic || blur || sharpen || emboss || noise ||
-               oldFilm || red || green || blue;
-    }
+    bool any() const { return *this != EffectValues{}; }
     static EffectValues fromItem(const sources::TDVDItem& item);
     bool operator==(const EffectValues&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include "settings/Settings.h"
 #include "common/TextFormat.h"
+#include "edit/EffectTable.h"
 #include "media/Libraries.h"
 #include "platform/ProgramFolder.h"
 #include "profiles/ApplyProfile.h"
@@ -99,20 +100,8 @@ void printItem(const sources::TDVDItem& it) {
     field("sourceKind", it.sourceKind);
     field("trimStart", it.trimStart);
     field("trimEnd", it.trimEnd);
-    const std::pair<const char*, int32_t> effects[] = {{"brightness", it.brightness},
-                                                       {"mosaic", it.mosaic},
-                                                       {"contrast", it.contrast},
-                                                       {"saturation", it.saturation},
-                                                       {"blur", it.blur},
-                                                       {"sharpen", it.sharpen},
-                                                       {"emboss", it.emboss},
-                                                       {"noise", it.noise},
-                                                       {"oldFilm", it.oldFilm},
-                                                       {"red", it.red},
-                                                       {"green", it.green},
-                                                       {"blue", it.blue}};
-    for (const auto& [name, value] : effects)
-        field(name, value);
+    for (const auto& e : edit::EffectSettings())
+        field(e.name, it.*e.itemField);
     field("flip", it.flip);
     field("mirror", it.mirror);
     field("cropActive", it.cropActive);

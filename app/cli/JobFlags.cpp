@@ -3,6 +3,7 @@
 #include "common/SizeLimit.h"
 #include "settings/Settings.h"
 #include "common/TextFormat.h"
+#include "edit/EffectTable.h"
 #include "profiles/ApplyProfile.h"
 #include "sources/DVDImport.h"
 #include "sources/TrackSelection.h"
@@ -53,7 +54,8 @@ using Field = std::variant<int32_t TDVDItem::*, int64_t TDVDItem::*, double TDVD
                            std::string TDVDItem::*>;
 
 const std::vector<std::pair<const char*, Field>>& Fields() {
-    static const std::vector<std::pair<const char*, Field>> fields = {
+    static const std::vector<std::pair<const char*, Field>> fields = [] {
+        std::vector<std::pair<const char*, Field>> f = {
         {"titleNumber", &TDVDItem::titleNumber},
         {"fromChapter", &TDVDItem::fromChapter},
         {"toChapter", &TDVDItem::toChapter},
@@ -108,18 +110,6 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
         {"volume", &TDVDItem::volume},
         {"maxSizeBytes", &TDVDItem::maxSizeBytes},
         {"hasEffects", &TDVDItem::hasEffects},
-        {"brightness", &TDVDItem::brightness},
-        {"mosaic", &TDVDItem::mosaic},
-        {"contrast", &TDVDItem::contrast},
-        {"saturation", &TDVDItem::saturation},
-        {"blur", &TDVDItem::blur},
-        {"sharpen", &TDVDItem::sharpen},
-        {"emboss", &TDVDItem::emboss},
-        {"noise", &TDVDItem::noise},
-        {"oldFilm", &TDVDItem::oldFilm},
-        {"red", &TDVDItem::red},
-        {"green", &TDVDItem::green},
-        {"blue", &TDVDItem::blue},
         {"flip", &TDVDItem::flip},
         {"mirror", &TDVDItem::mirror},
         {"trimStart", &TDVDItem::trimStart},
@@ -139,7 +129,12 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
         {"cropRight", &TDVDItem::cropRight},
         {"cropTop", &TDVDItem::cropTop},
         {"cropBottom", &TDVDItem::cropBottom},
-    };
+        };
+        // The picture effects, by the effect table's names.
+        for (const auto& e : edit::EffectSettings())
+            f.emplace_back(e.name, e.itemField);
+        return f;
+    }();
     return fields;
 }
 

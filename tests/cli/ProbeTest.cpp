@@ -55,8 +55,8 @@ const std::vector<std::string> kItemFields = {
     "hasVideo", "hasAudio", "sourceVideoBitRate", "sourceVideoCodec", "sourceAudioCodec", "sourceFrameRate",
     "sourceColorTransfer", "sourceBitDepth",
     "sourceSampleRate", "sourceAudioBitRate", "sourceChannels", "sourceAspectText", "outputSizeText", "stateText",
-    "outputBaseName", "outputName", "sourceKind", "trimStart", "trimEnd", "brightness", "mosaic", "contrast",
-    "saturation", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "flip", "mirror", "cropActive",
+    "outputBaseName", "outputName", "sourceKind", "trimStart", "trimEnd", "brightness", "contrast", "saturation",
+    "mosaic", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "flip", "mirror", "cropActive",
     "cropLeftPx", "cropRightPx", "cropTopPx", "cropBottomPx", "selLeft", "selRight", "selTop", "selBottom",
     "cropLeft", "cropRight", "cropTop", "cropBottom", "scaleX", "scaleY"};
 // clang-format on
