@@ -31,4 +31,11 @@ bool ApplyProfile(sources::SourceList& list, const Catalogue& catalogue, int p, 
     return true;
 }
 
+std::function<void(sources::TDVDItem&)> ProfileForNewItems(const TFormat& p, int profileIndex,
+                                                           bool dvdTitles) {
+    return [p, profileIndex, dvdTitles](sources::TDVDItem& item) {
+        ApplyProfileToItem(p, profileIndex, item, dvdTitles);
+    };
+}
+
 } // namespace clipmoth::profiles

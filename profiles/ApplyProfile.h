@@ -8,11 +8,18 @@
 #include "profiles/Panel.h"
 #include "sources/DVDItem.h"
 
+#include <functional>
+
 namespace clipmoth::profiles {
 
 // Copies profile p into one item: index, name, extension, sizes, rates, channels and encoders;
 // volume and aspectText keep their values. Then the size estimate and stateText "Ready".
 void ApplyProfileToItem(const TFormat& p, int profileIndex, sources::TDVDItem& item, bool dvdMode);
+
+// What an import does to each item it makes: the current profile applied, as the chooser's click
+// would (dvdTitles for the titles of a disc). The profile is copied, so the call may outlive it.
+std::function<void(sources::TDVDItem&)> ProfileForNewItems(const TFormat& p, int profileIndex,
+                                                           bool dvdTitles);
 
 // Profile p into every item (checked or not), then the panel loaded from p and the last item
 // (a load only selects: the items keep the profile's values); the list's observers hear that

@@ -185,19 +185,17 @@ int runProbe(const Args& allArgs) {
         if (i > 0) std::printf("\n");
         std::printf("file: %s\n", oneLine(args[i]).c_str());
         sources::ImportOptions import;
-        import.prepareItem = [&profile](sources::TDVDItem & item) {
-            profiles::ApplyProfileToItem(profile.format, profile.index, item, false);
-    };
-    const auto result = sources::ImportFiles({args[i]}, list, import);
-    if (result.added == 1) {
-        printItem(list.at(list.count() - 1));
-    } else {
-        allAccepted = false;
-        field("skipped", result.skipped.empty() ? std::string("unknown") : result.skipped.front().reason);
+        import.prepareItem = profiles::ProfileForNewItems(profile.format, profile.index, false);
+        const auto result = sources::ImportFiles({args[i]}, list, import);
+        if (result.added == 1) {
+            printItem(list.at(list.count() - 1));
+        } else {
+            allAccepted = false;
+            field("skipped", result.skipped.empty() ? std::string("unknown") : result.skipped.front().reason);
+        }
+        std::fflush(stdout);
     }
-    std::fflush(stdout);
+    return allAccepted ? 0 : 1;
 }
-return allAccepted ? 0 : 1;
-} // namespace clipmoth::cli
 
 } // namespace clipmoth::cli

@@ -1,10 +1,10 @@
 #include "app/cli/JobFlags.h"
 
 #include "common/SizeLimit.h"
-#include "settings/Settings.h"
 #include "common/TextFormat.h"
 #include "edit/EffectTable.h"
 #include "profiles/ApplyProfile.h"
+#include "settings/Settings.h"
 #include "sources/DVDImport.h"
 #include "sources/TrackSelection.h"
 
@@ -19,6 +19,7 @@ namespace clipmoth::cli {
 
 using sources::TDVDItem;
 
+// clang-format off
 const char* const kJobFlagsUsage =
     "  --profile INDEX|NAME     the profile (default: the stored current profile)\n"
     "  --output-dir DIR         the output folder (default: the stored output folder)\n"
@@ -40,6 +41,7 @@ const char* const kJobFlagsUsage =
     "such title is named on stderr.\n"
     "Order: import, profile, --vbr, --norm, each --panel, each --set, --max-size; then every checked item is\n"
     "built.\n";
+// clang-format on
 
 namespace {
 
@@ -56,79 +58,79 @@ using Field = std::variant<int32_t TDVDItem::*, int64_t TDVDItem::*, double TDVD
 const std::vector<std::pair<const char*, Field>>& Fields() {
     static const std::vector<std::pair<const char*, Field>> fields = [] {
         std::vector<std::pair<const char*, Field>> f = {
-        {"titleNumber", &TDVDItem::titleNumber},
-        {"fromChapter", &TDVDItem::fromChapter},
-        {"toChapter", &TDVDItem::toChapter},
-        {"audioId", &TDVDItem::audioId},
-        {"subtitleId", &TDVDItem::subtitleId},
-        {"audioChannels", &TDVDItem::audioChannels},
-        {"deinterlace", &TDVDItem::deinterlace},
-        {"durationText", &TDVDItem::durationText},
-        {"outputBaseName", &TDVDItem::outputBaseName},
-        {"checked", &TDVDItem::checked},
-        {"audioListPos", &TDVDItem::audioListPos},
-        {"subtitleListPos", &TDVDItem::subtitleListPos},
-        {"sourceName", &TDVDItem::sourceName},
-        {"sourceSizeText", &TDVDItem::sourceSizeText},
-        {"profileName", &TDVDItem::profileName},
-        {"outputSizeText", &TDVDItem::outputSizeText},
-        {"stateText", &TDVDItem::stateText},
-        {"outputName", &TDVDItem::outputName},
-        {"durationUs", &TDVDItem::durationUs},
-        {"profileIndex", &TDVDItem::profileIndex},
-        {"hasAudio", &TDVDItem::hasAudio},
-        {"hasVideo", &TDVDItem::hasVideo},
-        {"sourceWidth", &TDVDItem::sourceWidth},
-        {"sourceHeight", &TDVDItem::sourceHeight},
-        {"outputExt", &TDVDItem::outputExt},
-        {"outputWidth", &TDVDItem::outputWidth},
-        {"outputHeight", &TDVDItem::outputHeight},
-        {"aspectText", &TDVDItem::aspectText},
-        {"progressPercent", &TDVDItem::progressPercent},
-        {"jobPositionUs", &TDVDItem::jobPositionUs},
-        {"jobTotalUs", &TDVDItem::jobTotalUs},
-        {"elapsedUs", &TDVDItem::elapsedUs},
-        {"statusText", &TDVDItem::statusText},
-        {"sourceKind", &TDVDItem::sourceKind},
-        {"sourceVideoBitRate", &TDVDItem::sourceVideoBitRate},
-        {"sourceFrameRate", &TDVDItem::sourceFrameRate},
-        {"sourceSampleRate", &TDVDItem::sourceSampleRate},
-        {"sourceAudioBitRate", &TDVDItem::sourceAudioBitRate},
-        {"sourceChannels", &TDVDItem::sourceChannels},
-        {"sourceAspectText", &TDVDItem::sourceAspectText},
-        {"sourceAudioCodec", &TDVDItem::sourceAudioCodec},
-        {"sourceVideoCodec", &TDVDItem::sourceVideoCodec},
-        {"sourceColorTransfer", &TDVDItem::sourceColorTransfer},
-        {"sourceBitDepth", &TDVDItem::sourceBitDepth},
-        {"videoBitRate", &TDVDItem::videoBitRate},
-        {"frameRate", &TDVDItem::frameRate},
-        {"sampleRate", &TDVDItem::sampleRate},
-        {"audioBitRate", &TDVDItem::audioBitRate},
-        {"channels", &TDVDItem::channels},
-        {"audioEncoder", &TDVDItem::audioEncoder},
-        {"videoEncoder", &TDVDItem::videoEncoder},
-        {"volume", &TDVDItem::volume},
-        {"maxSizeBytes", &TDVDItem::maxSizeBytes},
-        {"hasEffects", &TDVDItem::hasEffects},
-        {"flip", &TDVDItem::flip},
-        {"mirror", &TDVDItem::mirror},
-        {"trimStart", &TDVDItem::trimStart},
-        {"trimEnd", &TDVDItem::trimEnd},
-        {"cropActive", &TDVDItem::cropActive},
-        {"cropLeftPx", &TDVDItem::cropLeftPx},
-        {"cropRightPx", &TDVDItem::cropRightPx},
-        {"cropTopPx", &TDVDItem::cropTopPx},
-        {"cropBottomPx", &TDVDItem::cropBottomPx},
-        {"selLeft", &TDVDItem::selLeft},
-        {"selRight", &TDVDItem::selRight},
-        {"selTop", &TDVDItem::selTop},
-        {"selBottom", &TDVDItem::selBottom},
-        {"scaleX", &TDVDItem::scaleX},
-        {"scaleY", &TDVDItem::scaleY},
-        {"cropLeft", &TDVDItem::cropLeft},
-        {"cropRight", &TDVDItem::cropRight},
-        {"cropTop", &TDVDItem::cropTop},
-        {"cropBottom", &TDVDItem::cropBottom},
+            {"titleNumber", &TDVDItem::titleNumber},
+            {"fromChapter", &TDVDItem::fromChapter},
+            {"toChapter", &TDVDItem::toChapter},
+            {"audioId", &TDVDItem::audioId},
+            {"subtitleId", &TDVDItem::subtitleId},
+            {"audioChannels", &TDVDItem::audioChannels},
+            {"deinterlace", &TDVDItem::deinterlace},
+            {"durationText", &TDVDItem::durationText},
+            {"outputBaseName", &TDVDItem::outputBaseName},
+            {"checked", &TDVDItem::checked},
+            {"audioListPos", &TDVDItem::audioListPos},
+            {"subtitleListPos", &TDVDItem::subtitleListPos},
+            {"sourceName", &TDVDItem::sourceName},
+            {"sourceSizeText", &TDVDItem::sourceSizeText},
+            {"profileName", &TDVDItem::profileName},
+            {"outputSizeText", &TDVDItem::outputSizeText},
+            {"stateText", &TDVDItem::stateText},
+            {"outputName", &TDVDItem::outputName},
+            {"durationUs", &TDVDItem::durationUs},
+            {"profileIndex", &TDVDItem::profileIndex},
+            {"hasAudio", &TDVDItem::hasAudio},
+            {"hasVideo", &TDVDItem::hasVideo},
+            {"sourceWidth", &TDVDItem::sourceWidth},
+            {"sourceHeight", &TDVDItem::sourceHeight},
+            {"outputExt", &TDVDItem::outputExt},
+            {"outputWidth", &TDVDItem::outputWidth},
+            {"outputHeight", &TDVDItem::outputHeight},
+            {"aspectText", &TDVDItem::aspectText},
+            {"progressPercent", &TDVDItem::progressPercent},
+            {"jobPositionUs", &TDVDItem::jobPositionUs},
+            {"jobTotalUs", &TDVDItem::jobTotalUs},
+            {"elapsedUs", &TDVDItem::elapsedUs},
+            {"statusText", &TDVDItem::statusText},
+            {"sourceKind", &TDVDItem::sourceKind},
+            {"sourceVideoBitRate", &TDVDItem::sourceVideoBitRate},
+            {"sourceFrameRate", &TDVDItem::sourceFrameRate},
+            {"sourceSampleRate", &TDVDItem::sourceSampleRate},
+            {"sourceAudioBitRate", &TDVDItem::sourceAudioBitRate},
+            {"sourceChannels", &TDVDItem::sourceChannels},
+            {"sourceAspectText", &TDVDItem::sourceAspectText},
+            {"sourceAudioCodec", &TDVDItem::sourceAudioCodec},
+            {"sourceVideoCodec", &TDVDItem::sourceVideoCodec},
+            {"sourceColorTransfer", &TDVDItem::sourceColorTransfer},
+            {"sourceBitDepth", &TDVDItem::sourceBitDepth},
+            {"videoBitRate", &TDVDItem::videoBitRate},
+            {"frameRate", &TDVDItem::frameRate},
+            {"sampleRate", &TDVDItem::sampleRate},
+            {"audioBitRate", &TDVDItem::audioBitRate},
+            {"channels", &TDVDItem::channels},
+            {"audioEncoder", &TDVDItem::audioEncoder},
+            {"videoEncoder", &TDVDItem::videoEncoder},
+            {"volume", &TDVDItem::volume},
+            {"maxSizeBytes", &TDVDItem::maxSizeBytes},
+            {"hasEffects", &TDVDItem::hasEffects},
+            {"flip", &TDVDItem::flip},
+            {"mirror", &TDVDItem::mirror},
+            {"trimStart", &TDVDItem::trimStart},
+            {"trimEnd", &TDVDItem::trimEnd},
+            {"cropActive", &TDVDItem::cropActive},
+            {"cropLeftPx", &TDVDItem::cropLeftPx},
+            {"cropRightPx", &TDVDItem::cropRightPx},
+            {"cropTopPx", &TDVDItem::cropTopPx},
+            {"cropBottomPx", &TDVDItem::cropBottomPx},
+            {"selLeft", &TDVDItem::selLeft},
+            {"selRight", &TDVDItem::selRight},
+            {"selTop", &TDVDItem::selTop},
+            {"selBottom", &TDVDItem::selBottom},
+            {"scaleX", &TDVDItem::scaleX},
+            {"scaleY", &TDVDItem::scaleY},
+            {"cropLeft", &TDVDItem::cropLeft},
+            {"cropRight", &TDVDItem::cropRight},
+            {"cropTop", &TDVDItem::cropTop},
+            {"cropBottom", &TDVDItem::cropBottom},
         };
         // The picture effects, by the effect table's names.
         for (const auto& e : edit::EffectSettings())
@@ -157,11 +159,7 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
     }
     sources::DvdImportOptions options;
     options.allTitles = flags.titles != "main";
-    const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
-    const int profileIndex = b.profileIndex;
-    options.prepareItem = [&profile, profileIndex](TDVDItem& item) {
-        profiles::ApplyProfileToItem(profile, profileIndex, item, true);
-    };
+    options.prepareItem = profiles::ProfileForNewItems(b.catalogue.at(b.profileIndex), b.profileIndex, true);
     const auto imported = sources::ImportDvdTitles(plugin, flags.dvd, b.list, options);
     if (imported.noTitles || b.list.empty()) return makeError(sources::kNoDvdTitlesMessage);
     for (int n : wanted) {
@@ -193,11 +191,12 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
             int position = flags.audio;
             if (position > block.audioCount()) {
                 position = block.audioCount() > 0 ? 1 : 0;
-                b.notes.push_back(title + " has no audio track " + std::to_string(flags.audio) + ": " +
-                                  (position ? "its audio track 1 (" +
-                                                  sources::TrackText(block.audioLanguage(0), block.audioStreamId(0)) +
-                                                  ") is used"
-                                            : std::string("it is converted without sound")));
+                b.notes.push_back(
+                    title + " has no audio track " + std::to_string(flags.audio) + ": " +
+                    (position ? "its audio track 1 (" +
+                                    sources::TrackText(block.audioLanguage(0), block.audioStreamId(0)) +
+                                    ") is used"
+                              : std::string("it is converted without sound")));
             }
             if (position > 0) sources::AudioChanged(b.list, position, context);
         }
@@ -205,12 +204,12 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
             int position = flags.subtitle;
             if (position > block.subtitleCount()) {
                 position = block.subtitleCount() > 0 ? 1 : 0;
-                b.notes.push_back(title + " has no subtitle track " + std::to_string(flags.subtitle) + ": " +
-                                  (position ? "its subtitle track 1 (" +
-                                                  sources::TrackText(block.subtitleLanguage(0),
-                                                                     block.subtitleStreamId(0)) +
-                                                  ") is burned in"
-                                            : std::string("it is converted without subtitles")));
+                b.notes.push_back(
+                    title + " has no subtitle track " + std::to_string(flags.subtitle) + ": " +
+                    (position ? "its subtitle track 1 (" +
+                                    sources::TrackText(block.subtitleLanguage(0), block.subtitleStreamId(0)) +
+                                    ") is burned in"
+                              : std::string("it is converted without subtitles")));
             }
             sources::SubtitleChanged(b.list, position, context);
         }
@@ -385,11 +384,8 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
         // A batch has no list to show, so no thumbnails: a picture decode less per file.
         sources::ImportOptions import;
         import.probe.thumbnail = false;
-        const profiles::TFormat& profile = b.catalogue.at(b.profileIndex);
-        const int profileIndex = b.profileIndex;
-        import.prepareItem = [&profile, profileIndex](TDVDItem& item) {
-            profiles::ApplyProfileToItem(profile, profileIndex, item, false);
-        };
+        import.prepareItem =
+            profiles::ProfileForNewItems(b.catalogue.at(b.profileIndex), b.profileIndex, false);
         const auto imported = sources::ImportFiles(flags.files, b.list, import);
         b.skipped = imported.skipped;
         if (onSkip)
@@ -414,7 +410,8 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
         profiles::ApplyPanel(b.panel, b.list);
     }
     if (!flags.norm.empty())
-        if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm) return usage(norm.error());
+        if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm)
+            return usage(norm.error());
     for (const auto& [control, text] : flags.panel)
         if (auto selected = SelectAndApply(b.panel, b.list, control, text); !selected)
             return usage(makeError("--panel: " + selected.error().message));

@@ -78,9 +78,7 @@ bool DvdLoad::load() {
     options.cancelled = [this] { return m_cancelled; };
     options.processEvents = [this] { m_view->processEvents(); };
     options.probe = m_prober;
-    options.prepareItem = [&profile, profileIndex](sources::TDVDItem& item) {
-        profiles::ApplyProfileToItem(profile, profileIndex, item, true);
-    };
+    options.prepareItem = profiles::ProfileForNewItems(profile, profileIndex, true);
     m_lastImport = sources::ImportDvdTitles(m_ctx.library, m_ctx.run.dvdSourcePath, list, options);
 
     if (m_lastImport.noTitles) {

@@ -33,9 +33,7 @@ sources::ImportEvents IntakeEvents(const profiles::TFormat& profile, int profile
                                    sources::SourceList& list, std::vector<std::string> named,
                                    std::function<void(bool ready, const std::string& skipped)> finished) {
     sources::ImportEvents events;
-    events.prepareItem = [profile, profileIndex](sources::TDVDItem& item) {
-        profiles::ApplyProfileToItem(profile, profileIndex, item, false);
-    };
+    events.prepareItem = profiles::ProfileForNewItems(profile, profileIndex, false);
     events.onFinished = [&list, named = std::move(named),
                          finished = std::move(finished)](const sources::ImportResult& r) {
         const bool ready = sources::MakeListReady(list);

@@ -7,6 +7,7 @@
 #include "app/ui/SourceListView.h"
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
+#include "sources/FileImport.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -64,7 +65,7 @@ QStringList localFiles(const QMimeData* data) {
 
 void MainWindow::addVideos() {
     if (m_busy.active() || m_converting) return;
-    if (!m_ctx.list.empty() && m_ctx.list.dvdMode() && !m_ctx.messages.askYesNo("Tip", kReplaceDvdQuestion))
+    if (sources::ImportReplacesDvdTitles(m_ctx.list) && !m_ctx.messages.askYesNo("Tip", kReplaceDvdQuestion))
         return;
     const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     QFileDialog dialog(this, tr("Add video"),
@@ -90,7 +91,7 @@ bool MainWindow::addFiles(const QStringList& paths) {
         m_pending << paths;
         return false;
     }
-    if (!m_ctx.list.empty() && m_ctx.list.dvdMode() && !m_ctx.messages.askYesNo("Tip", kReplaceDvdQuestion))
+    if (sources::ImportReplacesDvdTitles(m_ctx.list) && !m_ctx.messages.askYesNo("Tip", kReplaceDvdQuestion))
         return false;
     return importPaths(paths);
 }
