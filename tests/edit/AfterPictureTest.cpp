@@ -313,9 +313,9 @@ TEST_F(AfterPictureTest, AfterPictureIsTheConvertedFilesPicture) {
     checkCases(false);
 }
 
-// Off for now: a DVD title's file starts on another picture than the one the dialog shows at
-// the trim's start (29.5 dB against 35), since the picture at a time is found exactly.
-TEST_F(AfterPictureTest, DISABLED_DvdTitlesAfterPictureIsTheConvertedFilesPicture) {
+// A DVD title's time 0 is its first picture even where its sound starts a little before it:
+// otherwise the dialog shows the picture before the one the file starts with.
+TEST_F(AfterPictureTest, DvdTitlesAfterPictureIsTheConvertedFilesPicture) {
     checkCases(true);
 }
 
