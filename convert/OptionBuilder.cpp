@@ -88,11 +88,13 @@ bool IsAv1Encoder(const std::string& codec) {
 }
 
 // The frame-rate text that keeps a source's rate up to a most. A rate within 0.5 % of a common
-// one is taken as that one (29.97 is 30000/1001); a variable rate, whose average lies between
-// them, takes the next common rate above it, so no picture is dropped. A rate over the most is
-// divided by the smallest whole number that brings it under (60 to 30, 50 to 25), so pictures
-// are dropped evenly.
-std::string CappedFrameRate(double source, double most) {
+// one is taken as that one (29.97 is 30000/1001). A variable rate, whose average lies between
+// common ones, takes the stream's nominal rate (the one every picture's time falls on: 60 for a
+// phone that drops from 60 to 20 fps in the dark) when that is a common rate at or above the
+// average, else the next common rate above the average; so no picture is dropped. A rate over
+// the most is divided by the smallest whole number that brings it under (60 to 30, 50 to 25), so
+// pictures are dropped evenly.
+std::string CappedFrameRate(double source, double most, double nominal) {
     struct Rate {
         int num, den;
         double value() const { return static_cast<double>(num) / den; }
@@ -103,27 +105,29 @@ std::string CappedFrameRate(double source, double most) {
     auto text = [](Rate r) {
         return r.den == 1 ? std::to_string(r.num) : std::to_string(r.num) + "/" + std::to_string(r.den);
     };
-    Rate r{30, 1};
-    if (source > 0) {
-        // The nearest common rate, when it is that close: 30 is 30, 29.97 is 30000/1001.
+    // The nearest common rate, when it is that close: 30 is 30, 29.97 is 30000/1001.
+    auto nearestCommon = [&](double rate, Rate& out) {
         bool found = false;
         double best = 0;
         for (const Rate& c : common) {
-            const double off = std::fabs(source - c.value());
+            const double off = std::fabs(rate - c.value());
             if (off <= c.value() * 0.005 && (!found || off < best)) {
-                r = c;
+                out = c;
                 best = off;
                 found = true;
             }
         }
-        if (!found) {
-            r = common[std::size(common) - 1];
-            for (const Rate& c : common)
-                if (c.value() > source) {
-                    r = c;
-                    break;
-                }
-        }
+        return found;
+    };
+    Rate r{30, 1};
+    if (source > 0 && !nearestCommon(source, r) &&
+        !(nominal >= source * 0.995 && nearestCommon(nominal, r))) {
+        r = common[std::size(common) - 1];
+        for (const Rate& c : common)
+            if (c.value() > source) {
+                r = c;
+                break;
+            }
     }
     for (int n = 1; n <= 16; ++n) {
         const double v = r.value() / n;
@@ -500,7 +504,7 @@ PassResult Pass::run() {
             m_frameRateText = FormatNumber(it.frameRate);
         } else if (it.frameRate <= -2) {
             // "Up to N fps": the source's own rate, at most N.
-            m_frameRateText = CappedFrameRate(it.sourceFrameRate, -it.frameRate);
+            m_frameRateText = CappedFrameRate(it.sourceFrameRate, -it.frameRate, it.sourceNominalFrameRate);
         } else {
             const double r = it.sourceFrameRate;
             m_frameRateText = (r < 12 || r >= 30) ? "23.976" : FormatNumber(std::trunc(r * 100) / 100);

@@ -466,6 +466,15 @@ Result<std::unique_ptr<DvdSource>> DvdSource::open(const std::string& text, cons
     }
     if (!video)
         return makeError("Cannot read DVD title " + std::to_string(loc.title) + ".", "no video stream");
+    // The title's time 0 is its first picture, as the disc counts its cells and chapters. The
+    // sound kept from just before that picture would otherwise move the start up to an audio
+    // frame earlier, and every time asked of the title would then find the picture before.
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* st = raw->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE) continue;
+        raw->start_time = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+        break;
+    }
     if (d->range.durationUs > 0) {
         raw->duration = d->range.durationUs;
         raw->bit_rate = static_cast<int64_t>(static_cast<double>(d->totalSectors * kSector) * 8e6 /

@@ -33,6 +33,8 @@ constexpr int64_t kSkipAfterLateUs = 80000;
 constexpr int64_t kCaughtUpUs = 20000;
 // A seek with waiting gives up after this long (a source that stopped delivering).
 constexpr auto kSeekWaitLimit = 5s;
+// A seek reads at most this many packets on to find the key frame before its time.
+constexpr int kMaxReadAheadPackets = 20000;
 
 int interruptCallback(void* opaque) {
     return static_cast<PlayerSession*>(opaque)->aborted.load() ? 1 : 0;
@@ -332,12 +334,11 @@ void PlayerSession::demuxLoop() {
             lock.unlock();
             const int64_t ts = target + startTimeUs;
             int ret;
-            if (flags & kSeekAnyFrame) {
-                // A DVD title has no index: the demuxer finds a packet near the time, and the
-                // picture group holding it may start earlier. One second back always reaches
-                // the key frame before the time (DVD picture groups are shorter).
-                const int64_t from = dvd ? std::max<int64_t>(startTimeUs, ts - 1000000) : ts;
-                ret = avformat_seek_file(input.get(), -1, INT64_MIN, from, from, 0);
+            std::vector<av::PacketPtr> ahead; // read by the seek, queued first
+            if ((flags & kSeekAnyFrame) && videoIndex >= 0) {
+                ret = seekToKeyFrameBefore(target, id, ahead);
+            } else if (flags & kSeekAnyFrame) {
+                ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, ts, 0);
                 if (ret < 0) ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, INT64_MAX, 0);
             } else {
                 // The key frame at or after the time; past the last one, the one before.
@@ -345,6 +346,8 @@ void PlayerSession::demuxLoop() {
                 if (ret < 0) ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, INT64_MAX, 0);
             }
             lock.lock();
+            // A newer request came while this one read ahead: that one is handled instead.
+            if (seekPending) continue;
             const int s = serial.load() + 1;
             serial = s;
             videoPackets.clear();
@@ -355,6 +358,11 @@ void PlayerSession::demuxLoop() {
             frozenValid = false;
             // The first packet of the new serial carries where its pictures start.
             serialDropBeforeUs = (flags & kSeekAnyFrame) && ret >= 0 ? target : INT64_MIN;
+            for (av::PacketPtr& p : ahead) {
+                packetBytes += static_cast<size_t>(p->size);
+                auto& queue = p->stream_index == videoIndex ? videoPackets : audioPackets;
+                queue.push_back({std::move(p), s, serialDropBeforeUs});
+            }
             seekHandled = id;
             seekHandledSerial = s;
             lock.unlock();
@@ -408,6 +416,77 @@ void PlayerSession::demuxLoop() {
         lock.unlock();
         packetsCv.notify_all();
     }
+}
+
+bool PlayerSession::readToKeyFrame(int64_t targetUs, bool anyTime, int64_t id,
+                                   std::vector<av::PacketPtr>& ahead) {
+    ahead.clear();
+    const AVRational tb = input->streams[videoIndex]->time_base;
+    av::PacketPtr pkt = av::makePacket();
+    for (int packets = 0; packets < kMaxReadAheadPackets && !aborted; ++packets) {
+        if (packets % 64 == 0) {
+            std::lock_guard lock(mutex);
+            if (seekRequested != id) break; // a newer request: this one is of no use
+        }
+        const int ret = av_read_frame(input.get(), pkt.get());
+        if (ret == AVERROR(EAGAIN)) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        if (ret < 0) break;
+        if (pkt->stream_index == audioIndex) {
+            // Sound from before the time is cut off by its decoder; what follows plays.
+            ahead.push_back(av::makePacket());
+            av_packet_move_ref(ahead.back().get(), pkt.get());
+            continue;
+        }
+        if (pkt->stream_index != videoIndex) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        const bool late = !anyTime && ts != AV_NOPTS_VALUE && toUs(ts, tb) - startTimeUs > targetUs;
+        if ((pkt->flags & AV_PKT_FLAG_KEY) && !late) {
+            ahead.push_back(av::makePacket());
+            av_packet_move_ref(ahead.back().get(), pkt.get());
+            return true;
+        }
+        av_packet_unref(pkt.get());
+        // A picture after the time came before any key frame: the next key frame is too late.
+        if (late) break;
+    }
+    ahead.clear();
+    return false;
+}
+
+int PlayerSession::seekToKeyFrameBefore(int64_t targetUs, int64_t id, std::vector<av::PacketPtr>& ahead) {
+    auto superseded = [&] {
+        std::lock_guard lock(mutex);
+        return aborted || seekRequested != id;
+    };
+    // Where the container has an index the first seek lands on the key frame before the time.
+    // Without one (MPEG-TS, MPEG-PS, DVD titles) it lands on any packet near the time, before or
+    // after it: the first key frame from there must lie at or before the time, else the search
+    // starts again further back (µs).
+    int64_t from = targetUs;
+    for (const int64_t back : {int64_t(0), int64_t(1000000), int64_t(4000000), int64_t(16000000),
+                               int64_t(64000000)}) {
+        if (back > 0 && from == 0) break;
+        from = std::max<int64_t>(0, targetUs - back);
+        const int64_t ts = from + startTimeUs;
+        int ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, ts, 0);
+        if (ret < 0) ret = avformat_seek_file(input.get(), -1, INT64_MIN, ts, INT64_MAX, 0);
+        if (ret >= 0 && readToKeyFrame(targetUs, false, id, ahead)) return ret;
+        if (superseded()) return -1;
+    }
+    // From the first byte: its first key frame, whatever its time (the pictures before the time
+    // are decoded and left out). A seek to the start time by time lands after the first key frame
+    // where that picture is decoded before the pictures shown earlier (B-frames), as in H.264
+    // MPEG-TS; formats that cannot seek by bytes seek by time.
+    int ret = av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (ret < 0) ret = avformat_seek_file(input.get(), -1, INT64_MIN, startTimeUs, startTimeUs, 0);
+    if (ret >= 0) readToKeyFrame(targetUs, true, id, ahead);
+    return ret;
 }
 
 // ---- video decoding --------------------------------------------------------------------------
@@ -480,6 +559,9 @@ void PlayerSession::videoDecodeLoop() {
             mySerial = item.serial;
             dropBefore = item.dropBeforeUs;
             pushedAny = false;
+            // How late the old place was says nothing of the new one: no picture up to the
+            // time may be left out, the one at the time may depend on it.
+            videoLateUs.store(0, std::memory_order_relaxed);
             skipped = VideoItem{};
         }
         if (item.serial != serial.load()) continue;

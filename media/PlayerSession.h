@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -92,6 +93,12 @@ struct PlayerSession {
     void postPosition(int64_t us);
     void post(std::function<void(PlayerShared&)> call);
     bool pushFrame(VideoItem item);
+    // Seeks to the key frame at or before the time (µs from the start) and reads it, with the
+    // sound read on the way, into ahead; the demuxer's result. Demux thread.
+    int seekToKeyFrameBefore(int64_t targetUs, int64_t id, std::vector<av::PacketPtr>& ahead);
+    // Reads on to the next key frame of the pictures: one at or before targetUs (any, with
+    // anyTime). False when a picture after the time, the end, or a newer seek request comes first.
+    bool readToKeyFrame(int64_t targetUs, bool anyTime, int64_t id, std::vector<av::PacketPtr>& ahead);
     void audioEnded(int serial);
     // Lets the sound of the current serial play once its first picture is shown. Under mutex.
     void releaseSound();

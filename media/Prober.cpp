@@ -266,6 +266,10 @@ void Prober::Impl::describeStreams() {
                 v.frameRateNum = fr.num;
                 v.frameRateDen = fr.den;
             }
+            if (st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0) {
+                v.nominalRateNum = st->r_frame_rate.num;
+                v.nominalRateDen = st->r_frame_rate.den;
+            }
             v.width = par->width;
             v.height = par->height;
             const AVRational sar = av_guess_sample_aspect_ratio(f, st, nullptr);

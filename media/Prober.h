@@ -19,6 +19,10 @@ struct VideoStreamInfo {
     int64_t bitRate = 0;    // bit/s, 0 when unknown
     int frameRateNum = 0;   // average (else real) frame rate
     int frameRateDen = 1;
+    // The rate every picture's time falls on (the stream's real rate; 60 for a phone clip that
+    // drops to 20 fps in the dark, whose average lies between); 0 when unknown.
+    int nominalRateNum = 0;
+    int nominalRateDen = 1;
     // The picture as shown: a stream whose display matrix turns it a quarter (portrait phone
     // video stored landscape) reports its size and aspect turned, as do its decoded pictures.
     int width = 0;

@@ -77,17 +77,47 @@ int hookStride(int width) {
     return (width * 3 + 3) & ~3;
 }
 
-} // namespace
-
-bool LeadingCrop(const std::string& chain, int width, int height, HookRect& rect) {
-    // Only the plain numeric form "crop=w:h:x:y" the option builder writes; anything else
-    // (expressions, named options) leaves the whole picture to the hook.
+// The leading "crop=w:h:x:y" of a chain, in the plain numeric form the option builder writes;
+// false for anything else (expressions, named options).
+bool ParseLeadingCrop(const std::string& chain, int& w, int& h, int& x, int& y, size_t& length) {
     if (chain.rfind("crop=", 0) != 0) return false;
-    int w = 0, h = 0, x = 0, y = 0, used = 0;
+    int used = 0;
     const std::string first = chain.substr(0, chain.find(','));
     if (std::sscanf(first.c_str(), "crop=%d:%d:%d:%d%n", &w, &h, &x, &y, &used) != 4 ||
         used != static_cast<int>(first.size()))
         return false;
+    length = first.size();
+    return true;
+}
+} // namespace
+
+std::string CropOnWholeSamples(const std::string& chain, int pixelFormat) {
+    int w = 0, h = 0, x = 0, y = 0;
+    size_t length = 0;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL)) ||
+        !ParseLeadingCrop(chain, w, h, x, y, length))
+        return chain;
+    const int sx = (1 << desc->log2_chroma_w) - 1, sy = (1 << desc->log2_chroma_h) - 1;
+    if (!((x | w) & sx) && !((y | h) & sy)) return chain;
+    // The same depth and range without subsampling.
+    const int depth = desc->comp[0].depth;
+    std::string full;
+    if (std::strncmp(desc->name, "yuvj", 4) == 0)
+        full = "yuvj444p";
+    else if (depth <= 8)
+        full = "yuv444p";
+    else
+        full = "yuv444p" + std::to_string(depth <= 16 ? depth : 16) + "le";
+    if (av_get_pix_fmt(full.c_str()) == AV_PIX_FMT_NONE) full = "yuv444p16le";
+    return "format=" + full + "," + chain;
+}
+
+bool LeadingCrop(const std::string& chain, int width, int height, HookRect& rect) {
+    // Anything but the plain numeric crop leaves the whole picture to the hook.
+    int w = 0, h = 0, x = 0, y = 0;
+    size_t length = 0;
+    if (!ParseLeadingCrop(chain, w, h, x, y, length)) return false;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width || y + h > height) return false;
     rect = HookRect{x, y, w, h};
     return true;
@@ -143,7 +173,7 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
     }
     // A joined input with a chain of its own uses it in place of the output's.
     const std::string& own = m_inputs[m_segment]->plan.filters;
-    std::string filters = own.empty() ? plan.video.filters : own;
+    std::string filters = CropOnWholeSamples(own.empty() ? plan.video.filters : own, format);
     // A DVD title's deinterlacing comes before everything else of the chain.
     if (const DvdSource* dvd = m_inputs[m_segment]->dvd.get(); dvd && !dvd->videoFilters().empty())
         filters = dvd->videoFilters() + (filters.empty() ? "" : "," + filters);

@@ -47,6 +47,12 @@ struct HookRect {
 // The rectangle kept by a chain that begins with "crop=w:h:x:y", when it lies inside a picture
 // of width x height; false (rect unchanged) otherwise.
 bool LeadingCrop(const std::string& chain, int width, int height, HookRect& rect);
+// The chain for pictures of this pixel format, with a leading "crop=w:h:x:y" whose edges do not
+// fall on whole chroma samples (odd values in 4:2:0) taken in 4:4:4: the crop filter would move
+// such an edge to the chroma sample before it and the file would show the picture a pixel away
+// from the part chosen, and an odd size would not pass the pad after it. Any other chain is
+// returned as it is.
+std::string CropOnWholeSamples(const std::string& chain, int pixelFormat);
 
 // The norm of a "-target" without "pal-"/"ntsc-": the time base of the inputs' video streams
 // tells 25 fps (PAL) from 29.97 or 23.976 fps (NTSC); anything else is Unknown.

@@ -154,6 +154,7 @@ struct TDVDItem {
     std::string sourceKind;
     int64_t sourceVideoBitRate = 0; // bit/s
     double sourceFrameRate = 0;
+    double sourceNominalFrameRate = 0; // the rate every picture's time falls on; 0 unknown
     int64_t sourceSampleRate = 0;   // Hz
     int64_t sourceAudioBitRate = 0; // bit/s
     int32_t sourceChannels = 0;

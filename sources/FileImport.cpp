@@ -263,6 +263,9 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const P
     it.sourceFrameRate = video && video->frameRateDen != 0 ? static_cast<double>(video->frameRateNum) /
                                                                  static_cast<double>(video->frameRateDen)
                                                            : 0.0;
+    it.sourceNominalFrameRate = video ? static_cast<double>(video->nominalRateNum) /
+                                            static_cast<double>(std::max(video->nominalRateDen, 1))
+                                      : 0.0;
     if (audio) {
         it.sourceSampleRate = audio->sampleRate;
         it.sourceAudioBitRate = audio->bitRate;

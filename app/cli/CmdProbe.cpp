@@ -87,6 +87,7 @@ void printItem(const sources::TDVDItem& it) {
     field("sourceVideoCodec", it.sourceVideoCodec);
     field("sourceAudioCodec", it.sourceAudioCodec);
     field("sourceFrameRate", it.sourceFrameRate);
+    field("sourceNominalFrameRate", it.sourceNominalFrameRate);
     field("sourceColorTransfer", it.sourceColorTransfer);
     field("sourceBitDepth", it.sourceBitDepth);
     field("sourceSampleRate", it.sourceSampleRate);

@@ -94,6 +94,7 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
             {"sourceKind", &TDVDItem::sourceKind},
             {"sourceVideoBitRate", &TDVDItem::sourceVideoBitRate},
             {"sourceFrameRate", &TDVDItem::sourceFrameRate},
+            {"sourceNominalFrameRate", &TDVDItem::sourceNominalFrameRate},
             {"sourceSampleRate", &TDVDItem::sourceSampleRate},
             {"sourceAudioBitRate", &TDVDItem::sourceAudioBitRate},
             {"sourceChannels", &TDVDItem::sourceChannels},

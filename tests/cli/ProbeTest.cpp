@@ -53,7 +53,7 @@ const std::vector<std::string> kItemFields = {
     "audioBitRate", "channels", "audioEncoder", "videoEncoder", "sourceWidth", "sourceHeight", "pictureWidth",
     "pictureHeight", "aspectCode", "volume", "progressPercent", "jobPositionUs", "jobTotalUs", "statusText",
     "hasVideo", "hasAudio", "sourceVideoBitRate", "sourceVideoCodec", "sourceAudioCodec", "sourceFrameRate",
-    "sourceColorTransfer", "sourceBitDepth",
+    "sourceNominalFrameRate", "sourceColorTransfer", "sourceBitDepth",
     "sourceSampleRate", "sourceAudioBitRate", "sourceChannels", "sourceAspectText", "outputSizeText", "stateText",
     "outputBaseName", "outputName", "sourceKind", "trimStart", "trimEnd", "brightness", "contrast", "saturation",
     "mosaic", "blur", "sharpen", "emboss", "noise", "oldFilm", "red", "green", "blue", "flip", "mirror", "cropActive",
@@ -109,6 +109,7 @@ TEST_F(ProbeCommand, PrintsEachFileAsTheImportFillsItOrWhyItWasSkipped) {
         EXPECT_EQ((*b)["sourceWidth"], FfprobeFacts::get(v, "width"));
         EXPECT_EQ((*b)["sourceHeight"], FfprobeFacts::get(v, "height"));
         EXPECT_EQ((*b)["sourceFrameRate"], "25");
+        EXPECT_EQ((*b)["sourceNominalFrameRate"], "25");
         EXPECT_EQ((*b)["sourceAudioCodec"], FfprobeFacts::get(a, "codec_name"));
         EXPECT_EQ((*b)["sourceSampleRate"], FfprobeFacts::get(a, "sample_rate"));
         EXPECT_EQ((*b)["sourceChannels"], FfprobeFacts::get(a, "channels"));

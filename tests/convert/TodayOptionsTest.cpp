@@ -86,6 +86,7 @@ TEST(TodayOptions, KeepTheSourceRateUpToTheMost) {
         double source;
         double most; // the profile's "Up to" rate
         const char* rate;
+        double nominal = 0; // the rate every picture's time falls on; 0 unknown
     };
     const Case cases[] = {
         {30, 60, "-r 30 "},
@@ -100,12 +101,20 @@ TEST(TodayOptions, KeepTheSourceRateUpToTheMost) {
         {50, 30, "-r 25 "},  // 50 to 25, not to 30
         {59.94006, 30, "-r 30000/1001 "},
         {27.4, 60, "-r 30000/1001 "}, // a variable rate's average: the next common rate above it
+        // A phone between 20 and 60 fps: its nominal 60, halved where the most is 30.
+        {36.2, 60, "-r 60 ", 60},
+        {36.2, 30, "-r 30 ", 60},
+        {27.4, 60, "-r 30000/1001 ", 90000}, // a nominal rate that is no common one
+        {36.2, 60, "-r 48 ", 30},             // a nominal rate below the average
+        {25, 60, "-r 25 ", 50},               // a steady average stands (fields counted as pictures)
         {0, 60, "-r 30 "},            // no rate stated
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.source) + " up to " + std::to_string(c.most));
+        SCOPED_TRACE(std::to_string(c.source) + " (nominal " + std::to_string(c.nominal) + ") up to " +
+                     std::to_string(c.most));
         ExpectParts(Build([&](TDVDItem& it) {
                         it.sourceFrameRate = c.source;
+                        it.sourceNominalFrameRate = c.nominal;
                         it.frameRate = -c.most;
                     }) + " ",
                     {c.rate}, {"-r 23.976"});

@@ -252,6 +252,12 @@ void AfterPictureTest::checkCases(bool dvdTitles) {
          CropRect{120, 60, 600, 500}, {{"brightness", 30}}, {false, true}},
         {"phone clip stored turned, saturation, mirror", Source::Turned, "Nokia Lumia 510", std::nullopt,
          {{"saturation", 80}}, {false, true}},
+        // Without effects the file is cropped in YUV 4:2:0, where odd edges must stay where chosen.
+        {"crop enlarged, nothing else", Source::Still, "Nokia Lumia 510", repro, {}, {}},
+        {"phone clip stored turned, crop, saturation, mirror", Source::Turned, "Nokia Lumia 510",
+         CropRect{40, 60, 320, 560}, {{"saturation", 80}}, {false, true}},
+        {"phone clip stored turned, crop enlarged, nothing else", Source::Turned, "Nokia Lumia 510",
+         CropRect{30, 100, 330, 500}, {}, {}},
         {"anamorphic source, crop, contrast, flip", Source::Anamorphic, "Nokia Asha 300",
          CropRect{80, 40, 640, 520}, {{"contrast", 30}}, {true, false}},
     };
@@ -313,9 +319,9 @@ TEST_F(AfterPictureTest, AfterPictureIsTheConvertedFilesPicture) {
     checkCases(false);
 }
 
-// Off for now: a DVD title's file starts on another picture than the one the dialog shows at
-// the trim's start (29.5 dB against 35), since the picture at a time is found exactly.
-TEST_F(AfterPictureTest, DISABLED_DvdTitlesAfterPictureIsTheConvertedFilesPicture) {
+// A DVD title's time 0 is its first picture even where its sound starts a little before it:
+// otherwise the dialog shows the picture before the one the file starts with.
+TEST_F(AfterPictureTest, DvdTitlesAfterPictureIsTheConvertedFilesPicture) {
     checkCases(true);
 }
 

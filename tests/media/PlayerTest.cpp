@@ -3,12 +3,14 @@
 #include "media/Player.h"
 #include "media/DvdLocator.h"
 #include "media/EventQueue.h"
+#include "tests/support/NumberedClips.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -236,6 +238,38 @@ TEST(PlayerTest, SeekWithWaitShowsTheFrameAtTheTarget) {
         run.runFor(200ms);
         EXPECT_EQ(run.player.currentPosition(), at);
         EXPECT_FALSE(run.player.currentFrame().image.empty());
+    }
+}
+
+// The paused picture after a seek to any frame is the picture at that time, also in MPEG-TS and
+// MPEG-PS, whose seeks land near the time: between key frames, after the last one, and with a
+// single key frame at the start. The later time comes first, so the seek back is covered too.
+TEST(PlayerTest, PausedSeekShowsThePictureAtTheTimeInEveryContainer) {
+    TempDir dir;
+    const double times[] = {5.5, 1.0, 2.5};
+    for (const NumberedContainer& c : NumberedContainers()) {
+        SCOPED_TRACE(c.file);
+        const std::string src = dir.file(c.file);
+        ASSERT_TRUE(MakeNumberedClip(c, src));
+        const bool ps = IsProgramStream(src);
+        const auto all = PictureNumbersFromStart(src);
+        ASSERT_GE(all.size(), 150u);
+        PlayerRun run;
+        run.player.setCaptureBits(24);
+        ASSERT_TRUE(run.player.open(src));
+        run.player.pause();
+        for (double t : times) {
+            SCOPED_TRACE("at " + std::to_string(t) + " s");
+            const int64_t us = std::llround(t * 1e6);
+            ASSERT_TRUE(run.player.seek(us, media::kSeekAnyFrame, true));
+            const int want = all[static_cast<size_t>(std::floor(t * 25 + 1e-6))];
+            const auto frame = run.player.currentFrame();
+            ASSERT_FALSE(frame.image.empty());
+            const int got = PictureNumber(frame.image);
+            EXPECT_TRUE(got == want || (ps && got == want + 1)) << "picture " << got << ", want " << want;
+            EXPECT_LE(run.player.currentPosition(), us);
+            EXPECT_GT(run.player.currentPosition(), us - kFrame25);
+        }
     }
 }
 

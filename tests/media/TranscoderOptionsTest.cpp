@@ -1,5 +1,6 @@
 // The option parser: what each option of the option strings becomes, and the refusals.
 #include "media/TranscodeOptions.h"
+#include "media/TranscodePipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,33 @@ TEST(TranscoderOptions, SplitKeepsQuotedTextTogether) {
     ASSERT_EQ(r->size(), 4u);
     EXPECT_EQ((*r)[1], "pad=320:240:0:30, scale='min(320,iw)':-2");
     EXPECT_EQ((*r)[3], "2");
+}
+
+// A crop whose edges do not fall on whole chroma samples is taken in 4:4:4, of the same depth
+// and range; every other chain goes to the graph as written.
+TEST(TranscoderOptions, OddCropsAreTakenOnWholeSamples) {
+    const struct {
+        const char* chain;
+        AVPixelFormat format;
+        const char* want;
+    } cases[] = {
+        {"crop=398:258:100:40,pad=430:258:16:0:black", AV_PIX_FMT_YUV420P,
+         "crop=398:258:100:40,pad=430:258:16:0:black"},
+        {"crop=399:259:101:41,pad=431:259:16:0:black", AV_PIX_FMT_YUV420P,
+         "format=yuv444p,crop=399:259:101:41,pad=431:259:16:0:black"},
+        {"crop=398:258:100:41", AV_PIX_FMT_YUV420P, "format=yuv444p,crop=398:258:100:41"},
+        {"crop=398:259:100:41", AV_PIX_FMT_YUV422P, "crop=398:259:100:41"}, // whole rows of chroma
+        {"crop=398:258:101:40", AV_PIX_FMT_YUV422P, "format=yuv444p,crop=398:258:101:40"},
+        {"crop=398:258:101:40", AV_PIX_FMT_YUVJ420P, "format=yuvj444p,crop=398:258:101:40"},
+        {"crop=398:258:101:40", AV_PIX_FMT_YUV420P10LE, "format=yuv444p10le,crop=398:258:101:40"},
+        {"crop=399:259:101:41", AV_PIX_FMT_BGR24, "crop=399:259:101:41"}, // the hook's pictures
+        {"crop=399:259:101:41", AV_PIX_FMT_YUV444P, "crop=399:259:101:41"},
+        {"scale=320:240,crop=99:59:1:1", AV_PIX_FMT_YUV420P, "scale=320:240,crop=99:59:1:1"},
+        {"crop=iw-1:ih:1:0", AV_PIX_FMT_YUV420P, "crop=iw-1:ih:1:0"},
+        {"", AV_PIX_FMT_YUV420P, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CropOnWholeSamples(c.chain, c.format), c.want) << c.chain << " in " << c.format;
 }
 
 } // namespace

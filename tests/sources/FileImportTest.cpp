@@ -144,6 +144,7 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     double fps = FfprobeFacts::ratio(v, "avg_frame_rate");
     if (fps == 0) fps = FfprobeFacts::ratio(v, "r_frame_rate");
     EXPECT_DOUBLE_EQ(it.sourceFrameRate, fps);
+    EXPECT_DOUBLE_EQ(it.sourceNominalFrameRate, FfprobeFacts::ratio(v, "r_frame_rate"));
     if (const auto* a = facts.first("audio")) {
         EXPECT_EQ(it.sourceAudioCodec, FfprobeFacts::get(*a, "codec_name"));
         EXPECT_EQ(it.sourceSampleRate, FfprobeFacts::integer(*a, "sample_rate"));
@@ -466,6 +467,21 @@ TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
     SourceList plain;
     ASSERT_EQ(ImportFiles({ts}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
     EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(it));
+}
+
+// A phone clip in changing light, at 60 fps and then at 20: its average lies between, its
+// nominal rate is the 60 every picture's time falls on.
+TEST_F(FileImport, VariableRateClipKeepsItsNominalRate) {
+    const std::string clip = file("vfr.mp4");
+    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=60:d=4", "-vf",
+                              "select='if(lt(mod(t,2),1),1,not(mod(n,3)))'", "-vsync", "vfr", "-c:v", "libx264",
+                              "-preset", "ultrafast", clip}));
+    SourceList list;
+    ASSERT_EQ(ImportFiles({clip}, list, sourceProfile(), 0).added, 1);
+    const TDVDItem& it = list.at(0);
+    EXPECT_DOUBLE_EQ(it.sourceNominalFrameRate, 60);
+    EXPECT_GT(it.sourceFrameRate, 30);
+    EXPECT_LT(it.sourceFrameRate, 50);
 }
 
 // A portrait phone clip, stored landscape with a quarter-turn display matrix: upright sizes and
