@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fit to size over sources of different kinds: every file at or under its limit, the median fill
 # at least 95 % of the limit and none under 85 % (unless the limit is more than the source can
-# use: marked "short"), and a fitted job taking at most 2.2 times a single pass at the same
-# settings (the rates and frame the fit chose, one pass, no check).
+# use: marked "short" when the same job at a rate far above the limit's still comes out under
+# 95 % of it), and a fitted job taking at most 2.2 times a single pass at the same settings (the
+# rates and frame the fit chose, one pass, no check).
 #
 #   bench/fit_to_size.sh [BUILD]
 #
@@ -11,10 +12,12 @@
 # title (tools/make_test_dvd.sh) and a merge of three files. Environment:
 #   FIT_SECONDS  length of the generated clips (default 10)
 #   FIT_LIMITS   the limits every source is fitted to (default "2M 3M"); one more row fits the
-#                talking head to 100M, which a short clip cannot use ("short")
+#                talking head to 100M
 #   FIT_PROFILE  the profile (default "MP4 Video (H.264/AAC)")
+#   FIT_RUNS     how many times each row's fitted and single-pass jobs run (default 1); the
+#                times are the medians
 # Timings on a shared machine are noisy: the fitted and the single-pass run of each row
-# alternate, fitted first on odd rows and single first on even ones.
+# alternate, fitted first on odd runs and single first on even ones.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,6 +27,7 @@ CLI="$BUILD/bin/clipmoth-cli"
 SECONDS_LONG="${FIT_SECONDS:-10}"
 LIMITS="${FIT_LIMITS:-2M 3M}"
 PROFILE="${FIT_PROFILE:-MP4 Video (H.264/AAC)}"
+RUNS="${FIT_RUNS:-1}"
 for p in "$CLI" ffmpeg ffprobe /usr/bin/time; do
     command -v "$p" >/dev/null || { echo "missing: $p" >&2; exit 2; }
 done
@@ -65,20 +69,27 @@ run_case() {
     arate="$(sed -E 's/.*audio ([0-9]+) kbit.*/\1/' <<<"$fit")"
     w="$(sed -E 's/.*frame ([0-9]+)x([0-9]+).*/\1/' <<<"$fit")"
     h="$(sed -E 's/.*frame ([0-9]+)x([0-9]+).*/\2/' <<<"$fit")"
-    grep -q 'more than this job needs' <<<"$plan" && short="short"
     local fitted=("$CLI" convert --jobs 1 --profile "$PROFILE" --output-dir "$out1" --max-size "$limit" "$@")
     local single=("$CLI" convert --jobs 1 --profile "$PROFILE" --output-dir "$out2" --set "videoBitRate=${vrate}000"
         --set "audioBitRate=${arate}000" --set "outputWidth=$w" --set "outputHeight=$h" "$@")
-    local tf ts
-    if ((row % 2)); then
-        /usr/bin/time -f %e -o "$WORK/tf" "${fitted[@]}" >/dev/null 2>"$WORK/err" || true
-        /usr/bin/time -f %e -o "$WORK/ts" "${single[@]}" >/dev/null 2>>"$WORK/err" || true
-    else
-        /usr/bin/time -f %e -o "$WORK/ts" "${single[@]}" >/dev/null 2>>"$WORK/err" || true
-        /usr/bin/time -f %e -o "$WORK/tf" "${fitted[@]}" >/dev/null 2>>"$WORK/err" || true
-    fi
-    tf="$(tail -1 "$WORK/tf")"
-    ts="$(tail -1 "$WORK/ts")"
+    local tf ts k
+    : >"$WORK/tfs"
+    : >"$WORK/tss"
+    for ((k = 1; k <= RUNS; k++)); do
+        rm -rf "$out1"/* "$out2"/*
+        if ((k % 2)); then
+            /usr/bin/time -f %e -o "$WORK/tf" "${fitted[@]}" >/dev/null 2>"$WORK/err" || true
+            /usr/bin/time -f %e -o "$WORK/ts" "${single[@]}" >/dev/null 2>>"$WORK/err" || true
+        else
+            /usr/bin/time -f %e -o "$WORK/ts" "${single[@]}" >/dev/null 2>>"$WORK/err" || true
+            /usr/bin/time -f %e -o "$WORK/tf" "${fitted[@]}" >/dev/null 2>>"$WORK/err" || true
+        fi
+        tail -1 "$WORK/tf" >>"$WORK/tfs"
+        tail -1 "$WORK/ts" >>"$WORK/tss"
+    done
+    median() { sort -g "$1" | awk '{a[NR]=$1} END { print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2 }'; }
+    tf="$(median "$WORK/tfs")"
+    ts="$(median "$WORK/tss")"
     local file bytes limitBytes
     file="$(find "$out1" -type f | head -1)"
     limitBytes="$(sed -E 's/^fit: ([0-9]+) bytes.*/\1/' <<<"$fit")"
@@ -87,6 +98,20 @@ run_case() {
         return
     fi
     bytes="$(stat -c %s "$file")"
+    # A file under 95 % of its limit: the same job at a rate far above the limit's shows the most
+    # this picture can use; under 95 % of the limit too, the source needs less ("short").
+    if ((bytes * 100 < limitBytes * 95)); then
+        local most="$WORK/out/$row-most" rich
+        rich=$((limitBytes * 8 * 10 / (SECONDS_LONG > 0 ? SECONDS_LONG : 1) / 1000))
+        ((rich > 20000)) || rich=20000
+        mkdir -p "$most"
+        "$CLI" convert --jobs 1 --profile "$PROFILE" --output-dir "$most" --set "videoBitRate=${rich}000" \
+            --set "audioBitRate=${arate}000" --set "outputWidth=$w" --set "outputHeight=$h" "$@" >/dev/null 2>&1 || true
+        local mostFile mostBytes
+        mostFile="$(find "$most" -type f | head -1)"
+        mostBytes="$( [ -n "$mostFile" ] && stat -c %s "$mostFile" || echo 0)"
+        ((mostBytes > 0 && mostBytes * 100 < limitBytes * 95)) && short="short(most $mostBytes)"
+    fi
     awk -v n="$name" -v l="$limit" -v b="$bytes" -v lb="$limitBytes" -v tf="$tf" -v ts="$ts" -v fr="${w}x${h}" \
         -v v="$vrate" -v a="$arate" -v s="$short" 'BEGIN {
         printf "%-9s %6s %10d %10d %6.1f%% %8.1f %8.1f %5.2fx %9s %5d %4d %s%s\n", n, l, b, lb, 100 * b / lb, tf, ts,

@@ -150,12 +150,10 @@ FitPlan PlanFit(const FitRequest& r) {
     if (video < floorRate())
         plan.notes.push_back("video rate " + Kbps(static_cast<int64_t>(video)) +
                              " is below the floor even at the smallest frame");
-    const double ceiling = kCeilingBitsPerPixel * w * h * fps;
-    if (video > ceiling) {
-        video = ceiling;
-        plan.notes.push_back("the limit is more than this job needs: video rate held at " +
-                             Kbps(static_cast<int64_t>(video)));
-    }
+    // The rate is never held below what the limit allows: an encoder spends what the picture can
+    // use (x264 goes down to quantiser 0), and a picture that cannot use it all comes out smaller.
+    if (video > kCeilingBitsPerPixel * w * h * fps)
+        plan.notes.push_back("the limit is more than most pictures need: the file may come out smaller");
     plan.width = w;
     plan.height = h;
     plan.audioBitRate = audio;

@@ -52,7 +52,8 @@ constexpr double kFitMargin = 0.02;
 // The least video bit rate per pixel and frame at which a picture still looks like itself;
 // below it the frame is made smaller.
 constexpr double kFloorBitsPerPixel = 0.04;
-// Above this per pixel and frame no encoder needs more: the rate is not raised past it.
+// Above this per pixel and frame most pictures need no more: the plan says the file may come out
+// smaller than the limit (the rate is not held back).
 constexpr double kCeilingBitsPerPixel = 0.6;
 // The least rates a job is made at; below them it is refused.
 constexpr int64_t kLowestAudioBitRate = 32000;

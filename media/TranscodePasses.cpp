@@ -1,6 +1,10 @@
 #include "media/TranscodePasses.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,15 +16,80 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
+#include <libavutil/rational.h>
 }
 
 namespace clipmoth::media {
 
+namespace {
+
+// The encoders built on libavcodec's own MPEG-style rate control: their second pass reads the
+// first pass's lines (one per picture) through stats_in.
+bool UsesMpegRateControl(const std::string& name) {
+    static const std::set<std::string> names = {"mpeg4", "msmpeg4",    "msmpeg4v2",  "h263", "h263p",
+                                                 "flv",   "wmv2",       "mpeg1video", "mpeg2video"};
+    return names.count(name) != 0;
+}
+
+// The fewest bits the MPEG-style second pass can spend on the pictures its first pass saw: every
+// picture at the coarsest quantiser it allows for its type, plus the bits no quantiser changes
+// (motion vectors, headers). -1 when a line cannot be read. The rate control refuses a rate
+// under this when it opens, and libavcodec 59 then frees its rate expression twice (heap
+// corruption), so the second pass is never opened for a rate it cannot reach.
+double LeastMpegPassBits(const std::string& stats, double qmax, double iFactor, double bFactor, int64_t* pictures) {
+    double least = 0;
+    int64_t n = 0;
+    size_t at = 0;
+    while (at < stats.size()) {
+        size_t end = stats.find(';', at);
+        if (end == std::string::npos) end = stats.size();
+        const std::string line = stats.substr(at, end - at);
+        at = end + 1;
+        if (line.find("in:") == std::string::npos) continue;
+        int picture = 0, out = 0, type = 0, iTex = 0, pTex = 0, mv = 0, misc = 0;
+        float q = 0;
+        if (std::sscanf(line.c_str(), " in:%d out:%d type:%d q:%f itex:%d ptex:%d mv:%d misc:%d", &picture, &out,
+                        &type, &q, &iTex, &pTex, &mv, &misc) != 8)
+            return -1;
+        // The coarsest quantiser of each picture type, as the rate control derives it from qmax.
+        double coarsest = qmax * FF_QP2LAMBDA;
+        if (type == AV_PICTURE_TYPE_I) coarsest *= std::fabs(iFactor);
+        if (type == AV_PICTURE_TYPE_B) coarsest *= std::fabs(bFactor);
+        coarsest = std::max(coarsest, 1.0);
+        least += static_cast<double>(q) * (iTex + pTex + 1.0) / coarsest + mv + misc;
+        ++n;
+    }
+    *pictures = n;
+    return n > 0 ? least : -1;
+}
+
+// Refuses a second pass of the MPEG-style rate control that it would refuse itself: a rate under
+// what its coarsest quantiser gives for these pictures, with a tenth to spare for its search.
+Result<void> CheckMpegPass(const std::string& stats, const AVCodecContext* enc, AVDictionary* opts) {
+    double qmax = enc->qmax > 0 ? enc->qmax : 31;
+    if (const AVDictionaryEntry* e = av_dict_get(opts, "qmax", nullptr, 0)) qmax = std::atof(e->value);
+    int64_t pictures = 0;
+    const double least = LeastMpegPassBits(stats, std::clamp(qmax, 1.0, 31.0), enc->i_quant_factor,
+                                           enc->b_quant_factor, &pictures);
+    if (least < 0) return makeError("The first pass left statistics that cannot be read.");
+    const AVRational fr = enc->framerate.num > 0 ? enc->framerate : av_inv_q(enc->time_base);
+    const double seconds = static_cast<double>(pictures) / av_q2d(fr);
+    const double available = static_cast<double>(enc->bit_rate) * seconds;
+    if (enc->bit_rate > 0 && least <= available * 0.9) return {};
+    const auto atLeast = static_cast<int64_t>(least / 0.9 / seconds / 1000) + 1;
+    return makeError("The file cannot be made to fit: its encoder needs at least " + std::to_string(atLeast) +
+                     " kbit/s for this picture at this frame size, and the size limit leaves " +
+                     std::to_string(enc->bit_rate / 1000) +
+                     " kbit/s. Choose a larger size, a smaller frame or another video encoder.");
+}
+
+} // namespace
+
 bool HasTwoPasses(const AVCodec* codec) {
-    // The encoders that take their statistics through stats_out/stats_in (libvpx, libaom, the
-    // MPEG-4 family) are left to one pass with the check: opening mpeg4 for a first pass in a
-    // job corrupted the heap here, and that is not understood yet.
-    return WritesOwnStats(codec);
+    if (!codec) return false;
+    const std::string name = codec->name;
+    return WritesOwnStats(codec) || name == "libvpx" || name == "libvpx-vp9" || name == "libaom-av1" ||
+           UsesMpegRateControl(name);
 }
 
 bool WritesOwnStats(const AVCodec* codec) {
@@ -60,11 +129,22 @@ Result<void> ConfigurePass(AVCodecContext* enc, const AVCodec* codec, AVDictiona
         av_dict_set(opts, "x265-params", params.c_str(), 0);
         return {};
     }
+    if (name == "libvpx" || name == "libvpx-vp9") {
+        // libvpx writes no first-pass statistics under the realtime deadline, and runs every
+        // second pass at the good one anyway: both passes take the good deadline.
+        const AVDictionaryEntry* e = av_dict_get(*opts, "deadline", nullptr, 0);
+        if (e && (!std::strcmp(e->value, "realtime") || !std::strcmp(e->value, "rt")))
+            av_dict_set(opts, "deadline", "good", 0);
+    }
     if (pass == 1) return {};
     std::ifstream in(statsFile, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (!in || text.str().empty()) return makeError("The first pass left no statistics for the second.");
+    if (UsesMpegRateControl(name)) {
+        auto r = CheckMpegPass(text.str(), enc, *opts);
+        if (!r) return r;
+    }
     enc->stats_in = av_strdup(text.str().c_str());
     if (!enc->stats_in) return makeError("Out of memory.");
     return {};

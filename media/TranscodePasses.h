@@ -19,8 +19,10 @@ struct AVDictionary;
 
 namespace clipmoth::media {
 
-// True for the encoders run in two passes: libx264 and libx265. Every other encoder runs one pass
-// with capped rate control, and the check after it.
+// True for the encoders run in two passes: libx264, libx265, libvpx (VP8 and VP9), libaom-av1 and
+// libavcodec's MPEG-style encoders (MPEG-4 and its Microsoft variants, H.263, Sorenson, WMV 8,
+// MPEG-1 and MPEG-2). Every other encoder runs one pass with capped rate control, and the check
+// after it.
 bool HasTwoPasses(const AVCodec* codec);
 // True for the encoders that write their statistics file themselves (libx264, libx265); the
 // others hand their lines to a StatsWriter.
@@ -45,7 +47,9 @@ private:
 
 // What one video encoder needs for its pass (1 or 2), set before it is opened. Pass 2 of the
 // encoders that take their statistics from us reads them into enc->stats_in, which they parse
-// when opened: the caller frees it with FreeStatsIn right after avcodec_open2.
+// when opened: the caller frees it with FreeStatsIn right after avcodec_open2. Pass 2 of the
+// MPEG-style encoders fails here, before opening, when the rate is under what their coarsest
+// quantiser gives for the first pass's pictures.
 Result<void> ConfigurePass(AVCodecContext* enc, const AVCodec* codec, AVDictionary** opts, int pass,
                            const std::string& statsFile);
 void FreeStatsIn(AVCodecContext* enc);

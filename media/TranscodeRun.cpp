@@ -60,7 +60,9 @@ Result<void> TranscodeJob::run(const std::atomic<bool>& stop,
     if (!r) return r;
     // A file that reads as empty (cut short or damaged after the job was accepted) is a failure,
     // not a finished job with nothing in it.
-    if (m_packetsWritten == 0) return makeError("Nothing was converted: the input gave no data.");
+    // A first pass of libvpx or libaom gives no packets at all, only its statistics.
+    if (m_packetsWritten == 0 && m_settings.pass != 1)
+        return makeError("Nothing was converted: the input gave no data.");
     if (progress) progress(positionUs(), m_totalUs);
     if (m_settings.maxSizeBytes > 0 && m_settings.pass != 1) {
         // A file over its limit is never kept: the sink removes it when the job goes.

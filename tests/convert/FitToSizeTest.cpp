@@ -176,7 +176,7 @@ TEST(FitToSize, SoundOnlyJobsStepTheirRateDown) {
     EXPECT_TRUE(PlanFit(r).refused);
 }
 
-TEST(FitToSize, HighLimitsStopAtTheCeilingAndUnknownLengthsAreRefused) {
+TEST(FitToSize, HighLimitsAreFilledNotHeldBackAndUnknownLengthsAreRefused) {
     FitRequest r;
     r.limitBytes = 100000000;
     r.lengthUs = 10000000;
@@ -187,8 +187,11 @@ TEST(FitToSize, HighLimitsStopAtTheCeilingAndUnknownLengthsAreRefused) {
     r.audioBitRate = 128000;
     FitPlan p = PlanFit(r);
     ASSERT_FALSE(p.refused);
-    EXPECT_NEAR(static_cast<double>(p.videoBitRate), kCeilingBitsPerPixel * 320 * 240 * 25, 1);
+    // The whole limit goes to the rates, however far past what most pictures need.
+    EXPECT_GT(static_cast<double>(p.videoBitRate), 10 * kCeilingBitsPerPixel * 320 * 240 * 25);
+    EXPECT_NEAR(PredictedBytes(p, r), 100000000 * (1 - kFitMargin), 100000000 * 0.001);
     ASSERT_EQ(p.notes.size(), 1u);
+    EXPECT_NE(p.notes[0].find("may come out smaller"), std::string::npos) << p.notes[0];
 
     r.lengthUs = 0;
     p = PlanFit(r);

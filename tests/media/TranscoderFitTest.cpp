@@ -91,8 +91,13 @@ TEST_F(TranscoderFitTest, HardAndEasyClipsLandUnderAndNearTheLimit) {
     } cases[] = {
         {"noise.mp4", ".mp4", " -c:v libx264 -c:a aac", 500000, 2},
         {"still.mp4", ".mp4", " -c:v libx264 -c:a aac", 150000, 2},
-        // One pass with capped rate control, and the check.
-        {"still.mp4", ".avi", " -c:v mpeg4 -c:a libmp3lame", 500000, 1},
+        // The encoders that hand their first pass's statistics to us.
+        {"still.mp4", ".avi", " -c:v mpeg4 -c:a libmp3lame", 500000, 2},
+        {"still.mp4", ".avi", " -c:v msmpeg4 -c:a libmp3lame", 500000, 2},
+        {"still.mp4", ".3gp", " -c:v h263 -s 176x144 -c:a aac -ac 1", 150000, 2},
+        {"noise.mp4", ".webm", " -c:v libvpx -c:a libvorbis", 500000, 2},
+        {"noise.mp4", ".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
+        {"noise.mp4", ".mkv", " -c:v libaom-av1 -usage realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
     };
     TranscoderRun run;
     int n = 0;
@@ -139,64 +144,84 @@ TEST_F(TranscoderFitTest, AFileOverItsLimitIsEncodedAgainLower) {
 }
 
 TEST_F(TranscoderFitTest, AFileThatCannotFitFailsAndLeavesNothing) {
-    // The sound alone is over the limit: no lower picture rate helps.
-    TranscoderRun run;
-    ASSERT_EQ(addFitted(run, clip("noise.mp4"), out("never.mp4"),
-                        " -b:v 100k -maxrate 150k -bufsize 200k -b:a 256k -c:v libx264 -c:a aac -t 6", 60000),
-              0)
-        << run.error();
-    ASSERT_TRUE(run.runAll(1, std::chrono::seconds(600)));
-    const auto* e = run.terminateOf(0);
-    ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(e->failed);
-    EXPECT_NE(run.transcoder.taskError(0).find("cannot be made to fit"), std::string::npos)
-        << run.transcoder.taskError(0);
-    EXPECT_EQ(FileCount(m_out.path()), 0u);
-    EXPECT_EQ(statsLeft(), 0u);
-}
-
-TEST_F(TranscoderFitTest, StatisticsAreRemovedWhenTheJobFailsOrIsStopped) {
-    // Failure: the output's folder goes away after the job was accepted; the first pass writes
-    // nothing there, the second cannot start.
-    {
-        const std::filesystem::path gone = m_out.path() / "gone";
-        std::filesystem::create_directory(gone);
+    struct Case {
+        const char* why;
+        const char* file;
+        const char* options;
+        int64_t limit;
+    } cases[] = {
+        // The sound alone is over the limit: no lower picture rate helps.
+        {"sound", "never.mp4", " -b:v 100k -maxrate 150k -bufsize 200k -b:a 256k -c:v libx264 -c:a aac -t 6", 60000},
+        // Noise needs more than MPEG-4's coarsest quantiser gives at this rate: its second pass
+        // would be refused by the encoder itself (and the library would corrupt its heap).
+        {"coarsest", "never.avi", " -b:v 500k -maxrate 750k -bufsize 1000k -b:a 64k -c:v mpeg4 -c:a libmp3lame -t 6",
+         500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         TranscoderRun run;
-        ASSERT_EQ(addFitted(run, clip("noise.mp4"), (gone / "f.mp4").string(),
-                            rates(500000, 0.97) + " -c:v libx264 -c:a aac -t 6", 500000),
-                  0)
-            << run.error();
-        std::filesystem::remove(gone);
-        ASSERT_TRUE(run.runAll(1));
+        ASSERT_EQ(addFitted(run, clip("noise.mp4"), out(c.file), c.options, c.limit), 0) << run.error();
+        ASSERT_TRUE(run.runAll(1, std::chrono::seconds(600)));
         const auto* e = run.terminateOf(0);
         ASSERT_NE(e, nullptr);
         EXPECT_TRUE(e->failed);
+        EXPECT_NE(run.transcoder.taskError(0).find("cannot be made to fit"), std::string::npos)
+            << run.transcoder.taskError(0);
+        EXPECT_EQ(FileCount(m_out.path()), 0u);
         EXPECT_EQ(statsLeft(), 0u);
     }
-    // Stopped while the first pass runs, once its statistics exist.
-    {
-        TranscoderRun run;
-        ASSERT_EQ(addFitted(run, clip("noise.mp4"), out("s.mp4"),
-                            rates(500000, 0.97) + " -c:v libx264 -c:a aac -t 6", 500000),
-                  0)
-            << run.error();
-        run.transcoder.StartTask(1);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        bool written = false;
-        while (!written && !run.ended && std::chrono::steady_clock::now() < deadline) {
-            run.queue.waitAndRun(std::chrono::milliseconds(20));
-            for (const auto& d : std::filesystem::directory_iterator(s_stats->path()))
-                if (d.path().filename().string().rfind("clipmoth-pass-", 0) == 0 && FileCount(d.path()) > 0)
-                    written = true;
+}
+
+TEST_F(TranscoderFitTest, StatisticsAreRemovedWhenTheJobFailsOrIsStopped) {
+    // libx264 writes its statistics itself; mpeg4 and libvpx-vp9 hand theirs to us.
+    const char* encoders[][2] = {{".mp4", " -c:v libx264 -c:a aac"},
+                                 {".avi", " -c:v mpeg4 -c:a libmp3lame"},
+                                 {".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"}};
+    for (const auto& [ext, codecs] : encoders) {
+        SCOPED_TRACE(codecs);
+        const int64_t limit = 3000000; // one MPEG-4 reaches for noise
+        // Failure: the output's folder goes away after the job was accepted; the first pass
+        // writes nothing there, the second cannot start.
+        {
+            const std::filesystem::path gone = m_out.path() / "gone";
+            std::filesystem::create_directory(gone);
+            TranscoderRun run;
+            ASSERT_EQ(addFitted(run, clip("noise.mp4"), (gone / (std::string("f") + ext)).string(),
+                                rates(limit, 0.97) + codecs + " -t 6", limit),
+                      0)
+                << run.error();
+            std::filesystem::remove(gone);
+            ASSERT_TRUE(run.runAll(1));
+            const auto* e = run.terminateOf(0);
+            ASSERT_NE(e, nullptr);
+            EXPECT_TRUE(e->failed);
+            EXPECT_EQ(statsLeft(), 0u);
         }
-        ASSERT_TRUE(written) << "the first pass wrote no statistics into the temporary folder";
-        run.transcoder.stop();
-        ASSERT_TRUE(run.waitEnd(std::chrono::seconds(30)));
-        const auto* e = run.terminateOf(0);
-        ASSERT_NE(e, nullptr);
-        EXPECT_FALSE(e->finished);
-        EXPECT_EQ(statsLeft(), 0u);
-        EXPECT_EQ(FileCount(m_out.path()), 0u);
+        // Stopped while the first pass runs, once its statistics file exists.
+        {
+            TranscoderRun run;
+            ASSERT_EQ(addFitted(run, clip("noise.mp4"), out(std::string("s") + ext),
+                                rates(limit, 0.97) + codecs + " -t 6", limit),
+                      0)
+                << run.error();
+            run.transcoder.StartTask(1);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            bool written = false;
+            while (!written && !run.ended && std::chrono::steady_clock::now() < deadline) {
+                run.queue.waitAndRun(std::chrono::milliseconds(20));
+                for (const auto& d : std::filesystem::directory_iterator(s_stats->path()))
+                    if (d.path().filename().string().rfind("clipmoth-pass-", 0) == 0 && FileCount(d.path()) > 0)
+                        written = true;
+            }
+            ASSERT_TRUE(written) << "the first pass wrote no statistics into the temporary folder";
+            run.transcoder.stop();
+            ASSERT_TRUE(run.waitEnd(std::chrono::seconds(30)));
+            const auto* e = run.terminateOf(0);
+            ASSERT_NE(e, nullptr);
+            EXPECT_FALSE(e->finished);
+            EXPECT_EQ(statsLeft(), 0u);
+            EXPECT_EQ(FileCount(m_out.path()), 0u);
+        }
     }
 }
 
