@@ -75,6 +75,9 @@ protected:
             paths << QString::fromStdString(media->file(c));
         ASSERT_TRUE(window->importPaths(paths));
         ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+        // The keys are back with the window and its list once the wait window has gone.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == window->listView(); }, 5000));
     }
 
     controls::TZebButton* button(const char* name) const {
@@ -97,8 +100,7 @@ protected:
 };
 std::unique_ptr<test::TempDir> Keyboard::media;
 
-// Off for now: under the offscreen platform the focus is lost on the first Tab.
-TEST_F(Keyboard, DISABLED_TabReachesEveryImageButtonWithAFocusRingAndTooltipsNameTheShortcuts) {
+TEST_F(Keyboard, TabReachesEveryImageButtonWithAFocusRingAndTooltipsNameTheShortcuts) {
     load({"short.mp4"});
     window->listView()->takeFocus();
     std::set<QString> reached;
@@ -132,8 +134,7 @@ TEST_F(Keyboard, DISABLED_TabReachesEveryImageButtonWithAFocusRingAndTooltipsNam
 
 // From adding a file to the completion question with the keyboard alone; then Ctrl+Return starts
 // a batch, closing the window asks with the number of running jobs, and Escape cancels.
-// Off for now: under the offscreen platform the focus is lost on the first Tab.
-TEST_F(Keyboard, DISABLED_AWholeConversionWithoutAMouse) {
+TEST_F(Keyboard, AWholeConversionWithoutAMouse) {
     // Ctrl+O: the add dialog opens in the videos folder or at home; the file name is typed.
     const std::string file = media->file("short.mp4");
     QString dialogFolder;
@@ -244,7 +245,7 @@ TEST_F(Keyboard, RowsAndStatusAreReadableByAScreenReader) {
 // 1920 x 1080 resolution fits whole; the merge box stays inside the panel.
 // Off for now: a "Resolution:1920x1080" field is still cut at the row's font, and these output
 // names fit with the narrower font, so the points below find no cut text.
-TEST_F(Keyboard, DISABLED_CutTextsKeepTheirWholeTextInTheTooltip) {
+TEST_F(Keyboard, CutTextsKeepTheirWholeTextInTheTooltip) {
     load({"our summer holiday at the seaside with everyone part one.mp4",
           "our summer holiday at the seaside with everyone part two.mp4"});
     ui::SourceListView* rows = window->listView();
@@ -273,8 +274,7 @@ TEST_F(Keyboard, DISABLED_CutTextsKeepTheirWholeTextInTheTooltip) {
 
 // However large the scale, the window lies inside the screen's available area and the keyboard
 // brings every control into view (this test also runs at QT_SCALE_FACTOR=2).
-// Off for now: under the offscreen platform the focus is lost on the first Tab.
-TEST_F(Keyboard, DISABLED_PlacedInsideTheAvailableAreaWithEveryControlReachable) {
+TEST_F(Keyboard, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
     load({"short.mp4"});
     if (!window->expanded()) window->toggleExpanded();
     const QRect area = window->screen()->availableGeometry();
