@@ -262,17 +262,22 @@ void EditDialog::buildTimeline() {
 bool EditDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (!field || (field != m_startEdit && field != m_endEdit)) return QDialog::eventFilter(watched, event);
-    QString& before = field == m_startEdit ? m_startBefore : m_endBefore;
-    if (event->type() == QEvent::FocusIn) before = field->text();
+    const bool isStart = field == m_startEdit;
+    QString& before = isStart ? m_startBefore : m_endBefore;
+    int64_t& beforeUs = isStart ? m_startBeforeUs : m_endBeforeUs;
+    if (event->type() == QEvent::FocusIn) {
+        before = field->text();
+        beforeUs = isStart ? m_session.workingStart() : m_session.workingEnd();
+    }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape && field->text() != before) {
-        // Back to the time the field had: the session takes it as typed, so the trim follows.
+        // Back to the time the field had, exactly, in the field and the trim.
         field->setText(before);
-        if (field == m_startEdit)
-            m_session.startTextEdited(before.toStdString());
+        if (isStart)
+            m_session.restoreStart(beforeUs);
         else
-            m_session.endTextEdited(before.toStdString());
+            m_session.restoreEnd(beforeUs);
     }
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
         setFocus(Qt::OtherFocusReason);

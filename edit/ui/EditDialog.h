@@ -115,9 +115,10 @@ private:
     QLabel* m_cut = nullptr;
     QLabel* m_position = nullptr;
     QLabel* m_total = nullptr;
-    QLineEdit* m_startEdit = nullptr; // Edit1
-    QLineEdit* m_endEdit = nullptr;   // Edit2
+    QLineEdit* m_startEdit = nullptr;   // Edit1
+    QLineEdit* m_endEdit = nullptr;     // Edit2
     QString m_startBefore, m_endBefore; // a field's text when it got the focus (Escape restores it)
+    int64_t m_startBeforeUs = 0, m_endBeforeUs = 0; // and the exact times behind them
 
     controls::TZebButton* m_cropTab = nullptr;
     controls::TZebButton* m_effectTab = nullptr;
