@@ -4,6 +4,7 @@
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
+#include "controls/WindowScroll.h"
 #include "edit/ui/EditWidgets.h"
 
 #include <QApplication>
@@ -83,6 +84,9 @@ EditDialog::EditDialog(EditSession& session, QWidget* parent)
         else
             m_session.playClicked();
     });
+
+    // Made after every control, so that its bars lie over them.
+    m_scroll = new controls::WindowScroll(this, kSize);
 
     m_session.setView(this);
     refresh(kPartAll);
@@ -287,10 +291,9 @@ bool EditDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditDialog::showModalCentred() {
-    if (QScreen* s = screen()) {
-        const QRect g = s->geometry();
-        move(g.x() + g.width() / 2 - width() / 2, g.y() + g.height() / 2 - height() / 2);
-    }
+    // Centred in the screen's available area; cut to it, with bars, where it does not fit.
+    move(m_scroll->fit());
+    setMask(look::roundedShape(size()));
     m_opened = false;
     show();
     raise();

@@ -26,6 +26,7 @@ class QToolButton;
 namespace clipmoth::controls {
 class TZebButton;
 class TZebImage;
+class WindowScroll;
 } // namespace clipmoth::controls
 
 namespace clipmoth::edit::ui {
@@ -131,8 +132,9 @@ private:
     QToolButton* m_flip = nullptr;   // SpeedButton1
     QToolButton* m_mirror = nullptr; // SpeedButton2
 
-    QTimer m_playTimer; // Timer1
-    QTimer m_seekTimer; // Timer_SEEK
+    QTimer m_playTimer;                         // Timer1
+    QTimer m_seekTimer;                         // Timer_SEEK
+    controls::WindowScroll* m_scroll = nullptr; // cuts the dialog to a small screen
     int m_busyDepth = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -280,6 +281,44 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
         EXPECT_FALSE(start->hasFocus());
         EXPECT_EQ(start->text(), QString::fromStdString(session.startText()));
+    }
+    QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+}
+
+// However large the scale, the dialog lies inside the screen's available area, and a control
+// the keyboard reaches scrolls into view (this test also runs at QT_SCALE_FACTOR 1.25, 1.5 and 2).
+TEST(EditDialog, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
+    EditApplication();
+    test::TempDir media;
+    ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240, 25, false));
+    test::TempDir dir;
+    QuietMessages messages;
+    App app(window_test::ProgramFolderOptions(dir, messages));
+    ASSERT_TRUE(app.start());
+    ui::MainWindow* window = app.mainWindow();
+    window->show();
+    ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
+    ASSERT_TRUE(Until([&] { return app.list().count() == 1 && !window->importing(); }));
+    auto* dialog = app.editDialog();
+    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const QRect area = dialog->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(dialog->geometry()))
+        << dialog->x() << "," << dialog->y() << " " << dialog->width() << "x" << dialog->height() << " in "
+        << area.width() << "x" << area.height();
+    // The buttons that close it and the time fields, each brought into view by the focus.
+    const QRect shown(QPoint(0, 0), dialog->size());
+    for (const char* name : {"ZebButton1", "sys_max", "Edit1", "Edit2", "NEdit1", "bsSkinNumericEdit1"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = dialog->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr);
+        if (!w->isVisibleTo(dialog)) continue; // on a page not shown
+        w->setFocus(Qt::TabFocusReason);
+        const QRect at(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        EXPECT_EQ(at.intersected(shown), at) << at.x() << "," << at.y();
     }
     QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
     ASSERT_TRUE(Until([&] { return window->isVisible(); }));
