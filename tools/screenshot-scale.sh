@@ -52,7 +52,10 @@ for scale in 1 1.25 1.5 2; do
     xdotool mousemove 1 1
     sleep 0.5
     import -window root "$WORK/chooser.png"
-    # Ctrl+PageUp: the page before the first is the last one.
+    # Ctrl+PageUp from the page it opens on (that of the current profile, the second) to the first,
+    # and once more: the page before the first is the last one.
+    xdotool key ctrl+Prior
+    sleep 0.3
     xdotool key ctrl+Prior
     sleep 1
     import -window root "$WORK/chooser-last-page.png"

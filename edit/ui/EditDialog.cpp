@@ -295,6 +295,9 @@ void EditDialog::showModalCentred() {
     move(m_scroll->fit());
     setMask(look::roundedShape(size()));
     m_opened = false;
+    // The dialog itself takes the keys when it opens (Space plays, I and O set the trim), rather
+    // than the first button in the tab chain, which would show its focus ring for no reason.
+    setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();

@@ -215,6 +215,8 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     auto* start = dialog->findChild<QLineEdit*>("Edit1");
     auto* end = dialog->findChild<QLineEdit*>("Edit2");
     const sources::TDVDItem& item = app.list().at(0);
+    // It opens with the keys on the dialog itself, no control marked.
+    EXPECT_EQ(QApplication::focusWidget(), dialog);
 
     // Typed into the start field: Space and I are the field's, the timeline does not move.
     const edit::PlayState still = session.playState();
