@@ -3,15 +3,46 @@
 
 #include "controls/LookPaint.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 namespace clipmoth::controls::look {
 
 namespace {
+
+// A filled triangle pointing up or down, centred in `box`, about 7 by 4 of the box's units
+// whatever the screen's ratio: it stays an arrow where a thin chevron would blur to a dash.
+void drawSpinArrow(QPainter& p, const QRectF& box, bool up, const QColor& colour) {
+    const qreal w = std::clamp(box.width() * 0.5, 5.0, 9.0);
+    const qreal h = std::round(w * 0.55 * 2) / 2;
+    const QPointF c = box.center();
+    QPainterPath arrow;
+    if (up) {
+        arrow.moveTo(c.x() - w / 2, c.y() + h / 2);
+        arrow.lineTo(c.x() + w / 2, c.y() + h / 2);
+        arrow.lineTo(c.x(), c.y() - h / 2);
+    } else {
+        arrow.moveTo(c.x() - w / 2, c.y() - h / 2);
+        arrow.lineTo(c.x() + w / 2, c.y() - h / 2);
+        arrow.lineTo(c.x(), c.y() + h / 2);
+    }
+    arrow.closeSubpath();
+    p.save();
+    detail::smooth(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(arrow);
+    p.restore();
+}
 
 // Fusion with the look's own arrows, check boxes and radio buttons, drawn like the pictures.
 class LookStyle : public QProxyStyle {
@@ -77,6 +108,13 @@ public:
             p->restore();
             return;
         }
+        case PE_IndicatorSpinUp:
+        case PE_IndicatorSpinDown:
+        case PE_IndicatorSpinPlus:
+        case PE_IndicatorSpinMinus:
+            drawSpinArrow(*p, QRectF(opt->rect), pe == PE_IndicatorSpinUp || pe == PE_IndicatorSpinPlus,
+                          enabled ? qc(colour::kText) : QColor(0xb3, 0xbd, 0xc8));
+            return;
         case PE_IndicatorMenuCheckMark:
             drawIcon(*p, Icon::Check, QRectF(opt->rect).adjusted(1, 1, -1, -1),
                      (opt->state & State_Selected) ? qc(colour::kAccentDark) : qc(colour::kText));
@@ -88,7 +126,8 @@ public:
 
     // A combo box's shown choice, when wider than its field, is cut in the middle so both ends
     // stay readable ("2 Chan...Stereo"); the windows put the whole text in the tooltip.
-    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
         if (ce == CE_ComboBoxLabel && combo && !combo->editable && !combo->currentText.isEmpty()) {
             QStyleOptionComboBox cut = *combo;
@@ -106,6 +145,10 @@ public:
     // and the look's chevron; the text is drawn by the base style.
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                             const QWidget* w) const override {
+        if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(opt); cc == CC_SpinBox && spin) {
+            drawSpinBox(spin, p, w);
+            return;
+        }
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
         if (cc != CC_ComboBox || !combo || combo->editable) {
             QProxyStyle::drawComplexControl(cc, opt, p, w);
@@ -128,6 +171,40 @@ public:
             *p, Icon::ExpandMore,
             QRectF(QPointF(arrow.center()) - QPointF(side / 2 - 0.5, side / 2 - 0.5), QSizeF(side, side)),
             enabled ? qc(colour::kTextMuted) : QColor(0xb3, 0xbd, 0xc8));
+        p->restore();
+    }
+
+private:
+    // Spin boxes: the combo boxes' plate, and on its right two step buttons behind a hairline,
+    // each with a filled arrow (muted where the value cannot step further); the pressed one is
+    // shaded. The number is the inner line edit's.
+    void drawSpinBox(const QStyleOptionSpinBox* opt, QPainter* p, const QWidget* w) const {
+        const bool enabled = opt->state & State_Enabled;
+        const bool lit = enabled && (opt->state & (State_MouseOver | State_HasFocus));
+        const QColor line = !enabled ? QColor(0xdc, 0xe2, 0xe9) : QColor(0xc3, 0xcd, 0xd8);
+        p->save();
+        detail::smooth(*p);
+        if (opt->frame) {
+            p->setPen(QPen(lit ? qc(colour::kAccent) : line, 1));
+            p->setBrush(enabled ? qc(colour::kCard) : QColor(0xf3, 0xf5, 0xf8));
+            p->drawRoundedRect(QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        }
+        if (opt->buttonSymbols != QAbstractSpinBox::NoButtons) {
+            const QRectF up = subControlRect(CC_SpinBox, opt, SC_SpinBoxUp, w);
+            const QRectF down = subControlRect(CC_SpinBox, opt, SC_SpinBoxDown, w);
+            const QRectF both = up.united(down);
+            for (const auto& [r, sub, step] :
+                 {std::tuple{up, SC_SpinBoxUp, QAbstractSpinBox::StepUpEnabled},
+                  std::tuple{down, SC_SpinBoxDown, QAbstractSpinBox::StepDownEnabled}}) {
+                const bool can = enabled && (opt->stepEnabled & step);
+                if (can && (opt->activeSubControls & sub) && (opt->state & State_Sunken))
+                    p->fillRect(r.adjusted(1, 1, -1, -1), qc(colour::kAccentSoft));
+                drawSpinArrow(*p, r, sub == SC_SpinBoxUp, can ? qc(colour::kText) : QColor(0xb3, 0xbd, 0xc8));
+            }
+            p->setPen(QPen(line, 1));
+            p->drawLine(QPointF(both.left() + 0.5, both.top() + 3),
+                        QPointF(both.left() + 0.5, both.bottom() - 2));
+        }
         p->restore();
     }
 };
@@ -169,15 +246,19 @@ QPalette palette() {
 QString styleSheet() {
     // Colours come from the palette constants so the sheet and the pictures never drift apart.
     QString css = QStringLiteral(R"(
-QLineEdit, QSpinBox, QDoubleSpinBox {
+QLineEdit {
     background: @card; color: @text; border: 1px solid @line; border-radius: 4px;
     padding: 1px 6px; min-height: 19px; selection-background-color: @accent;
 }
-QLineEdit:hover, QSpinBox:hover { border-color: @accent; }
-QLineEdit:focus, QSpinBox:focus { border-color: @accent; }
-QLineEdit:disabled, QSpinBox:disabled {
+QLineEdit:hover { border-color: @accent; }
+QLineEdit:focus { border-color: @accent; }
+QLineEdit:disabled {
     background: @disabledBase; color: @disabledText; border-color: @disabledLine;
 }
+QAbstractSpinBox QLineEdit {
+    background: transparent; border: none; padding: 0 0 0 4px; min-height: 0; margin: 0;
+}
+QAbstractSpinBox QLineEdit:disabled { background: transparent; color: @disabledText; }
 QComboBox QAbstractItemView {
     background: @card; border: 1px solid @line; outline: none; padding: 2px;
     selection-background-color: @accentSoft; selection-color: @accentDark;

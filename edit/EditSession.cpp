@@ -251,7 +251,8 @@ void EditSession::placeStoredSelection() {
         placeSelection(m_geometry.picture());
         return;
     }
-    placeSelection(RectF{double(it->selLeft), double(it->selTop), double(it->selRight), double(it->selBottom)});
+    placeSelection(
+        RectF{double(it->selLeft), double(it->selTop), double(it->selRight), double(it->selBottom)});
     // The stored crop stays as it was stored, typed edges included.
     m_typedCrop = CropRect{it->cropLeftPx, it->cropTopPx, it->cropRightPx, it->cropBottomPx};
     m_typedSelection = m_selection;
@@ -475,6 +476,30 @@ void EditSession::endTextEdited(const std::string& text) {
     m_endValid = true;
     storeEnd(v);
     m_endLeft = timeline::ClampEndLeft(timeline::MarkerLeft(v, m_duration), m_startLeft);
+    tell(kPartTimeline | kPartTexts);
+    m_dragMarker = Marker::End;
+    m_dragging = true;
+    markerReleased();
+}
+
+void EditSession::restoreStart(int64_t us) {
+    if (us < 0 || us >= m_end) return;
+    m_startText = TenthsTimeText(us);
+    m_startValid = true;
+    storeStart(us);
+    m_startLeft = timeline::ClampStartLeft(timeline::MarkerLeft(us, m_duration), m_endLeft);
+    tell(kPartTimeline | kPartTexts);
+    m_dragMarker = Marker::Start;
+    m_dragging = true;
+    markerReleased();
+}
+
+void EditSession::restoreEnd(int64_t us) {
+    if (us <= m_start || us > m_duration) return;
+    m_endText = TenthsTimeText(us);
+    m_endValid = true;
+    storeEnd(us);
+    m_endLeft = timeline::ClampEndLeft(timeline::MarkerLeft(us, m_duration), m_startLeft);
     tell(kPartTimeline | kPartTexts);
     m_dragMarker = Marker::End;
     m_dragging = true;

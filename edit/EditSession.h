@@ -119,6 +119,10 @@ public:
     // Edit1 / Edit2 typed by the person.
     void startTextEdited(const std::string& text);
     void endTextEdited(const std::string& text);
+    // Puts back an exact start or end (Escape in a time field): the shown text has tenths only,
+    // so reading it back could move the time or fall onto the other end.
+    void restoreStart(int64_t us);
+    void restoreEnd(int64_t us);
     void startButtonClicked(); // the start at the shown position
     void endButtonClicked();
     void playClicked();
@@ -261,7 +265,7 @@ private:
     PlayState m_play = PlayState::Stopped;
     bool m_startButton = false, m_endButton = false;
     int64_t m_playClockStart = 0, m_playFrom = 0; // clock and position when play began, µs
-    int m_emptyTicks = 0;                          // ticks in a row that decoded no picture
+    int m_emptyTicks = 0;                         // ticks in a row that decoded no picture
 
     bool m_cropPage = false;
     DisplayGeometry m_geometry;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <cstdio>
 
 using namespace clipmoth::controls;
@@ -216,6 +217,19 @@ QImage menuAndDialogWidgets(qreal dpr) {
     auto* check = new QCheckBox(QStringLiteral("Play a sound when done"), &c);
     check->setGeometry(20, 110, 260, 22);
     check->setChecked(true);
+    // Spin boxes as the edit dialog has them: enabled, focused look, disabled.
+    auto* crop = new QSpinBox(&c);
+    crop->setRange(0, 100000);
+    crop->setValue(100);
+    crop->setGeometry(20, 140, 90, 24);
+    auto* value = new QSpinBox(&c);
+    value->setRange(-255, 255);
+    value->setValue(-40);
+    value->setGeometry(120, 140, 70, 24);
+    auto* spinOff = new QSpinBox(&c);
+    spinOff->setValue(7);
+    spinOff->setGeometry(200, 140, 70, 24);
+    spinOff->setEnabled(false);
     auto* ok = new QPushButton(QStringLiteral("OK"), &c);
     ok->setDefault(true);
     ok->setGeometry(230, 176, 84, 28);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Pictures of the main window at the scale factors people use: Clipmoth started under Xvfb on a
+# Pictures of the windows at the scale factors people use: Clipmoth started under Xvfb on a
 # 1280 x 900 screen with QT_SCALE_FACTOR 1, 1.25, 1.5 and 2, two clips listed, the parameter
-# panel unfolded; each picture is the whole screen, so the window's place on it shows too.
+# panel unfolded; then the profile chooser opened from the keyboard (as it opens, and on its last
+# page), and the edit dialog (Ctrl+E). Each picture is the whole screen, so the window's place on
+# it shows too.
 # Usage: tools/screenshot-scale.sh [BUILD_DIR] [OUT_DIR]   (defaults: build build/screenshots-scale)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,10 +42,34 @@ for scale in 1 1.25 1.5 2; do
     xdotool windowactivate --sync "$wid" 2>/dev/null || true
     xdotool key --window "$wid" ctrl+p
     sleep 1.5
-    import -window root "$WORK/screen.png"
+    import -window root "$WORK/main-window.png"
+    # Without a window manager the keys go to the window under the pointer.
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove $((X + 20)) $((Y + HEIGHT / 2))
+    # The list has the keyboard: Tab to the profile bar, Space opens the chooser.
+    xdotool key Tab space
+    sleep 1.5
+    xdotool mousemove 1 1
+    sleep 0.5
+    import -window root "$WORK/chooser.png"
+    # Ctrl+PageUp from the page it opens on (that of the current profile, the second) to the first,
+    # and once more: the page before the first is the last one.
+    xdotool key ctrl+Prior
+    sleep 0.3
+    xdotool key ctrl+Prior
+    sleep 1
+    import -window root "$WORK/chooser-last-page.png"
+    xdotool key Escape
+    sleep 1
+    xdotool mousemove $((X + 20)) $((Y + HEIGHT / 2))
+    xdotool key ctrl+e
+    sleep 4
+    import -window root "$WORK/edit-dialog.png"
     kill $pid
     wait $pid || true
   '
-  cp "$work/screen.png" "$outdir/main-window-scale-$scale.png"
-  echo "wrote $outdir/main-window-scale-$scale.png"
+  for shot in main-window chooser chooser-last-page edit-dialog; do
+    cp "$work/$shot.png" "$outdir/$shot-scale-$scale.png"
+    echo "wrote $outdir/$shot-scale-$scale.png"
+  done
 done

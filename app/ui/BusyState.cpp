@@ -31,6 +31,7 @@ void BusyState::setBatchKeeps(QStringList names) {
 }
 
 void BusyState::take(Kind kind) {
+    if (holds() == 0) m_focus = m_window->focusWidget();
     if (kind == Kind::Wait && m_wait++ == 0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         apply();
@@ -46,10 +47,18 @@ void BusyState::give(Kind kind) {
     if (count == 0) return; // a leave without its enter changes nothing
     --count;
     apply();
+    giveFocusBack();
     if (kind == Kind::Wait && m_wait == 0) {
         if (hideWait) hideWait();
         QApplication::restoreOverrideCursor();
     }
+}
+
+void BusyState::giveFocusBack() {
+    QWidget* now = m_window->focusWidget();
+    if (m_focus && !(now && now->isEnabled()) && m_focus->isEnabled() && m_focus->isVisible())
+        m_focus->setFocus(Qt::OtherFocusReason);
+    if (holds() == 0) m_focus = nullptr;
 }
 
 void BusyState::apply() {

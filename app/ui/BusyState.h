@@ -90,6 +90,7 @@ private:
     void take(Kind kind);
     void give(Kind kind);
     void apply();
+    void giveFocusBack();
     bool exempt(const QWidget* w) const;
     bool disables(const QWidget* w) const;
 
@@ -99,6 +100,9 @@ private:
     int m_batch = 0;
     // The one list: each control a hold disabled, with the state it gets back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_remembered;
+    // The control that had the keyboard when the holds began: disabling it drops the focus, and
+    // the window would otherwise come back from a hold with no control taking keys.
+    QPointer<QWidget> m_focus;
 };
 
 } // namespace clipmoth::app::ui

@@ -105,9 +105,10 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
         connect(bar, &QScrollBar::valueChanged, this,
                 [this] { setContentOffset(QPoint(m_scrollH->value(), m_scrollV->value())); });
     }
-    // The keyboard brings every control into view.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && now != this && isAncestorOf(now)) scrollIntoView(now);
+    // The keyboard brings every control into view. A focus that comes with the window's
+    // activation (from no control) leaves the view where it is: the window opens at its top left.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && now && now != this && isAncestorOf(now)) scrollIntoView(now);
     });
 
     buildInfoMenu();
@@ -170,7 +171,8 @@ void MainWindow::buildButtons() {
     auto* edit = addButton("Edit_button", tr("Edit"), tr("Trim, crop and add effects"), layout::kEdit);
     connect(edit, &controls::TZebButton::clicked, this, &MainWindow::editRequested);
     addButton("Option_button", tr("Options"), tr("Options"), layout::kOptions)->setEnabled(false);
-    auto* info = addButton("ZebButton4", tr("Information"), tr("Help and information (F1 opens the help)"), layout::kInfo);
+    auto* info = addButton("ZebButton4", tr("Information"), tr("Help and information (F1 opens the help)"),
+                           layout::kInfo);
     connect(info, &controls::TZebButton::clicked, this,
             [this, info] { m_infoMenu->popup(info->mapToGlobal(layout::kInfoMenuAt)); });
     auto* fold = addButton("ZebButton5", tr("Show output parameters"),
@@ -239,14 +241,15 @@ void MainWindow::buildShortcuts() {
 void MainWindow::arrangeTabOrder() {
     static const char* const kOrder[] = {
         // tool band
-        "DVD_Button", "select_Button", "ADD_video", "Clear_button", "Edit_button", "Option_button", "ZebButton4",
+        "DVD_Button", "select_Button", "ADD_video", "Clear_button", "Edit_button", "Option_button",
+        "ZebButton4",
         // list and output band
         "PaintBox1", "profile_bar", "EDIT1", "ZebButton1", "ZebButton2", "ZebButton3", "RUN_Button",
         "cancel_Button", "ZebButton5",
         // the panel, row by row
         "Video_size1", "Video_Encoder", "VBR_CHECK", "video_quality1", "Vbr_value", "Video_FrameRate",
-        "AspectRatio", "Norm", "Join_check", "Deinterlace_check", "Channels", "Audio_Encoder", "audio_quality1",
-        "Audio_SampleRate", "Audio_Volume", "audiochannels_item", "Subtitle_item",
+        "AspectRatio", "Norm", "Join_check", "Deinterlace_check", "Channels", "Audio_Encoder",
+        "audio_quality1", "Audio_SampleRate", "Audio_Volume", "audiochannels_item", "Subtitle_item",
         // window buttons
         "ZebButton6", "yyysys_max"};
     QWidget* previous = nullptr;
@@ -299,8 +302,10 @@ void MainWindow::fitToScreen() {
     setFixedSize(fit.geometry.size());
     setMask(look::roundedShape(size()));
     const int w = width(), h = height();
-    m_scrollV->setGeometry(w - kScrollBarThickness, 0, kScrollBarThickness, h - (fit.horizontal ? kScrollBarThickness : 0));
-    m_scrollH->setGeometry(0, h - kScrollBarThickness, w - (fit.vertical ? kScrollBarThickness : 0), kScrollBarThickness);
+    m_scrollV->setGeometry(w - kScrollBarThickness, 0, kScrollBarThickness,
+                           h - (fit.horizontal ? kScrollBarThickness : 0));
+    m_scrollH->setGeometry(0, h - kScrollBarThickness, w - (fit.vertical ? kScrollBarThickness : 0),
+                           kScrollBarThickness);
     m_scrollV->setRange(0, fit.maxScrollY);
     m_scrollV->setPageStep(h);
     m_scrollV->setSingleStep(30);
@@ -349,7 +354,8 @@ void MainWindow::centreOnScreen() {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
     const QRect area = s->availableGeometry();
-    move(FitWindow(expanded() ? layout::kExpanded : layout::kCollapsed, area, kScrollBarThickness).geometry.topLeft());
+    move(FitWindow(expanded() ? layout::kExpanded : layout::kCollapsed, area, kScrollBarThickness)
+             .geometry.topLeft());
 }
 
 void MainWindow::showEvent(QShowEvent* e) {
@@ -361,7 +367,8 @@ void MainWindow::showEvent(QShowEvent* e) {
     if (windowHandle()) {
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::repaintPictures,
                 Qt::UniqueConnection);
-        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen, Qt::UniqueConnection);
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen,
+                Qt::UniqueConnection);
     }
     repaintPictures();
     m_listView->takeFocus();

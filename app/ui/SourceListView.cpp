@@ -8,12 +8,12 @@
 #include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QPointer>
-#include <QToolTip>
-#include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QToolTip>
+#include <QWindow>
 
 #include <cmath>
 
@@ -23,6 +23,10 @@ namespace look = controls::look;
 using namespace listgeo;
 
 namespace {
+
+// A row text that fits once narrowed to this share of its width is drawn squeezed rather than
+// cut; narrower would no longer read as the same type.
+constexpr qreal kNarrowestDraw = 0.88;
 
 MouseButton buttonOf(Qt::MouseButton b) {
     return b == Qt::RightButton    ? MouseButton::Right
@@ -139,7 +143,8 @@ QAccessibleInterface* SourceListView::rowInterface(int row) const {
     if (static_cast<int>(m_rowIds.size()) <= row) m_rowIds.resize(static_cast<size_t>(row) + 1, 0);
     QAccessible::Id& id = m_rowIds[static_cast<size_t>(row)];
     if (id == 0)
-        id = QAccessible::registerAccessibleInterface(new RowAccessible(const_cast<SourceListView*>(this), row));
+        id = QAccessible::registerAccessibleInterface(
+            new RowAccessible(const_cast<SourceListView*>(this), row));
     return QAccessible::accessibleInterface(id);
 }
 
@@ -380,17 +385,16 @@ void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int posi
     // A text wider than its place is cut in the middle (both ends of a name tell it apart) and
     // kept whole for the tooltip.
     auto putCut = [&](const QRect& r, const QString& s) {
-        if (p.fontMetrics().horizontalAdvance(s) > r.width()) {
-            // A little narrower first: "Resolution:1920x1080" fits whole that way.
-            QFont narrow = p.font();
-            narrow.setStretch(QFont::SemiCondensed);
-            if (QFontMetrics(narrow).horizontalAdvance(s) <= r.width()) {
-                const QFont normal = p.font();
-                p.setFont(narrow);
-                p.drawText(r, Qt::AlignLeft | Qt::AlignTop, s);
-                p.setFont(normal);
-                return;
-            }
+        const qreal wide = QFontMetricsF(p.font()).horizontalAdvance(s);
+        if (wide > r.width() && wide * kNarrowestDraw <= r.width()) {
+            // A little narrower, drawn squeezed (the row fonts have no condensed face):
+            // "Resolution:1920x1080" fits whole that way.
+            p.save();
+            p.translate(r.topLeft());
+            p.scale(r.width() / wide, 1.0);
+            p.drawText(QRectF(0, 0, wide, r.height()), Qt::AlignLeft | Qt::AlignTop, s);
+            p.restore();
+            return;
         }
         const QString shown = p.fontMetrics().elidedText(s, Qt::ElideMiddle, r.width());
         if (shown != s) m_cutTexts.emplace_back(r, s);

@@ -2,6 +2,7 @@
 
 #include "controls/Look.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -45,6 +46,9 @@ WaitWindow::WaitWindow(const QString& programFolder, const std::function<void(co
     setObjectName(QStringLiteral("Form_wait"));
     setWindowTitle(QStringLiteral("Form_wait"));
     setAccessibleName(tr("Please wait"));
+    // A panel to look at, never to type into: the keys stay with the window below where the
+    // platform allows it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(look::kWait);
     setMask(look::roundedShape(size()));
 
@@ -85,12 +89,23 @@ void WaitWindow::showEvent(QShowEvent* event) {
     if (m_main && m_main->isVisible()) move(centredOver(m_main->frameGeometry(), size()));
     if (m_edit && m_edit->isVisible()) move(centredOver(m_edit->frameGeometry(), size()));
     if (m_movie) m_movie->start();
+    // The active window, or the owner when a dialog that just closed left none active.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this)
+        m_returnTo = active;
+    else
+        m_returnTo = m_edit && m_edit->isVisible() ? m_edit : m_main;
     QWidget::showEvent(event);
 }
 
 void WaitWindow::hideEvent(QHideEvent* event) {
     if (m_movie) m_movie->stop();
     QWidget::hideEvent(event);
+    // Some platforms activate every window they show and activate nothing when it goes: the
+    // window that was active before takes the keyboard back.
+    const QWidget* active = QApplication::activeWindow();
+    if (m_returnTo && m_returnTo->isVisible() && (!active || active == this)) m_returnTo->activateWindow();
+    m_returnTo = nullptr;
 }
 
 void WaitWindow::closeEvent(QCloseEvent* event) {

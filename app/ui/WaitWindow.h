@@ -6,6 +6,7 @@
 // Thread: the interface thread.
 #include <QImage>
 #include <QMovie>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ private:
     QWidget* m_bar = nullptr; // image_gif
     QWidget* m_main = nullptr;
     QWidget* m_edit = nullptr;
+    // The window that was active when this one showed; it gets the keyboard back on hide.
+    QPointer<QWidget> m_returnTo;
 };
 
 } // namespace clipmoth::app

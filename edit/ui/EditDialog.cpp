@@ -4,6 +4,7 @@
 #include "controls/ImageButton.h"
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
+#include "controls/WindowScroll.h"
 #include "edit/ui/EditWidgets.h"
 
 #include <QApplication>
@@ -83,6 +84,9 @@ EditDialog::EditDialog(EditSession& session, QWidget* parent)
         else
             m_session.playClicked();
     });
+
+    // Made after every control, so that its bars lie over them.
+    m_scroll = new controls::WindowScroll(this, kSize);
 
     m_session.setView(this);
     refresh(kPartAll);
@@ -262,17 +266,22 @@ void EditDialog::buildTimeline() {
 bool EditDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (!field || (field != m_startEdit && field != m_endEdit)) return QDialog::eventFilter(watched, event);
-    QString& before = field == m_startEdit ? m_startBefore : m_endBefore;
-    if (event->type() == QEvent::FocusIn) before = field->text();
+    const bool isStart = field == m_startEdit;
+    QString& before = isStart ? m_startBefore : m_endBefore;
+    int64_t& beforeUs = isStart ? m_startBeforeUs : m_endBeforeUs;
+    if (event->type() == QEvent::FocusIn) {
+        before = field->text();
+        beforeUs = isStart ? m_session.workingStart() : m_session.workingEnd();
+    }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape && field->text() != before) {
-        // Back to the time the field had: the session takes it as typed, so the trim follows.
+        // Back to the time the field had, exactly, in the field and the trim.
         field->setText(before);
-        if (field == m_startEdit)
-            m_session.startTextEdited(before.toStdString());
+        if (isStart)
+            m_session.restoreStart(beforeUs);
         else
-            m_session.endTextEdited(before.toStdString());
+            m_session.restoreEnd(beforeUs);
     }
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
         setFocus(Qt::OtherFocusReason);
@@ -282,11 +291,13 @@ bool EditDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditDialog::showModalCentred() {
-    if (QScreen* s = screen()) {
-        const QRect g = s->geometry();
-        move(g.x() + g.width() / 2 - width() / 2, g.y() + g.height() / 2 - height() / 2);
-    }
+    // Centred in the screen's available area; cut to it, with bars, where it does not fit.
+    move(m_scroll->fit());
+    setMask(look::roundedShape(size()));
     m_opened = false;
+    // The dialog itself takes the keys when it opens (Space plays, I and O set the trim), rather
+    // than the first button in the tab chain, which would show its focus ring for no reason.
+    setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();

@@ -26,6 +26,7 @@ class QToolButton;
 namespace clipmoth::controls {
 class TZebButton;
 class TZebImage;
+class WindowScroll;
 } // namespace clipmoth::controls
 
 namespace clipmoth::edit::ui {
@@ -115,9 +116,10 @@ private:
     QLabel* m_cut = nullptr;
     QLabel* m_position = nullptr;
     QLabel* m_total = nullptr;
-    QLineEdit* m_startEdit = nullptr; // Edit1
-    QLineEdit* m_endEdit = nullptr;   // Edit2
+    QLineEdit* m_startEdit = nullptr;   // Edit1
+    QLineEdit* m_endEdit = nullptr;     // Edit2
     QString m_startBefore, m_endBefore; // a field's text when it got the focus (Escape restores it)
+    int64_t m_startBeforeUs = 0, m_endBeforeUs = 0; // and the exact times behind them
 
     controls::TZebButton* m_cropTab = nullptr;
     controls::TZebButton* m_effectTab = nullptr;
@@ -130,8 +132,9 @@ private:
     QToolButton* m_flip = nullptr;   // SpeedButton1
     QToolButton* m_mirror = nullptr; // SpeedButton2
 
-    QTimer m_playTimer; // Timer1
-    QTimer m_seekTimer; // Timer_SEEK
+    QTimer m_playTimer;                         // Timer1
+    QTimer m_seekTimer;                         // Timer_SEEK
+    controls::WindowScroll* m_scroll = nullptr; // cuts the dialog to a small screen
     int m_busyDepth = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -187,6 +188,142 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     EXPECT_EQ(app.list().at(0).brightness, 40);
     EXPECT_EQ(app.list().at(0).mosaic, 0);
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// The time fields and the dialog's keys: typed into a field, Space and I are text; Enter keeps the
+// typed time and gives Space, I, O, Left and Right back to the timeline; Escape puts the field's
+// time back; a click on a picture or the timeline takes the focus from a field.
+TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
+    EditApplication();
+    test::TempDir media;
+    ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 4.0, 320, 240, 25, false));
+    test::TempDir dir;
+    QuietMessages messages;
+    App app(window_test::ProgramFolderOptions(dir, messages));
+    ASSERT_TRUE(app.start());
+    ui::MainWindow* window = app.mainWindow();
+    window->show();
+    ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
+    ASSERT_TRUE(Until([&] { return app.list().count() == 1 && !window->importing(); }));
+    auto* dialog = app.editDialog();
+    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+    edit::EditSession& session = dialog->session();
+    ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
+    // The offscreen platform has no window manager: the test activates the dialog.
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* start = dialog->findChild<QLineEdit*>("Edit1");
+    auto* end = dialog->findChild<QLineEdit*>("Edit2");
+    const sources::TDVDItem& item = app.list().at(0);
+    // It opens with the keys on the dialog itself, no control marked.
+    EXPECT_EQ(QApplication::focusWidget(), dialog);
+
+    // Typed into the start field: Space and I are the field's, the timeline does not move.
+    const edit::PlayState still = session.playState();
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(start->hasFocus());
+    start->selectAll();
+    QTest::keyClicks(start, "00:00:01.5");
+    QTest::keyClick(start, Qt::Key_Space);
+    QTest::keyClick(start, Qt::Key_I);
+    EXPECT_EQ(start->text(), "00:00:01.5 i");
+    EXPECT_EQ(session.playState(), still);
+    QTest::keyClick(start, Qt::Key_Backspace);
+    QTest::keyClick(start, Qt::Key_Backspace);
+    EXPECT_EQ(item.trimStart, 1500000);
+
+    // Enter keeps it and leaves the field: the keys are the timeline's again.
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_FALSE(start->hasFocus());
+    EXPECT_TRUE(dialog->isVisible()); // Enter does not close the dialog
+    EXPECT_EQ(start->text(), "00:00:01.5");
+    EXPECT_EQ(item.trimStart, 1500000);
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    const int64_t at = session.positionUs();
+    QTest::keyClick(keys, Qt::Key_Right);
+    QTest::keyClick(keys, Qt::Key_Right);
+    EXPECT_GT(session.positionUs(), at);
+    QTest::keyClick(keys, Qt::Key_Left);
+    const int64_t stepped = session.positionUs();
+    EXPECT_GT(stepped, at);
+    QTest::keyClick(keys, Qt::Key_O);
+    EXPECT_EQ(item.trimEnd, stepped);
+    QTest::keyClick(keys, Qt::Key_Space);
+    EXPECT_EQ(session.playState(), edit::PlayState::Playing);
+    QTest::keyClick(keys, Qt::Key_Space);
+    EXPECT_EQ(session.playState(), edit::PlayState::Paused);
+
+    // Escape puts back the time the field had when it took the focus, in the field and the item.
+    const QString endBefore = end->text();
+    const int64_t trimEndBefore = item.trimEnd;
+    QTest::mouseClick(end, Qt::LeftButton);
+    ASSERT_TRUE(end->hasFocus());
+    end->selectAll();
+    QTest::keyClicks(end, "00:00:03.2");
+    EXPECT_EQ(item.trimEnd, 3200000);
+    QTest::keyClick(end, Qt::Key_Escape);
+    EXPECT_FALSE(end->hasFocus());
+    EXPECT_TRUE(dialog->isVisible()); // Escape in a field does not close the dialog
+    EXPECT_EQ(end->text(), endBefore);
+    EXPECT_EQ(item.trimEnd, trimEndBefore);
+    keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    const int64_t atEnd = session.positionUs();
+    QTest::keyClick(keys, Qt::Key_Left);
+    EXPECT_LT(session.positionUs(), atEnd);
+    QTest::keyClick(keys, Qt::Key_I);
+    EXPECT_EQ(item.trimStart, session.positionUs());
+
+    // A click on either picture or on the timeline takes the focus from a field.
+    for (const char* name : {"Image32", "Image", "Image_clip"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(start->hasFocus());
+        QWidget* target = dialog->findChild<QWidget*>(name);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+        EXPECT_FALSE(start->hasFocus());
+        EXPECT_EQ(start->text(), QString::fromStdString(session.startText()));
+    }
+    QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+}
+
+// However large the scale, the dialog lies inside the screen's available area, and a control
+// the keyboard reaches scrolls into view (this test also runs at QT_SCALE_FACTOR 1.25, 1.5 and 2).
+TEST(EditDialog, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
+    EditApplication();
+    test::TempDir media;
+    ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240, 25, false));
+    test::TempDir dir;
+    QuietMessages messages;
+    App app(window_test::ProgramFolderOptions(dir, messages));
+    ASSERT_TRUE(app.start());
+    ui::MainWindow* window = app.mainWindow();
+    window->show();
+    ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
+    ASSERT_TRUE(Until([&] { return app.list().count() == 1 && !window->importing(); }));
+    auto* dialog = app.editDialog();
+    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const QRect area = dialog->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(dialog->geometry()))
+        << dialog->x() << "," << dialog->y() << " " << dialog->width() << "x" << dialog->height() << " in "
+        << area.width() << "x" << area.height();
+    // The buttons that close it and the time fields, each brought into view by the focus.
+    const QRect shown(QPoint(0, 0), dialog->size());
+    for (const char* name : {"ZebButton1", "sys_max", "Edit1", "Edit2", "NEdit1", "bsSkinNumericEdit1"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = dialog->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr);
+        if (!w->isVisibleTo(dialog)) continue; // on a page not shown
+        w->setFocus(Qt::TabFocusReason);
+        const QRect at(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        EXPECT_EQ(at.intersected(shown), at) << at.x() << "," << at.y();
+    }
+    QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
 }
 
 // A DVD title loaded through the source menu opens in the dialog through its locator.

@@ -38,6 +38,12 @@ namespace fs = std::filesystem;
 using window_test::Application;
 using window_test::WaitFor;
 
+// Two names too long for a row even drawn narrower, that differ only at their end.
+constexpr const char* kPartOne =
+    "our summer holiday at the seaside with everyone and the dog, the whole long afternoon, part one.mp4";
+constexpr const char* kPartTwo =
+    "our summer holiday at the seaside with everyone and the dog, the whole long afternoon, part two.mp4";
+
 class Answers : public window_test::RecordedMessages {
 public:
     Answers() { answer = false; }
@@ -51,10 +57,8 @@ protected:
         ASSERT_TRUE(test::MakeClip(media->file("short.mp4"), 1.0, 320, 240));
         ASSERT_TRUE(test::MakeClip(media->file("long.mp4"), 30.0, 640, 360));
         // Two long names that differ only at their end, and a full-HD source.
-        ASSERT_TRUE(test::MakeClip(media->file("our summer holiday at the seaside with everyone part one.mp4"), 0.5,
-                                   1920, 1080));
-        fs::copy_file(media->file("our summer holiday at the seaside with everyone part one.mp4"),
-                      media->file("our summer holiday at the seaside with everyone part two.mp4"));
+        ASSERT_TRUE(test::MakeClip(media->file(kPartOne), 0.5, 1920, 1080));
+        fs::copy_file(media->file(kPartOne), media->file(kPartTwo));
     }
     static void TearDownTestSuite() { media.reset(); }
 
@@ -75,6 +79,9 @@ protected:
             paths << QString::fromStdString(media->file(c));
         ASSERT_TRUE(window->importPaths(paths));
         ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+        // The keys are back with the window and its list once the wait window has gone.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == window->listView(); }, 5000));
     }
 
     controls::TZebButton* button(const char* name) const {
@@ -97,8 +104,7 @@ protected:
 };
 std::unique_ptr<test::TempDir> Keyboard::media;
 
-// Off for now: under the offscreen platform the focus is lost on the first Tab.
-TEST_F(Keyboard, DISABLED_TabReachesEveryImageButtonWithAFocusRingAndTooltipsNameTheShortcuts) {
+TEST_F(Keyboard, TabReachesEveryImageButtonWithAFocusRingAndTooltipsNameTheShortcuts) {
     load({"short.mp4"});
     window->listView()->takeFocus();
     std::set<QString> reached;
@@ -122,8 +128,8 @@ TEST_F(Keyboard, DISABLED_TabReachesEveryImageButtonWithAFocusRingAndTooltipsNam
     const struct {
         const char* name;
         const char* keys;
-    } tips[] = {{"RUN_Button", "Ctrl+Return"}, {"cancel_Button", "Esc"},       {"Edit_button", "Ctrl+E"},
-                {"Option_button", "Ctrl+,"},   {"ADD_video", "Ctrl+O"},        {"DVD_Button", "Ctrl+D"},
+    } tips[] = {{"RUN_Button", "Ctrl+Return"}, {"cancel_Button", "Esc"}, {"Edit_button", "Ctrl+E"},
+                {"Option_button", "Ctrl+,"},   {"ADD_video", "Ctrl+O"},  {"DVD_Button", "Ctrl+D"},
                 {"ZebButton4", "F1"}};
     for (const auto& t : tips)
         EXPECT_TRUE(button(t.name)->toolTip().contains(QString::fromLatin1(t.keys)))
@@ -132,8 +138,7 @@ TEST_F(Keyboard, DISABLED_TabReachesEveryImageButtonWithAFocusRingAndTooltipsNam
 
 // From adding a file to the completion question with the keyboard alone; then Ctrl+Return starts
 // a batch, closing the window asks with the number of running jobs, and Escape cancels.
-// Off for now: under the offscreen platform the focus is lost on the first Tab.
-TEST_F(Keyboard, DISABLED_AWholeConversionWithoutAMouse) {
+TEST_F(Keyboard, AWholeConversionWithoutAMouse) {
     // Ctrl+O: the add dialog opens in the videos folder or at home; the file name is typed.
     const std::string file = media->file("short.mp4");
     QString dialogFolder;
@@ -203,8 +208,7 @@ TEST_F(Keyboard, RowsAndStatusAreReadableByAScreenReader) {
     EXPECT_EQ(first->role(), QAccessible::ListItem);
     EXPECT_EQ(list->indexOfChild(second), 1);
     EXPECT_EQ(first->parent(), list);
-    EXPECT_EQ(first->text(QAccessible::Name).toStdString(),
-              RowAccessibleName(app->list().at(0), 0, false));
+    EXPECT_EQ(first->text(QAccessible::Name).toStdString(), RowAccessibleName(app->list().at(0), 0, false));
     EXPECT_TRUE(first->text(QAccessible::Name).startsWith("Item 1, checked, source short.mp4, 00:00:01"))
         << first->text(QAccessible::Name).toStdString();
     EXPECT_TRUE(first->state().checked);
@@ -231,7 +235,8 @@ TEST_F(Keyboard, RowsAndStatusAreReadableByAScreenReader) {
     load({"short.mp4"});
     app->convertControls()->run();
     ASSERT_TRUE(WaitFor([&] { return ended; }));
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app->convertControls()->batchStatus());
+    QAccessibleInterface* status =
+        QAccessible::queryAccessibleInterface(app->convertControls()->batchStatus());
     EXPECT_TRUE(status->text(QAccessible::Name).startsWith("Batch status: Total: 100%"))
         << status->text(QAccessible::Name).toStdString();
     auto* length = window->findChild<QLabel*>(QStringLiteral("Label7"));
@@ -242,17 +247,16 @@ TEST_F(Keyboard, RowsAndStatusAreReadableByAScreenReader) {
 
 // A text wider than its place is cut in the middle and keeps its whole text for the tooltip; a
 // 1920 x 1080 resolution fits whole; the merge box stays inside the panel.
-// Off for now: a "Resolution:1920x1080" field is still cut at the row's font, and these output
-// names fit with the narrower font, so the points below find no cut text.
-TEST_F(Keyboard, DISABLED_CutTextsKeepTheirWholeTextInTheTooltip) {
-    load({"our summer holiday at the seaside with everyone part one.mp4",
-          "our summer holiday at the seaside with everyone part two.mp4"});
+TEST_F(Keyboard, CutTextsKeepTheirWholeTextInTheTooltip) {
+    load({kPartOne, kPartTwo});
     ui::SourceListView* rows = window->listView();
     (void)rows->grab(); // paints both rows
     const QString one = rows->cutTextAt(QPoint(200, 20));
     const QString two = rows->cutTextAt(QPoint(200, 118 + 20));
-    EXPECT_EQ(one.toStdString(), "Output File Name:" + app->list().at(0).outputBaseName + app->list().at(0).outputExt);
-    EXPECT_EQ(two.toStdString(), "Output File Name:" + app->list().at(1).outputBaseName + app->list().at(1).outputExt);
+    EXPECT_EQ(one.toStdString(),
+              "Output File Name:" + app->list().at(0).outputBaseName + app->list().at(0).outputExt);
+    EXPECT_EQ(two.toStdString(),
+              "Output File Name:" + app->list().at(1).outputBaseName + app->list().at(1).outputExt);
     EXPECT_NE(one, two);
     // Source and destination resolutions are not cut.
     EXPECT_TRUE(rows->cutTextAt(QPoint(170, 80)).isEmpty()) << rows->cutTextAt(QPoint(170, 80)).toStdString();
@@ -273,13 +277,16 @@ TEST_F(Keyboard, DISABLED_CutTextsKeepTheirWholeTextInTheTooltip) {
 
 // However large the scale, the window lies inside the screen's available area and the keyboard
 // brings every control into view (this test also runs at QT_SCALE_FACTOR=2).
-// Off for now: under the offscreen platform the focus is lost on the first Tab.
-TEST_F(Keyboard, DISABLED_PlacedInsideTheAvailableAreaWithEveryControlReachable) {
+TEST_F(Keyboard, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
     load({"short.mp4"});
     if (!window->expanded()) window->toggleExpanded();
     const QRect area = window->screen()->availableGeometry();
     window->hide();
     window->show();
+    // The offscreen platform keeps its focus window through a hide and a show, so nothing
+    // activates the window again: the test does what a window manager would.
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_TRUE(area.contains(window->geometry())) << area.width() << "x" << area.height();
     const QRect shown(QPoint(0, 0), window->size());
     for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
