@@ -9,11 +9,13 @@
 #include "app/ui/OutputFolderBox.h"
 #include "app/ui/SourceListView.h"
 #include "controls/ImageButton.h"
+#include "edit/ui/EditDialog.h"
 #include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -194,6 +196,39 @@ TEST_F(Keyboard, AWholeConversionWithoutAMouse) {
     EXPECT_TRUE(app->convertControls()->batchStatus()->text().startsWith("Cancelled: "))
         << app->convertControls()->batchStatus()->text().toStdString();
     EXPECT_TRUE(button("cancel_Button")->isHidden());
+}
+
+// The shortcuts press their buttons: Ctrl+P folds the panel, Ctrl+, opens the options and
+// Ctrl+E the edit dialog; Escape with no batch running changes nothing.
+TEST_F(Keyboard, ShortcutsPressTheirButtons) {
+    load({"short.mp4"});
+    // The offscreen platform has no window manager: the test gives the window back its activation
+    // after each dialog, as one would.
+    auto activate = [&] {
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window);
+    };
+    const bool expanded = window->expanded();
+    QTest::keyClick(window->listView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_NE(window->expanded(), expanded);
+    QTest::keyClick(window->listView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(window->expanded(), expanded);
+
+    QTest::keyClick(window->listView(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app->list().count(), 1);
+
+    QTest::keyClick(window->listView(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(options, nullptr);
+    options->reject();
+    ASSERT_TRUE(activate());
+
+    QTest::keyClick(window->listView(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return app->editDialog()->isVisible(); }, 20000));
+    app->editDialog()->reject();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }, 20000));
 }
 
 TEST_F(Keyboard, RowsAndStatusAreReadableByAScreenReader) {
