@@ -37,6 +37,10 @@ void MainWindow::buildChooser() {
     m_profileBar = w.bar;
     m_profileMenu = w.menu;
     m_profileBar->move(layout::kProfileBar.topLeft());
+    // On a window cut to a small screen, the page the keys chose shows its tab.
+    connect(m_profileMenu->canvas(), &profiles::ui::MenuCanvas::keyedTo, this, [this](QRect part) {
+        scrollIntoView(QRect(m_profileMenu->canvas()->mapTo(this, part.topLeft()), part.size()));
+    });
 }
 
 // The chooser's widgets call the chooser core, which goes with the members: they go first.

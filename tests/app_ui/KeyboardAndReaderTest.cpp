@@ -10,6 +10,8 @@
 #include "app/ui/SourceListView.h"
 #include "controls/ImageButton.h"
 #include "edit/ui/EditDialog.h"
+#include "profiles/Chooser.h"
+#include "profiles/ui/ProfileMenu.h"
 #include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
@@ -335,6 +337,33 @@ TEST_F(Keyboard, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
         EXPECT_GE(seen.height(), std::min(at.height(), shown.height() - ui::MainWindow::kScrollBarThickness))
             << qPrintable(w->objectName()) << " at " << at.x() << "," << at.y();
     }
+
+    // The chooser opened from the keyboard; Ctrl+PageUp from its first page to the last brings
+    // that page's tab into view.
+    ASSERT_TRUE(tabTo(window->findChild<QWidget*>(QStringLiteral("profile_bar"))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    auto* canvas = window->findChild<profiles::ui::MenuCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), canvas);
+    while (window->chooser().currentPage() != 0)
+        QTest::keyClick(canvas, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_PageUp, Qt::ControlModifier);
+    const int last = profiles::ProfileChooser::kPageCount - 1;
+    ASSERT_EQ(window->chooser().currentPage(), last);
+    using G = profiles::ChooserGeometry;
+    const QRect tab(canvas->mapTo(window, QPoint(G::TabLeft(last), 0)),
+                    QSize(G::TabLeft(last + 1) - G::TabLeft(last), G::kTabHeight));
+    // In view and not under a bar.
+    const auto bar = [&](const char* name) {
+        return window->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()
+                   ? ui::MainWindow::kScrollBarThickness
+                   : 0;
+    };
+    const QRect clear = shown.adjusted(0, 0, -bar("WindowScrollV"), -bar("WindowScrollH"));
+    EXPECT_EQ(tab.intersected(clear), tab) << tab.x() << "," << tab.y() << " in " << clear.width();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(canvas->isVisible());
 }
 
 } // namespace
