@@ -362,6 +362,13 @@ TEST_F(Keyboard, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
     };
     const QRect clear = shown.adjusted(0, 0, -bar("WindowScrollV"), -bar("WindowScrollH"));
     EXPECT_EQ(tab.intersected(clear), tab) << tab.x() << "," << tab.y() << " in " << clear.width();
+    // The window's bars stay over the open chooser.
+    for (const char* name : {"WindowScrollV", "WindowScrollH"}) {
+        auto* b = window->findChild<QWidget*>(QString::fromLatin1(name));
+        if (b->isVisible()) {
+            EXPECT_EQ(window->childAt(b->geometry().center()), b) << name;
+        }
+    }
     QTest::keyClick(canvas, Qt::Key_Escape);
     EXPECT_FALSE(canvas->isVisible());
 }
