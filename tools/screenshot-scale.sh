@@ -29,7 +29,7 @@ for scale in 1 1.25 1.5 2; do
     set -e
     . "$SHOT_COMMON"
     QT_SCALE_FACTOR=$SCALE "$PROGRAM" "$WORK/Holiday at the lake, the whole afternoon with everyone - part one.mp4" \
-      "$WORK/Birthday party.mkv" &
+      "$WORK/Birthday party.mkv" 2>"$WORK/clipmoth-$SCALE.log" &
     pid=$!
     # The splash comes first; the main window is the visible "Clipmoth" window once it is gone.
     for i in $(seq 1 100); do
@@ -65,6 +65,13 @@ for scale in 1 1.25 1.5 2; do
     xdotool key ctrl+e
     sleep 4
     import -window root "$WORK/edit-dialog.png"
+    # A program that ended on its own before this point is a fault to look into: say so.
+    if ! kill -0 $pid 2>/dev/null; then
+      wait $pid && rc=0 || rc=$?
+      echo "Clipmoth ended early at scale $SCALE (exit status $rc); its last messages:" >&2
+      tail -20 "$WORK/clipmoth-$SCALE.log" >&2
+      exit 1
+    fi
     kill $pid
     wait $pid || true
   '

@@ -336,10 +336,13 @@ void MainWindow::setContentOffset(QPoint offset) {
 }
 
 void MainWindow::scrollIntoView(QWidget* control) {
-    if (!control || (m_scrollV->isHidden() && m_scrollH->isHidden())) return;
+    if (control) scrollIntoView(QRect(control->mapTo(this, QPoint(0, 0)), control->size()));
+}
+
+void MainWindow::scrollIntoView(const QRect& r) {
+    if (m_scrollV->isHidden() && m_scrollH->isHidden()) return;
     const QRect shown(0, 0, width() - (m_scrollV->isVisible() ? kScrollBarThickness : 0),
                       height() - (m_scrollH->isVisible() ? kScrollBarThickness : 0));
-    const QRect r(control->mapTo(this, QPoint(0, 0)), control->size());
     int dx = 0, dy = 0;
     if (r.right() > shown.right()) dx = r.right() - shown.right();
     if (r.left() - dx < shown.left()) dx = r.left() - shown.left();

@@ -10,10 +10,10 @@
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
-#include "settings/Settings.h"
 #include "app/ui/BusyState.h"
 #include "profiles/Chooser.h"
 #include "profiles/Format.h"
+#include "settings/Settings.h"
 #include "sources/AsyncImport.h"
 #include "sources/DVDItem.h"
 
@@ -99,7 +99,9 @@ public:
     QPoint contentOffset() const { return m_offset; }
     // Scrolls the content so that a control lies in view.
     void scrollIntoView(QWidget* control);
-    void addVideos();      // ADD_videoClick: the file dialog, then the import
+    // A part of the window, in window coordinates.
+    void scrollIntoView(const QRect& part);
+    void addVideos(); // ADD_videoClick: the file dialog, then the import
     // Files given by path (a drop, the command line, a second copy): asks before DVD titles are
     // replaced, then imports. While busy or converting they wait until the window is free.
     bool addFiles(const QStringList& paths);

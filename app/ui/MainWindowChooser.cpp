@@ -37,6 +37,17 @@ void MainWindow::buildChooser() {
     m_profileBar = w.bar;
     m_profileMenu = w.menu;
     m_profileBar->move(layout::kProfileBar.topLeft());
+    // The window's scroll bars stay over the panel it raises when it opens.
+    profiles::ProfileChooser::Host& shown = m_chooser->host();
+    shown.panelOpenChanged = [this, before = shown.panelOpenChanged](bool open) {
+        if (before) before(open);
+        for (QWidget* bar : {static_cast<QWidget*>(m_scrollV), static_cast<QWidget*>(m_scrollH)})
+            if (bar) bar->raise();
+    };
+    // On a window cut to a small screen, the page the keys chose shows its tab.
+    connect(m_profileMenu->canvas(), &profiles::ui::MenuCanvas::keyedTo, this, [this](QRect part) {
+        scrollIntoView(QRect(m_profileMenu->canvas()->mapTo(this, part.topLeft()), part.size()));
+    });
 }
 
 // The chooser's widgets call the chooser core, which goes with the members: they go first.

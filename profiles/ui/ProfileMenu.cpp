@@ -317,6 +317,7 @@ bool MenuCanvas::event(QEvent* e) {
             const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
             m_chooser.key(back ? ChooserKey::PreviousTab : ChooserKey::NextTab);
             update();
+            emitKeyedTo();
             return true;
         }
     }
@@ -367,6 +368,12 @@ void MenuCanvas::keyPressEvent(QKeyEvent* e) {
     m_chooser.key(k);
     setAccessibleDescription(QString::fromLocal8Bit(m_chooser.hoverCaption()));
     update();
+    emitKeyedTo();
+}
+
+void MenuCanvas::emitKeyedTo() {
+    const int page = m_chooser.currentPage();
+    emit keyedTo(QRect(G::TabLeft(page), 0, G::TabLeft(page + 1) - G::TabLeft(page), G::kTabHeight));
 }
 
 } // namespace clipmoth::profiles::ui

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +54,11 @@ public:
     // One tick of the animation: the chooser moves its sprites and the canvas repaints.
     void tick();
 
+signals:
+    // After a key: the part of the canvas the keyboard is on (the current page's tab), for a
+    // window cut to a small screen to bring into view. Canvas coordinates.
+    void keyedTo(QRect part);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -63,6 +69,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void emitKeyedTo();
     friend class CanvasPainter;
     // The picture of an icon at the canvas's pixel ratio, kept for the run.
     const QImage& picture(const TSprite& s);

@@ -9,11 +9,15 @@
 #include "app/ui/OutputFolderBox.h"
 #include "app/ui/SourceListView.h"
 #include "controls/ImageButton.h"
+#include "edit/ui/EditDialog.h"
+#include "profiles/Chooser.h"
+#include "profiles/ui/ProfileMenu.h"
 #include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -196,6 +200,39 @@ TEST_F(Keyboard, AWholeConversionWithoutAMouse) {
     EXPECT_TRUE(button("cancel_Button")->isHidden());
 }
 
+// The shortcuts press their buttons: Ctrl+P folds the panel, Ctrl+, opens the options and
+// Ctrl+E the edit dialog; Escape with no batch running changes nothing.
+TEST_F(Keyboard, ShortcutsPressTheirButtons) {
+    load({"short.mp4"});
+    // The offscreen platform has no window manager: the test gives the window back its activation
+    // after each dialog, as one would.
+    auto activate = [&] {
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window);
+    };
+    const bool expanded = window->expanded();
+    QTest::keyClick(window->listView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_NE(window->expanded(), expanded);
+    QTest::keyClick(window->listView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(window->expanded(), expanded);
+
+    QTest::keyClick(window->listView(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app->list().count(), 1);
+
+    QTest::keyClick(window->listView(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(options, nullptr);
+    options->reject();
+    ASSERT_TRUE(activate());
+
+    QTest::keyClick(window->listView(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return app->editDialog()->isVisible(); }, 20000));
+    app->editDialog()->reject();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }, 20000));
+}
+
 TEST_F(Keyboard, RowsAndStatusAreReadableByAScreenReader) {
     load({"short.mp4", "long.mp4"});
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->listView());
@@ -300,6 +337,40 @@ TEST_F(Keyboard, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
         EXPECT_GE(seen.height(), std::min(at.height(), shown.height() - ui::MainWindow::kScrollBarThickness))
             << qPrintable(w->objectName()) << " at " << at.x() << "," << at.y();
     }
+
+    // The chooser opened from the keyboard; Ctrl+PageUp from its first page to the last brings
+    // that page's tab into view.
+    ASSERT_TRUE(tabTo(window->findChild<QWidget*>(QStringLiteral("profile_bar"))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    auto* canvas = window->findChild<profiles::ui::MenuCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), canvas);
+    while (window->chooser().currentPage() != 0)
+        QTest::keyClick(canvas, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_PageUp, Qt::ControlModifier);
+    const int last = profiles::ProfileChooser::kPageCount - 1;
+    ASSERT_EQ(window->chooser().currentPage(), last);
+    using G = profiles::ChooserGeometry;
+    const QRect tab(canvas->mapTo(window, QPoint(G::TabLeft(last), 0)),
+                    QSize(G::TabLeft(last + 1) - G::TabLeft(last), G::kTabHeight));
+    // In view and not under a bar.
+    const auto bar = [&](const char* name) {
+        return window->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()
+                   ? ui::MainWindow::kScrollBarThickness
+                   : 0;
+    };
+    const QRect clear = shown.adjusted(0, 0, -bar("WindowScrollV"), -bar("WindowScrollH"));
+    EXPECT_EQ(tab.intersected(clear), tab) << tab.x() << "," << tab.y() << " in " << clear.width();
+    // The window's bars stay over the open chooser.
+    for (const char* name : {"WindowScrollV", "WindowScrollH"}) {
+        auto* b = window->findChild<QWidget*>(QString::fromLatin1(name));
+        if (b->isVisible()) {
+            EXPECT_EQ(window->childAt(b->geometry().center()), b) << name;
+        }
+    }
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(canvas->isVisible());
 }
 
 } // namespace
