@@ -469,8 +469,8 @@ int PlayerSession::seekToKeyFrameBefore(int64_t targetUs, int64_t id, std::vecto
     // after it: the first key frame from there must lie at or before the time, else the search
     // starts again further back (µs).
     int64_t from = targetUs;
-    for (const int64_t back : {int64_t(0), int64_t(1000000), int64_t(4000000), int64_t(16000000),
-                               int64_t(64000000)}) {
+    for (const int64_t back :
+         {int64_t(0), int64_t(1000000), int64_t(4000000), int64_t(16000000), int64_t(64000000)}) {
         if (back > 0 && from == 0) break;
         from = std::max<int64_t>(0, targetUs - back);
         const int64_t ts = from + startTimeUs;

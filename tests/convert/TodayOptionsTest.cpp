@@ -105,9 +105,9 @@ TEST(TodayOptions, KeepTheSourceRateUpToTheMost) {
         {36.2, 60, "-r 60 ", 60},
         {36.2, 30, "-r 30 ", 60},
         {27.4, 60, "-r 30000/1001 ", 90000}, // a nominal rate that is no common one
-        {36.2, 60, "-r 48 ", 30},             // a nominal rate below the average
-        {25, 60, "-r 25 ", 50},               // a steady average stands (fields counted as pictures)
-        {0, 60, "-r 30 "},            // no rate stated
+        {36.2, 60, "-r 48 ", 30},            // a nominal rate below the average
+        {25, 60, "-r 25 ", 50},              // a steady average stands (fields counted as pictures)
+        {0, 60, "-r 30 "},                   // no rate stated
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.source) + " (nominal " + std::to_string(c.nominal) + ") up to " +

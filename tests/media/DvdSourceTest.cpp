@@ -175,9 +175,8 @@ TEST(DvdSource, AudioStartsWithThePictureAndOnlyMovesOn) {
         EXPECT_LE(std::llabs(firstAudioUs - firstVideoUs), 32000)
             << "sound starts " << (firstAudioUs - firstVideoUs) / 1000 << " ms after the picture";
         // The title's time 0 is its first picture, though the sound may start before it.
-        EXPECT_LE(std::llabs(ctx->start_time - firstVideoUs), 1) << "the title starts "
-                                                                 << firstVideoUs - ctx->start_time
-                                                                 << " µs before its first picture";
+        EXPECT_LE(std::llabs(ctx->start_time - firstVideoUs), 1)
+            << "the title starts " << firstVideoUs - ctx->start_time << " µs before its first picture";
     }
 }
 

@@ -474,8 +474,8 @@ TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
 TEST_F(FileImport, VariableRateClipKeepsItsNominalRate) {
     const std::string clip = file("vfr.mp4");
     ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=60:d=4", "-vf",
-                              "select='if(lt(mod(t,2),1),1,not(mod(n,3)))'", "-vsync", "vfr", "-c:v", "libx264",
-                              "-preset", "ultrafast", clip}));
+                              "select='if(lt(mod(t,2),1),1,not(mod(n,3)))'", "-vsync", "vfr", "-c:v",
+                              "libx264", "-preset", "ultrafast", clip}));
     SourceList list;
     ASSERT_EQ(ImportFiles({clip}, list, sourceProfile(), 0).added, 1);
     const TDVDItem& it = list.at(0);
