@@ -172,8 +172,9 @@ void PreviewController::positionChanged(int value, bool byMouse) {
     m_seekDragging = true;
     m_seekSettling = true;
     if (m_view) m_view->stopSeekTimer();
-    // The picture follows the drag: each step waits for its frame.
-    m_player.seek(positionToUs(value), media::kSeekKeyFrame, true);
+    // The picture follows the drag without holding the window: the player keeps only the newest
+    // seek request, and its picture comes through the frame callback like any other.
+    m_player.seek(positionToUs(value), media::kSeekKeyFrame, false);
 }
 
 void PreviewController::positionReleased(int value) {

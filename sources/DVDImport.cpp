@@ -135,15 +135,88 @@ TitleProbe ProbeTitle(const std::string& locator) {
     return t;
 }
 
-std::string ItemLocatorText(const TDVDItem& item, const std::string& source, int fromChapter) {
-    return media::BuildDvdLocator(ItemLocator(item, source, fromChapter));
+DvdTitleScan ScanDvdTitles(DvdTitleLibrary& library, const std::string& source) {
+    DvdTitleScan scan;
+    scan.count = std::max(library.EnumDVDTitles(source), 0);
+    if (scan.count < 1) return scan;
+    scan.label = VolumeLabel(source);
+    // The longest duration; a later title replaces it only when strictly longer.
+    for (int i = 0; i < scan.count; ++i) {
+        TDVDItem scratch;
+        if (library.ReadDVDTitle(i, scratch) && scratch.titleBlock.titleDuration() > scan.longest)
+            scan.longest = scratch.titleBlock.titleDuration();
+    }
+    return scan;
+}
+
+std::string DvdTitleProgressText(int index, int count, bool allTitles) {
+    return allTitles ? "Add: " + std::to_string(index) + " / " + std::to_string(count) : "Add: 1 / 1";
+}
+
+DvdTitleRead ReadDvdTitleItem(DvdTitleLibrary& library, const std::string& source, const DvdTitleScan& scan,
+                              int index, bool allTitles, const TitleProber& probe, TDVDItem& it) {
+    if (!library.ReadDVDTitle(index, it)) return DvdTitleRead::Unreadable;
+    const TitleBlock& b = it.titleBlock;
+    const double seconds = b.titleDuration();
+    if (!allTitles && seconds != scan.longest) return DvdTitleRead::Skipped;
+
+    const int number = index + 1;
+    it.durationUs = std::llround(seconds * 1e6);
+    it.durationText = TimeText(it.durationUs);
+    it.checked = seconds == scan.longest;
+    it.thumbnail = DrawTitleThumbnail(number, it.durationText);
+    it.sourceWidth = b.pictureWidth();
+    it.sourceHeight = b.pictureHeight();
+    it.outputBaseName = DvdOutputBaseName(scan.label, number);
+    it.outputName = it.outputBaseName;
+    it.sourceKind = "DVD";
+    it.trimStart = 0;
+    it.trimEnd = it.durationUs;
+    it.stateText = "Ready";
+    if (b.damaged()) it.statusText = kDamagedTitleStatus;
+    it.audioListPos = 1;
+    it.subtitleListPos = 0;
+    it.titleNumber = number;
+    it.fromChapter = 1;
+    it.toChapter = b.chapterCount();
+    it.audioId = b.audioCount() > 0 ? b.audioStreamId(0) : 0;
+    it.subtitleId = 0;
+    it.audioChannels = b.audioCount() > 0 ? (b.audioChannels(0) < 3 ? b.audioChannels(0) : 2) : 0;
+    it.deinterlace = false;
+
+    it.volume = -1;
+
+    // The probe: the first chapter from which the title opens and one picture decodes.
+    const TitleProber& run = probe ? probe : TitleProber(&ProbeTitle);
+    TitleProbe found;
+    for (int k = 1; k <= b.chapterCount(); ++k) {
+        media::DvdLocator loc = ItemLocator(it, source, k);
+        loc.subtitleId = 0;
+        loc.audioChannels = 2;
+        loc.deinterlace = false;
+        found = run(media::BuildDvdLocator(loc));
+        if (found.opened) break;
+    }
+    it.hasVideo = found.hasVideo;
+    it.hasAudio = found.hasAudio;
+    it.sourceVideoBitRate = found.videoBitRate;
+    it.sourceFrameRate = found.frameRate;
+    it.sourceAspectText = found.aspectText;
+    it.sourceSampleRate = found.sampleRate;
+    it.sourceChannels = found.channels;
+    it.sourceVideoCodec = found.videoCodec;
+    it.sourceAudioCodec = found.audioCodec;
+    it.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
+    it.sourceSizeText = SizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
+    return DvdTitleRead::Filled;
 }
 
 DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& source, SourceList& list,
                                 const DvdImportOptions& options) {
     DvdImportResult result;
-    const int count = library.EnumDVDTitles(source);
-    result.titleCount = std::max(count, 0);
+    const DvdTitleScan scan = ScanDvdTitles(library, source);
+    const int count = scan.count;
+    result.titleCount = count;
     if (count < 1) {
         result.noTitles = true;
         return result;
@@ -151,96 +224,29 @@ DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& sou
     const bool allTitles = options.chooseMode ? options.chooseMode(count) : options.allTitles;
     list.setDvdMode(true);
     list.clear();
-    result.label = VolumeLabel(source);
+    result.label = scan.label;
 
-    // The longest duration; a later title replaces it only when strictly longer.
-    double longest = 0;
-    for (int i = 0; i < count; ++i) {
-        TDVDItem scratch;
-        if (library.ReadDVDTitle(i, scratch) && scratch.titleBlock.titleDuration() > longest)
-            longest = scratch.titleBlock.titleDuration();
-    }
-
-    const TitleProber probe = options.probe ? options.probe : TitleProber(&ProbeTitle);
     for (int i = 0; i < count; ++i) {
         if (options.cancelled && options.cancelled()) {
             result.cancelled = true;
             break;
         }
-        if (options.progress) {
-            if (allTitles)
-                options.progress(i, count, "Add: " + std::to_string(i) + " / " + std::to_string(count));
-            else
-                options.progress(1, 1, "Add: 1 / 1");
-        }
-        if (options.processEvents) options.processEvents();
-
+        if (options.progress) options.progress(allTitles ? i : 1, allTitles ? count : 1,
+                                               DvdTitleProgressText(i, count, allTitles));
         auto item = SourceList::createItem();
-        if (!library.ReadDVDTitle(i, *item)) {
-            result.unreadable.push_back(i + 1);
-            continue;
-        }
-        TDVDItem& it = *item;
-        const TitleBlock& b = it.titleBlock;
-        const double seconds = b.titleDuration();
-        if (!allTitles && seconds != longest) continue;
-
-        const int number = i + 1;
-        it.durationUs = std::llround(seconds * 1e6);
-        it.durationText = TimeText(it.durationUs);
-        it.checked = seconds == longest;
-        it.thumbnail = DrawTitleThumbnail(number, it.durationText);
-        it.sourceWidth = b.pictureWidth();
-        it.sourceHeight = b.pictureHeight();
-        it.outputBaseName = DvdOutputBaseName(result.label, number);
-        it.outputName = it.outputBaseName;
-        it.sourceKind = "DVD";
-        it.trimStart = 0;
-        it.trimEnd = it.durationUs;
-        it.stateText = "Ready";
-        if (b.damaged()) it.statusText = kDamagedTitleStatus;
-        it.audioListPos = 1;
-        it.subtitleListPos = 0;
-        it.titleNumber = number;
-        it.fromChapter = 1;
-        it.toChapter = b.chapterCount();
-        it.audioId = b.audioCount() > 0 ? b.audioStreamId(0) : 0;
-        it.subtitleId = 0;
-        it.audioChannels = b.audioCount() > 0 ? (b.audioChannels(0) < 3 ? b.audioChannels(0) : 2) : 0;
-        it.deinterlace = false;
-
-        it.volume = -1;
-
-        // The probe: the first chapter from which the title opens and one picture decodes.
-        TitleProbe found;
-        for (int k = 1; k <= b.chapterCount(); ++k) {
-            media::DvdLocator loc = ItemLocator(it, source, k);
-            loc.subtitleId = 0;
-            loc.audioChannels = 2;
-            loc.deinterlace = false;
-            if (options.processEvents) options.processEvents();
-            found = probe(media::BuildDvdLocator(loc));
-            if (found.opened) break;
-        }
-        it.hasVideo = found.hasVideo;
-        it.hasAudio = found.hasAudio;
-        it.sourceVideoBitRate = found.videoBitRate;
-        it.sourceFrameRate = found.frameRate;
-        it.sourceAspectText = found.aspectText;
-        it.sourceSampleRate = found.sampleRate;
-        it.sourceChannels = found.channels;
-        it.sourceVideoCodec = found.videoCodec;
-        it.sourceAudioCodec = found.audioCodec;
-        it.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
-        it.sourceSizeText = SizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
-        if (options.prepareItem) options.prepareItem(it);
-
+        const DvdTitleRead read = ReadDvdTitleItem(library, source, scan, i, allTitles, options.probe, *item);
+        if (read == DvdTitleRead::Unreadable) result.unreadable.push_back(i + 1);
+        if (read != DvdTitleRead::Filled) continue;
+        if (options.prepareItem) options.prepareItem(*item);
         list.append(std::move(item));
         ++result.added;
-        if (options.processEvents) options.processEvents();
     }
     if (list.count() > 0) list.setCurrentIndex(0);
     return result;
+}
+
+std::string ItemLocatorText(const TDVDItem& item, const std::string& source, int fromChapter) {
+    return media::BuildDvdLocator(ItemLocator(item, source, fromChapter));
 }
 
 } // namespace clipmoth::sources

@@ -4,7 +4,9 @@
 // replace question, shows the load-mode dialog, the busy state and the progress dialog, and
 // repaints; this part reads the titles through the DVD library, probes each through its locator
 // and fills the items.
-// Thread: the interface thread (the list is only touched there).
+// Thread: ImportDvdTitles runs on the list's thread and blocks it while it reads the disc;
+// AsyncDvdImport runs the same steps (ScanDvdTitles, ReadDvdTitleItem) on a worker thread and
+// touches the list on the owner's thread only.
 #include "common/Image.h"
 #include "media/DvdSource.h"
 #include "sources/DVDItem.h"
@@ -74,8 +76,6 @@ struct DvdImportOptions {
     std::function<void(int position, int maximum, const std::string& text)> progress;
     // Asked before each title; true stops the import there (the titles added so far stay).
     std::function<bool()> cancelled;
-    // Called between titles, so the interface can process pending events.
-    std::function<void()> processEvents;
     TitleProber probe; // empty: ProbeTitle
     // Gives a new item the current profile's output settings and size estimate
     // (profiles::ApplyProfileToItem in DVD mode), after the probe and before it is appended.
@@ -99,6 +99,25 @@ struct DvdImportResult {
 // kDamagedTitleStatus.
 DvdImportResult ImportDvdTitles(DvdTitleLibrary& library, const std::string& source, SourceList& list,
                                 const DvdImportOptions& options = {});
+
+// The import's steps, which touch no list (so they may run on any thread, one at a time for a
+// library).
+struct DvdTitleScan {
+    int count = 0;       // as the library enumerated them; 0: none
+    double longest = 0;  // seconds, the main movie's duration
+    std::string label;   // the volume label the names are made from
+};
+// Enumerates the source's titles, reads its label and the longest title's duration. The
+// library's "last enumerated source" is this one afterwards.
+DvdTitleScan ScanDvdTitles(DvdTitleLibrary& library, const std::string& source);
+
+enum class DvdTitleRead { Filled, Skipped, Unreadable };
+// Reads title index (0-based) of the scanned source into it, fills it and probes it (probe empty:
+// ProbeTitle). Skipped: not the main movie when only that is wanted. prepareItem is the caller's.
+DvdTitleRead ReadDvdTitleItem(DvdTitleLibrary& library, const std::string& source, const DvdTitleScan& scan,
+                              int index, bool allTitles, const TitleProber& probe, TDVDItem& it);
+// The progress label before title index of count.
+std::string DvdTitleProgressText(int index, int count, bool allTitles);
 
 // The locator of an item of a DVD source with its stored choice, read from fromChapter on.
 std::string ItemLocatorText(const TDVDItem& item, const std::string& source, int fromChapter);

@@ -15,6 +15,8 @@ constexpr const char* kNoTitlesCaption = "Message";
 
 DvdLoad::DvdLoad(DvdContext context) : m_ctx(context) {}
 
+DvdLoad::~DvdLoad() = default;
+
 std::string DvdLoad::buildSourceMenu(std::vector<std::string> drives) {
     m_drives = std::move(drives);
     m_ctx.run.dvdSourcePath = m_drives.empty() ? std::string() : m_drives.front();
@@ -45,8 +47,33 @@ void DvdLoad::chooseIsoFile() {
     m_ctx.run.dvdSourcePath = chosen;
 }
 
+void DvdLoad::setDispatcher(Dispatcher dispatcher) {
+    m_async = std::make_unique<sources::AsyncDvdImport>(std::move(dispatcher));
+}
+
+void DvdLoad::cancelLoad() {
+    m_cancelled = true;
+    if (m_async) m_async->stopAfterTitle();
+}
+
+bool DvdLoad::chooseMode(int count) {
+    m_view->hideWait();
+    if (!m_ctx.settings.loadDvdTip()) {
+        // Confirmed choices are stored at once and apply to this import.
+        if (auto answer = m_view->askLoadMode(m_ctx.settings.loadDvdMode())) {
+            m_ctx.settings.setLoadDvdMode(answer->allTitles);
+            m_ctx.settings.setLoadDvdTip(answer->dontShowAgain);
+        }
+    }
+    const bool all = m_ctx.settings.loadDvdMode();
+    m_cancelled = false;
+    m_view->showProgress(all ? count : 1);
+    m_progressShown = true;
+    return all;
+}
+
 bool DvdLoad::load() {
-    if (!m_view) return false;
+    if (!m_view || loading()) return false;
     sources::SourceList& list = m_ctx.list;
     if (sources::DvdImportAsksFirst(list) && !m_ctx.messages.askYesNo("Tip", sources::kDvdReplaceQuestion))
         return false;
@@ -54,41 +81,42 @@ bool DvdLoad::load() {
     m_view->enterBusy();
     const int profileIndex = m_ctx.run.profileIndex = m_ctx.catalogue.resolveIndex(m_ctx.run.profileIndex);
     const profiles::TFormat& profile = m_ctx.catalogue.at(profileIndex);
+    m_progressShown = false;
+    auto chooser = [this](int count) { return chooseMode(count); };
+    auto progress = [this](int position, int, const std::string& text) { m_view->setProgress(position, text); };
 
+    if (m_async) {
+        sources::DvdImportEvents events;
+        events.chooseMode = chooser;
+        events.progress = progress;
+        events.prepareItem = profiles::ProfileForNewItems(profile, profileIndex, true);
+        events.onFinished = [this](const sources::DvdImportResult& result) {
+            finishLoad(result);
+            if (loadFinished) loadFinished();
+        };
+        return m_async->start(m_ctx.library, m_ctx.run.dvdSourcePath, list, std::move(events), m_prober);
+    }
     sources::DvdImportOptions options;
-    bool progressShown = false;
-    options.chooseMode = [&](int count) {
-        m_view->hideWait();
-        if (!m_ctx.settings.loadDvdTip()) {
-            // Confirmed choices are stored at once and apply to this import.
-            if (auto answer = m_view->askLoadMode(m_ctx.settings.loadDvdMode())) {
-                m_ctx.settings.setLoadDvdMode(answer->allTitles);
-                m_ctx.settings.setLoadDvdTip(answer->dontShowAgain);
-            }
-        }
-        const bool all = m_ctx.settings.loadDvdMode();
-        m_cancelled = false;
-        m_view->showProgress(all ? count : 1);
-        progressShown = true;
-        return all;
-    };
-    options.progress = [&](int position, int, const std::string& text) {
-        m_view->setProgress(position, text);
-    };
+    options.chooseMode = chooser;
+    options.progress = progress;
     options.cancelled = [this] { return m_cancelled; };
-    options.processEvents = [this] { m_view->processEvents(); };
     options.probe = m_prober;
     options.prepareItem = profiles::ProfileForNewItems(profile, profileIndex, true);
-    m_lastImport = sources::ImportDvdTitles(m_ctx.library, m_ctx.run.dvdSourcePath, list, options);
+    const bool changed = finishLoad(sources::ImportDvdTitles(m_ctx.library, m_ctx.run.dvdSourcePath, list, options));
+    if (loadFinished) loadFinished();
+    return changed;
+}
 
+bool DvdLoad::finishLoad(const sources::DvdImportResult& result) {
+    m_lastImport = result;
+    sources::SourceList& list = m_ctx.list;
     if (m_lastImport.noTitles) {
         m_view->leaveBusy();
         m_ctx.messages.show(kNoTitlesCaption, sources::kNoDvdTitlesMessage, Messages::Kind::Information);
         return false;
     }
     m_view->leaveBusy();
-    m_view->processEvents();
-    if (progressShown) m_view->closeProgress();
+    if (m_progressShown) m_view->closeProgress();
     if (list.empty()) {
         // Titles were counted but none could be read: the list stays empty, in DVD mode.
         m_view->showListEmpty();

@@ -12,19 +12,24 @@
 //   dvd.buildSourceMenu(sources::ListDVDDrives());   // start-up: the first drive is the source
 //   dvd.load();                                       // DVD_ButtonClick
 //
-// Thread: the interface thread. The import runs there and lets pending events run between
-// titles (the progress dialog's cancel).
+// Thread: the interface thread. With a dispatcher (setDispatcher) the disc is read and probed on
+// a worker (sources::AsyncDvdImport) and load() returns at once; the window stays live and the
+// progress dialog's cancel arrives as an ordinary event. Without one the import runs inside
+// load() (the tests of this class).
 #include "app/core/Messages.h"
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
 #include "settings/Settings.h"
 #include "profiles/Format.h"
+#include "common/Dispatcher.h"
+#include "sources/AsyncDvdImport.h"
 #include "sources/DVDImport.h"
 #include "sources/DVDItem.h"
 #include "sources/DVDPlugIn.h"
 #include "sources/TrackSelection.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +61,6 @@ public:
     virtual void showProgress(int maximum) = 0;
     virtual void setProgress(int position, const std::string& text) = 0;
     virtual void closeProgress() = 0;
-    // Lets pending window events run (repaints, the progress dialog's buttons).
-    virtual void processEvents() = 0;
     // The list holds titles now, the first current: the ready look (the empty-list picture
     // hidden, the list buttons and the parameter panel on, Play shown with the first title's
     // length, the preview closed, the list repainted).
@@ -82,9 +85,14 @@ struct DvdContext {
 class DvdLoad {
 public:
     explicit DvdLoad(DvdContext context);
+    ~DvdLoad();
+
+    // Posts calls to this object's thread: from then on load() reads the disc on a worker.
+    void setDispatcher(Dispatcher dispatcher);
 
     void setView(DvdView* view) { m_view = view; }
-    // Probes each title of an import; empty: sources::ProbeTitle.
+    // Probes each title of an import; empty: sources::ProbeTitle. With a dispatcher it runs on the
+    // import's worker thread.
     void setProber(sources::TitleProber prober) { m_prober = std::move(prober); }
     // Re-opens the preview with the current item's new choice, continuing from where it was
     // (the preview part's re-open); called after a subtitle or audio change in DVD mode while the
@@ -106,11 +114,16 @@ public:
     const std::string& lastFolder() const { return m_lastFolder; }
 
     // ---- the DVD button ----
-    // The import of the DVD source's titles. False when nothing changed (the answer No, or no
-    // titles: the message has been shown).
+    // The import of the DVD source's titles. False when nothing changed (the answer No, an import
+    // already running, or no titles: the message has been shown). With a dispatcher: true when
+    // the import started; the window's state follows when it ends (loading() false again), and
+    // no titles show their message then.
     bool load();
+    bool loading() const { return m_async && m_async->running(); }
+    // Called after every import that ran to its end (whether it found titles or not).
+    std::function<void()> loadFinished;
     // The progress dialog's Ok_button and sys_max: the import stops after the title in hand.
-    void cancelLoad() { m_cancelled = true; }
+    void cancelLoad();
     bool loadCancelled() const { return m_cancelled; }
     const sources::DvdImportResult& lastImport() const { return m_lastImport; }
 
@@ -131,6 +144,8 @@ public:
 private:
     sources::TrackContext trackContext() const;
     void afterTrackChange(sources::TrackChange change);
+    bool chooseMode(int count);
+    bool finishLoad(const sources::DvdImportResult& result);
 
     DvdContext m_ctx;
     DvdView* m_view = nullptr;
@@ -138,6 +153,8 @@ private:
     std::vector<std::string> m_drives;
     std::string m_lastFolder;
     bool m_cancelled = false;
+    bool m_progressShown = false;
+    std::unique_ptr<sources::AsyncDvdImport> m_async;
     sources::DvdImportResult m_lastImport;
 };
 

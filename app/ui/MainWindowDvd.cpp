@@ -4,6 +4,7 @@
 #include "app/ui/MainLayout.h"
 #include "app/ui/MainWindow.h"
 #include "controls/ImageButton.h"
+#include "controls/QtDispatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@ namespace clipmoth::app::ui {
 MainWindowDvd::MainWindowDvd(MainWindow& window, DvdContext context, std::vector<std::string> drives)
     : m_window(window), m_core(context) {
     m_core.setView(this);
+    m_core.setDispatcher(controls::QueuedOn(this));
     m_core.buildSourceMenu(std::move(drives));
     buildMenu();
     buildTrackControls();
@@ -169,10 +171,6 @@ void MainWindowDvd::setProgress(int position, const std::string& text) {
 
 void MainWindowDvd::closeProgress() {
     m_progress->close();
-}
-
-void MainWindowDvd::processEvents() {
-    QCoreApplication::processEvents();
 }
 
 void MainWindowDvd::showListReady() {

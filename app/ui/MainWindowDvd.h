@@ -59,7 +59,6 @@ public:
     void showProgress(int maximum) override;
     void setProgress(int position, const std::string& text) override;
     void closeProgress() override;
-    void processEvents() override;
     void showListReady() override;
     void showListEmpty() override;
     void showTrackLists(const sources::TrackLists& lists, bool enabled) override;

@@ -99,7 +99,6 @@ public:
         if (onProgress) onProgress();
     }
     void closeProgress() override { calls.push_back("closeProgress"); }
-    void processEvents() override {}
     void showListReady() override { calls.push_back("ready"); }
     void showListEmpty() override { calls.push_back("empty"); }
     void showTrackLists(const sources::TrackLists& l, bool on) override {

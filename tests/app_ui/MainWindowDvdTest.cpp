@@ -11,6 +11,7 @@
 #include "controls/ImageButton.h"
 #include "media/Player.h"
 #include "preview/ui/PreviewPanel.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/app_ui/WindowTestSupport.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
@@ -25,9 +26,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 namespace clipmoth::app {
 namespace {
@@ -103,8 +108,11 @@ protected:
         folderAnswer = folder;
         menuAction("SelectFolder1")->trigger();
     }
-    // A click on DVD_Button; the import runs before the click returns.
-    void clickDvd() { child<controls::TZebButton>("DVD_Button")->click(); }
+    // A click on DVD_Button, then the event loop until the import has ended.
+    void clickDvd() {
+        child<controls::TZebButton>("DVD_Button")->click();
+        ASSERT_TRUE(Until([&] { return !dvd->core().loading(); }));
+    }
     void addClip() {
         ASSERT_TRUE(window->importPaths({QString::fromStdString(media->file("a.mp4"))}));
         ASSERT_TRUE(Until([&] { return !window->importing(); }));
@@ -228,21 +236,53 @@ TEST_F(DvdWindowTest, AListOfFilesIsReplacedOnlyAfterYes) {
 
 TEST_F(DvdWindowTest, TheProgressDialogCancelsAfterTheTitleInHand) {
     chooseIso(test::TestDvd(true).iso);
-    // The first events the import lets run press the progress dialog's close button.
-    QTimer::singleShot(0, dvd->progressDialog(), [this] {
-        auto* close = dvd->progressDialog()->findChild<controls::TZebButton*>("sys_max");
-        ASSERT_NE(close, nullptr);
-        EXPECT_TRUE(dvd->progressDialog()->isVisible());
-        EXPECT_EQ(dvd->progressDialog()->maximum(), 3);
-        EXPECT_EQ(dvd->progressDialog()->text(), "Add: 0 / 3");
-        close->click();
+    // The first title's probe (on the import's worker) holds until the close button was pressed,
+    // so the cancel lands while that title is in hand.
+    std::atomic<int> probes{0};
+    std::atomic<bool> pressed{false};
+    dvd->core().setProber([&](const std::string& locator) {
+        ++probes;
+        while (!pressed.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return sources::ProbeTitle(locator);
     });
-    clickDvd();
+    test::EventLoopProbe probe;
+    child<controls::TZebButton>("DVD_Button")->click();
+    ASSERT_TRUE(Until([&] { return probes.load() > 0; }, 30000));
+    auto* close = dvd->progressDialog()->findChild<controls::TZebButton*>("sys_max");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(Until([&] { return dvd->progressDialog()->text() == "Add: 0 / 3"; }, 5000));
+    EXPECT_TRUE(dvd->progressDialog()->isVisible());
+    EXPECT_EQ(dvd->progressDialog()->maximum(), 3);
+    EXPECT_TRUE(window->busy().active());
+    close->click();
+    pressed = true;
+    ASSERT_TRUE(Until([&] { return !dvd->core().loading(); }));
+    EXPECT_LT(probe.longestGapMs(), test::EventLoopProbe::kLimitMs) << "while the disc was read";
     EXPECT_TRUE(dvd->core().lastImport().cancelled);
+    EXPECT_EQ(probes.load(), 1);
     ASSERT_EQ(app->list().count(), 1) << "the title in hand is added";
     EXPECT_FALSE(dvd->progressDialog()->isVisible());
+    EXPECT_FALSE(window->busy().active());
     EXPECT_TRUE(child("RUN_Button")->isEnabled());
     EXPECT_TRUE(child("DVD_Button")->isEnabled());
+}
+
+// Reading and probing every title of a disc happens off the interface thread: the window answers
+// throughout, and a second click while it runs starts nothing.
+TEST_F(DvdWindowTest, TheWindowAnswersWhileADiscLoads) {
+    chooseIso(test::TestDvd(true).iso);
+    test::EventLoopProbe probe;
+    child<controls::TZebButton>("DVD_Button")->click();
+    EXPECT_TRUE(dvd->core().loading());
+    child<controls::TZebButton>("DVD_Button")->click();
+    ASSERT_TRUE(Until([&] { return !dvd->core().loading(); }));
+    const qint64 gap = probe.longestGapMs();
+    std::cout << "longest event-loop gap while a disc loads: " << gap << " ms\n";
+    EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
+    EXPECT_EQ(offered.size(), 1u) << "one import";
+    EXPECT_EQ(app->list().count(), 3);
+    EXPECT_FALSE(window->busy().active());
 }
 
 TEST_F(DvdWindowTest, BrokenDiscsAddNothing) {

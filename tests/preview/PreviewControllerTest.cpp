@@ -358,10 +358,11 @@ TEST(PreviewControllerTest, DraggingTheBarSeeksPausedThenResumesAndSettles) {
     EXPECT_TRUE(p.controller.resumeAfterSeek());
     EXPECT_TRUE(p.controller.seekDragging());
     EXPECT_TRUE(p.controller.seekSettling());
-    // The picture followed the drag (a key frame at or after the place).
+    // The picture follows the drag (a key frame at or after the place), without the call waiting.
     const int64_t target = 2000000LL * 200 / kPositionMax;
-    EXPECT_GE(p.player.currentPosition(), target - 40000);
-    EXPECT_LE(p.player.currentPosition(), target + 200000 + 40000);
+    ASSERT_TRUE(p.runUntil([&] {
+        return p.player.currentPosition() >= target - 40000 && p.player.currentPosition() <= target + 240000;
+    }, 5s)) << p.player.currentPosition();
     p.runFor(100ms);
     EXPECT_EQ(p.view.positionValue, 200) << "the bar stays under the mouse";
 

@@ -3,6 +3,7 @@
 #include "preview/ui/PreviewPanel.h"
 #include "media/Player.h"
 #include "tests/preview/MemorySettings.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestMedia.h"
 
 #include <QAbstractEventDispatcher>
@@ -10,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace clipmoth::test {
 namespace {
@@ -168,6 +171,50 @@ TEST(PreviewPanelTest, PlayPauseMuteAndSnapshotThroughThePanel) {
     EXPECT_EQ(display->picture(), nullptr);
     EXPECT_EQ(f.find<QSlider>("bsSkinTrackBar1")->value(), 0);
     EXPECT_EQ(f.find("Gauge1")->width(), 0);
+}
+
+// A drag of the position bar sends a seek per step; the window never waits for their pictures,
+// the steps coalesce and the place under the mouse wins, while playing and while paused.
+TEST(PreviewPanelTest, DraggingThePositionBarNeverHoldsTheWindow) {
+    PanelFixture f;
+    auto* bar = f.find<QSlider>("bsSkinTrackBar1");
+    auto* display = f.panel.findChild<PreviewDisplay*>("Display");
+    QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return display->picture() && f.player.currentPosition() > 200000; }));
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        if (paused) {
+            QTest::mouseClick(f.find("Pause_Button"), Qt::LeftButton);
+            ASSERT_TRUE(SpinUntil([&] { return f.player.paused(); }));
+        }
+        // Forward then back, one step every 5 ms, ending at a third of the clip.
+        std::vector<int> steps;
+        for (int v = 20; v <= 260; v += 8)
+            steps.push_back(v);
+        for (int v = 260; v >= kPositionMax / 3; v -= 8)
+            steps.push_back(v);
+        const int last = steps.back();
+        size_t next = 0;
+        QTimer drag;
+        drag.setInterval(5);
+        QObject::connect(&drag, &QTimer::timeout, [&] {
+            if (next < steps.size()) bar->setValue(steps[next++]);
+        });
+        test::EventLoopProbe probe;
+        bar->setSliderDown(true);
+        drag.start();
+        ASSERT_TRUE(SpinUntil([&] { return next == steps.size(); }));
+        drag.stop();
+        bar->setSliderDown(false); // the release
+        const int64_t target = 2000000LL * last / kPositionMax;
+        ASSERT_TRUE(SpinUntil([&] { return std::llabs(f.player.currentPosition() - target) < 150000; }, 5000))
+            << "at " << f.player.currentPosition() << " for " << target;
+        const qint64 gap = probe.longestGapMs();
+        std::cout << "longest event-loop gap during a seek drag: " << gap << " ms\n";
+        EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
+        EXPECT_EQ(f.player.paused(), paused);
+        ASSERT_NE(display->picture(), nullptr);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // DVD import: the rules of the fill with a stand-in library, and the whole import through the real
 // plugin and prober on discs made by tools/make_test_dvd.sh.
 #include "sources/DVDImport.h"
+#include "sources/AsyncDvdImport.h"
 
 #include "media/DvdLocator.h"
+#include "media/EventQueue.h"
 #include "profiles/ApplyProfile.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
@@ -11,6 +13,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace clipmoth::sources {
 namespace {
@@ -326,6 +331,138 @@ TEST(DVDImport, ImportsAGeneratedDisc) {
         EXPECT_TRUE(r.noTitles) << source;
         EXPECT_EQ(list.count(), 1) << source;
     }
+}
+
+// The import off the owner's thread gives the list the import on it gives, asks the mode before
+// the list changes, stops after the title in hand, and says nothing once it is destroyed.
+TEST(DVDImport, OffTheOwnersThreadAsOnIt) {
+    FakeLibrary lib;
+    lib.titles = {block(100, 2), std::nullopt, block(3000, 5), block(20, 1), block(3000, 4)};
+    media::EventQueue queue;
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            queue.waitAndRun(std::chrono::milliseconds(10));
+        return done();
+    };
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "every title" : "main movie");
+        FakeProbe syncProbe, asyncProbe;
+        SourceList expected;
+        DvdImportOptions opts;
+        opts.allTitles = all;
+        opts.probe = syncProbe.prober();
+        const DvdImportResult want = ImportDvdTitles(lib, "/tmp/disc/", expected, opts);
+
+        SourceList list;
+        list.append(SourceList::createItem()); // a file the import replaces
+        AsyncDvdImport import(queue.dispatcher());
+        DvdImportEvents events;
+        int listAtQuestion = -1;
+        events.chooseMode = [&](int count) {
+            EXPECT_EQ(count, 5);
+            listAtQuestion = list.count();
+            return all;
+        };
+        std::vector<std::string> progress;
+        events.progress = [&](int pos, int max, const std::string& text) {
+            progress.push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + text);
+        };
+        events.prepareItem = [](TDVDItem& it) { it.outputName += "!"; };
+        std::optional<DvdImportResult> got;
+        events.onFinished = [&](const DvdImportResult& r) { got = r; };
+        ASSERT_TRUE(import.start(lib, "/tmp/disc/", list, events, asyncProbe.prober()));
+        EXPECT_FALSE(import.start(lib, "/tmp/disc/", list, events)) << "one import at a time";
+        ASSERT_TRUE(runUntil([&] { return got.has_value(); }));
+        EXPECT_FALSE(import.running());
+        EXPECT_EQ(listAtQuestion, 1);
+        EXPECT_EQ(got->titleCount, want.titleCount);
+        EXPECT_EQ(got->added, want.added);
+        EXPECT_EQ(got->unreadable, want.unreadable);
+        EXPECT_FALSE(got->cancelled);
+        EXPECT_EQ(asyncProbe.locators, syncProbe.locators);
+        ASSERT_EQ(list.count(), expected.count());
+        EXPECT_TRUE(list.dvdMode());
+        EXPECT_EQ(list.currentIndex(), 0);
+        for (int i = 0; i < list.count(); ++i) {
+            EXPECT_EQ(list.at(i).titleNumber, expected.at(i).titleNumber);
+            EXPECT_EQ(list.at(i).outputName, expected.at(i).outputName + "!");
+            EXPECT_EQ(list.at(i).sourceSizeText, expected.at(i).sourceSizeText);
+        }
+        EXPECT_EQ(progress.size(), 5u);
+        EXPECT_EQ(progress.back(), all ? "4/5 Add: 4 / 5" : "1/1 Add: 1 / 1");
+    }
+
+    // Stopped while the first title is probed: that title is added, no other is read.
+    std::atomic<bool> inHand{false}, release{false};
+    std::atomic<int> probes{0};
+    FakeProbe plain;
+    const TitleProber opens = plain.prober();
+    TitleProber slow = [&](const std::string& loc) {
+        ++probes;
+        inHand = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return opens(loc);
+    };
+    {
+        SourceList list;
+        AsyncDvdImport import(queue.dispatcher());
+        std::optional<DvdImportResult> got;
+        DvdImportEvents events;
+        events.onFinished = [&](const DvdImportResult& r) { got = r; };
+        ASSERT_TRUE(import.start(lib, "/tmp/disc/", list, events, slow));
+        ASSERT_TRUE(runUntil([&] { return inHand.load(); }));
+        import.stopAfterTitle();
+        release = true;
+        ASSERT_TRUE(runUntil([&] { return got.has_value(); }));
+        EXPECT_TRUE(got->cancelled);
+        EXPECT_EQ(got->added, 1);
+        EXPECT_EQ(list.count(), 1);
+        EXPECT_EQ(probes.load(), 1);
+    }
+
+    // Destroyed while a title is probed: it waits for that probe, and nothing arrives afterwards.
+    inHand = release = false;
+    {
+        SourceList list;
+        bool called = false;
+        std::thread releaser;
+        {
+            AsyncDvdImport import(queue.dispatcher());
+            DvdImportEvents events;
+            events.chooseMode = [&](int) { return true; };
+            events.progress = [&](int, int, const std::string&) { called = true; };
+            events.onFinished = [&](const DvdImportResult&) { called = true; };
+            ASSERT_TRUE(import.start(lib, "/tmp/disc/", list, events, slow));
+            ASSERT_TRUE(runUntil([&] { return inHand.load(); }));
+            called = false;
+            releaser = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                release = true;
+            });
+        }
+        releaser.join();
+        queue.runPending();
+        EXPECT_FALSE(called);
+        EXPECT_EQ(list.count(), 0);
+    }
+
+    // No titles: nothing changes, and the result still comes as a call.
+    FakeLibrary none;
+    SourceList list;
+    list.append(SourceList::createItem());
+    AsyncDvdImport import(queue.dispatcher());
+    std::optional<DvdImportResult> got;
+    DvdImportEvents events;
+    bool asked = false;
+    events.chooseMode = [&](int) { return asked = true; };
+    events.onFinished = [&](const DvdImportResult& r) { got = r; };
+    ASSERT_TRUE(import.start(none, "/nowhere", list, events));
+    ASSERT_TRUE(runUntil([&] { return got.has_value(); }));
+    EXPECT_TRUE(got->noTitles);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_FALSE(list.dvdMode());
 }
 
 } // namespace
