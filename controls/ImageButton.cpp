@@ -110,11 +110,6 @@ void TZebButton::setMYText(const QString& text) {
     update();
 }
 
-void TZebButton::setMYTextColor(const QColor& colour) {
-    m_textColour = colour;
-    update();
-}
-
 QSize TZebButton::sizeHint() const {
     return m_picture.isNull() ? QSize(kDefaultSize, kDefaultSize) : frameSize();
 }

@@ -42,8 +42,6 @@ public:
     // Optional caption drawn over every frame (bold, centred 20 pixels left of the middle, 9 down).
     void setMYText(const QString& text);
     QString MYText() const { return m_text; }
-    void setMYTextColor(const QColor& colour);
-    QColor MYTextColor() const { return m_textColour; }
 
     void setAni(bool on) { m_ani = on; }
     bool Ani() const { return m_ani; }
@@ -84,7 +82,7 @@ private:
     QImage m_picture;
     std::function<QImage(qreal)> m_source;
     QString m_text;
-    QColor m_textColour = Qt::black;
+    const QColor m_textColour = Qt::black; // the caption's colour
     bool m_ani = false;
     bool m_pressed = false;
     bool m_keyPressed = false; // Space held down: released, it clicks

@@ -14,10 +14,6 @@ std::string ReleaseUrl(const std::string& manifestUrl) {
     return base.substr(0, base.rfind('/') + 1) + "release.txt";
 }
 
-bool SetManifestUrl(app::Settings& settings, const std::string& url) {
-    return platform::IniFile(settings.filePath()).writeString("Setup", "UpdateURL", url);
-}
-
 std::optional<std::string> UpdatePublicKey(const app::Settings& settings) {
     std::string hex = platform::IniFile(settings.filePath()).readString("Setup", "UpdateKey", "");
     return PublicKeyFromHex(hex.empty() ? BuiltInPublicKeyHex() : hex);

@@ -16,7 +16,6 @@ std::string ManifestUrl(const app::Settings& settings);
 // The signed release manifest beside the update file: its address with the file name
 // "release.txt".
 std::string ReleaseUrl(const std::string& manifestUrl);
-bool SetManifestUrl(app::Settings& settings, const std::string& url);
 
 // The 32 key bytes in force; nullopt when the stored key is not 64 hex digits (then nothing
 // verifies and every update is refused).
