@@ -27,7 +27,7 @@ namespace {
 // first pass's lines (one per picture) through stats_in.
 bool UsesMpegRateControl(const std::string& name) {
     static const std::set<std::string> names = {"mpeg4", "msmpeg4",    "msmpeg4v2",  "h263", "h263p",
-                                                 "flv",   "wmv2",       "mpeg1video", "mpeg2video"};
+                                                 "flv",   "mpeg1video", "mpeg2video"};
     return names.count(name) != 0;
 }
 

@@ -95,6 +95,8 @@ TEST_F(TranscoderFitTest, HardAndEasyClipsLandUnderAndNearTheLimit) {
         {"still.mp4", ".avi", " -c:v mpeg4 -c:a libmp3lame", 500000, 2},
         {"still.mp4", ".avi", " -c:v msmpeg4 -c:a libmp3lame", 500000, 2},
         {"still.mp4", ".3gp", " -c:v h263 -s 176x144 -c:a aac -ac 1", 150000, 2},
+        {"still.mp4", ".flv", " -c:v flv -c:a libmp3lame -ar 44100", 500000, 2},
+        {"still.mp4", ".mpg", " -c:v mpeg2video -c:a mp2", 500000, 2},
         {"noise.mp4", ".webm", " -c:v libvpx -c:a libvorbis", 500000, 2},
         {"noise.mp4", ".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
         {"noise.mp4", ".mkv", " -c:v libaom-av1 -usage realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
