@@ -27,7 +27,7 @@ namespace {
 // first pass's lines (one per picture) through stats_in.
 bool UsesMpegRateControl(const std::string& name) {
     static const std::set<std::string> names = {"mpeg4", "msmpeg4",    "msmpeg4v2",  "h263", "h263p",
-                                                 "flv",   "wmv2",       "mpeg1video", "mpeg2video"};
+                                                 "flv",   "mpeg1video", "mpeg2video"};
     return names.count(name) != 0;
 }
 
@@ -85,11 +85,18 @@ Result<void> CheckMpegPass(const std::string& stats, const AVCodecContext* enc, 
 
 } // namespace
 
-bool HasTwoPasses(const AVCodec* codec) {
+bool HasTwoPasses(const AVCodec* codec, const AVDictionary* opts) {
     if (!codec) return false;
     const std::string name = codec->name;
-    return WritesOwnStats(codec) || name == "libvpx" || name == "libvpx-vp9" || name == "libaom-av1" ||
-           UsesMpegRateControl(name);
+    if (name == "libvpx" || name == "libvpx-vp9") {
+        // Under the realtime deadline libvpx writes no first-pass statistics, and its second pass
+        // runs at the good deadline whatever it is given: many times a realtime pass's time. A
+        // realtime job keeps its one pass, with the check.
+        const AVDictionaryEntry* e = av_dict_get(opts, "deadline", nullptr, 0);
+        if (!e) e = av_dict_get(opts, "quality", nullptr, 0); // libvpx's other name for it
+        return !(e && (!std::strcmp(e->value, "realtime") || !std::strcmp(e->value, "rt")));
+    }
+    return WritesOwnStats(codec) || name == "libaom-av1" || UsesMpegRateControl(name);
 }
 
 bool WritesOwnStats(const AVCodec* codec) {
@@ -128,13 +135,6 @@ Result<void> ConfigurePass(AVCodecContext* enc, const AVCodec* codec, AVDictiona
         const std::string params = "pass=" + std::to_string(pass) + ":stats=" + statsFile;
         av_dict_set(opts, "x265-params", params.c_str(), 0);
         return {};
-    }
-    if (name == "libvpx" || name == "libvpx-vp9") {
-        // libvpx writes no first-pass statistics under the realtime deadline, and runs every
-        // second pass at the good one anyway: both passes take the good deadline.
-        const AVDictionaryEntry* e = av_dict_get(*opts, "deadline", nullptr, 0);
-        if (e && (!std::strcmp(e->value, "realtime") || !std::strcmp(e->value, "rt")))
-            av_dict_set(opts, "deadline", "good", 0);
     }
     if (pass == 1) return {};
     std::ifstream in(statsFile, std::ios::binary);

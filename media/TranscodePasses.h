@@ -19,11 +19,13 @@ struct AVDictionary;
 
 namespace clipmoth::media {
 
-// True for the encoders run in two passes: libx264, libx265, libvpx (VP8 and VP9), libaom-av1 and
-// libavcodec's MPEG-style encoders (MPEG-4 and its Microsoft variants, H.263, Sorenson, WMV 8,
-// MPEG-1 and MPEG-2). Every other encoder runs one pass with capped rate control, and the check
+// True for the encoders run in two passes (opts: the encoder's options): libx264, libx265, libvpx
+// (VP8 and VP9) unless under the realtime deadline, libaom-av1 and
+// libavcodec's MPEG-style encoders (MPEG-4 and its Microsoft variants, H.263, Sorenson, MPEG-1
+// and MPEG-2). Every other encoder (WMV 8 among them: its second pass was refused by the encoder
+// at rates the check below lets through) runs one pass with capped rate control, and the check
 // after it.
-bool HasTwoPasses(const AVCodec* codec);
+bool HasTwoPasses(const AVCodec* codec, const AVDictionary* opts);
 // True for the encoders that write their statistics file themselves (libx264, libx265); the
 // others hand their lines to a StatsWriter.
 bool WritesOwnStats(const AVCodec* codec);

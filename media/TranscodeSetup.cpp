@@ -572,7 +572,7 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
         if (plan.video.tag) enc->codec_tag = *plan.video.tag;
         for (const auto& [k, v] : plan.video.codecOptions)
             av_dict_set(&opts, k.c_str(), v.c_str(), 0);
-        if (m_settings.pass != 0 && !m_dryRun && HasTwoPasses(os.codec)) {
+        if (m_settings.pass != 0 && !m_dryRun && HasTwoPasses(os.codec, opts)) {
             auto r = ConfigurePass(enc.get(), os.codec, &opts, m_settings.pass, m_settings.statsFile);
             if (r && m_settings.pass == 1 && !WritesOwnStats(os.codec)) r = os.stats.open(m_settings.statsFile);
             if (!r) {

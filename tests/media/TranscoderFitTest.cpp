@@ -95,8 +95,12 @@ TEST_F(TranscoderFitTest, HardAndEasyClipsLandUnderAndNearTheLimit) {
         {"still.mp4", ".avi", " -c:v mpeg4 -c:a libmp3lame", 500000, 2},
         {"still.mp4", ".avi", " -c:v msmpeg4 -c:a libmp3lame", 500000, 2},
         {"still.mp4", ".3gp", " -c:v h263 -s 176x144 -c:a aac -ac 1", 150000, 2},
+        {"still.mp4", ".flv", " -c:v flv -c:a libmp3lame -ar 44100", 500000, 2},
+        {"still.mp4", ".mpg", " -c:v mpeg2video -c:a mp2", 500000, 2},
         {"noise.mp4", ".webm", " -c:v libvpx -c:a libvorbis", 500000, 2},
-        {"noise.mp4", ".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
+        {"noise.mp4", ".webm", " -c:v libvpx-vp9 -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
+        // Realtime VP9 keeps one pass, with the check.
+        {"noise.mp4", ".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -c:a libopus", 1500000, 1},
         {"noise.mp4", ".mkv", " -c:v libaom-av1 -usage realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
     };
     TranscoderRun run;
@@ -176,7 +180,7 @@ TEST_F(TranscoderFitTest, StatisticsAreRemovedWhenTheJobFailsOrIsStopped) {
     // libx264 writes its statistics itself; mpeg4 and libvpx-vp9 hand theirs to us.
     const char* encoders[][2] = {{".mp4", " -c:v libx264 -c:a aac"},
                                  {".avi", " -c:v mpeg4 -c:a libmp3lame"},
-                                 {".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"}};
+                                 {".webm", " -c:v libvpx-vp9 -cpu-used 8 -c:a libopus"}};
     for (const auto& [ext, codecs] : encoders) {
         SCOPED_TRACE(codecs);
         const int64_t limit = 3000000; // one MPEG-4 reaches for noise
