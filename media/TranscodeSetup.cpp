@@ -743,8 +743,12 @@ Result<void> TranscodeJob::writeHeader() {
     if (plan.packetSize) av_dict_set_int(&opts, "packetsize", *plan.packetSize, 0);
     if (plan.muxRate) av_dict_set_int(&opts, "muxrate", *plan.muxRate, 0);
     if (plan.preloadUs) av_dict_set_int(&opts, "preload", *plan.preloadUs, 0);
-    for (const auto& [k, v] : plan.formatOptions)
+    for (const auto& [k, v] : plan.formatOptions) {
+        // A first pass's file is thrown away as it is written: there is nothing to move the index
+        // to the front of (fast start would open the output again to read it back).
+        if (m_settings.pass == 1 && k == "movflags") continue;
         av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+    }
     int ret = avformat_write_header(oc, &opts);
     av_dict_free(&opts);
     if (ret < 0)

@@ -91,6 +91,8 @@ TEST_F(TranscoderFitTest, HardAndEasyClipsLandUnderAndNearTheLimit) {
     } cases[] = {
         {"noise.mp4", ".mp4", " -c:v libx264 -c:a aac", 500000, 2},
         {"still.mp4", ".mp4", " -c:v libx264 -c:a aac", 150000, 2},
+        // An MP4 with its index at the front: the first pass has no file to move it in.
+        {"noise.mp4", ".mp4", " -c:v libx264 -c:a aac -movflags +faststart", 500000, 2},
         // The encoders that hand their first pass's statistics to us.
         {"still.mp4", ".avi", " -c:v mpeg4 -c:a libmp3lame", 500000, 2},
         {"still.mp4", ".avi", " -c:v msmpeg4 -c:a libmp3lame", 500000, 2},
