@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace clipmoth::app {
 namespace {
@@ -193,25 +194,40 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
 // The time fields and the dialog's keys: typed into a field, Space and I are text; Enter keeps the
 // typed time and gives Space, I, O, Left and Right back to the timeline; Escape puts the field's
 // time back; a click on a picture or the timeline takes the focus from a field.
-TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
-    EditApplication();
+// One clip of the given length listed, and the edit dialog opened on it by the Edit button and
+// made active (the offscreen platform has no window manager to activate it).
+struct OneClipInTheDialog {
     test::TempDir media;
-    ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 4.0, 320, 240, 25, false));
     test::TempDir dir;
     QuietMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
-    ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
-    ASSERT_TRUE(Until([&] { return app.list().count() == 1 && !window->importing(); }));
-    auto* dialog = app.editDialog();
-    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+    std::unique_ptr<App> app;
+    ui::MainWindow* window = nullptr;
+    edit::ui::EditDialog* dialog = nullptr;
+
+    void open(double seconds) {
+        EditApplication();
+        ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), seconds, 320, 240, 25, false));
+        app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
+        ASSERT_TRUE(app->start());
+        window = app->mainWindow();
+        window->show();
+        ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
+        ASSERT_TRUE(Until([&] { return app->list().count() == 1 && !window->importing(); }));
+        dialog = app->editDialog();
+        QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+        ASSERT_TRUE(Until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    }
+};
+
+TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
+    OneClipInTheDialog f;
+    ASSERT_NO_FATAL_FAILURE(f.open(4.0));
+    App& app = *f.app;
+    ui::MainWindow* window = f.window;
+    auto* dialog = f.dialog;
     edit::EditSession& session = dialog->session();
-    ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
-    // The offscreen platform has no window manager: the test activates the dialog.
-    QApplication::setActiveWindow(dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     auto* start = dialog->findChild<QLineEdit*>("Edit1");
     auto* end = dialog->findChild<QLineEdit*>("Edit2");
     const sources::TDVDItem& item = app.list().at(0);
@@ -291,22 +307,10 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
 // However large the scale, the dialog lies inside the screen's available area, and a control
 // the keyboard reaches scrolls into view (this test also runs at QT_SCALE_FACTOR 1.25, 1.5 and 2).
 TEST(EditDialog, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
-    EditApplication();
-    test::TempDir media;
-    ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240, 25, false));
-    test::TempDir dir;
-    QuietMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
-    ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
-    ASSERT_TRUE(Until([&] { return app.list().count() == 1 && !window->importing(); }));
-    auto* dialog = app.editDialog();
-    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
-    QApplication::setActiveWindow(dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    OneClipInTheDialog f;
+    ASSERT_NO_FATAL_FAILURE(f.open(2.0));
+    ui::MainWindow* window = f.window;
+    auto* dialog = f.dialog;
     const QRect area = dialog->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(dialog->geometry()))
         << dialog->x() << "," << dialog->y() << " " << dialog->width() << "x" << dialog->height() << " in "
