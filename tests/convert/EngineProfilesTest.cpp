@@ -1,5 +1,7 @@
-// Every profile of the shipped catalogue converts a two-second clip through our transcoder, with
-// the option strings the option builder writes for it, as a batch would build them.
+// Every profile of the shipped catalogue (but today's, see CheckedByTodaysTest) converts a
+// one-second clip through our transcoder, with the option strings the option builder writes for
+// it, as a batch would build them. Profiles whose jobs are the same but for the output's name
+// share one conversion.
 #include "media/EventQueue.h"
 #include "media/Transcoder.h"
 #include "tests/convert/ProfileJobs.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,8 +18,7 @@ namespace clipmoth::convert {
 namespace {
 
 struct PlannedJob {
-    int profile = -1;
-    std::string name;
+    std::vector<std::string> profiles; // "p \"name\"" of every profile with this job
     media::InputOptions input;
     media::OutputOptions output;
 };
@@ -43,12 +45,20 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
     };
     transcoder.setEvents(events);
 
-    std::vector<PlannedJob> jobs; // by task index
+    std::vector<PlannedJob> jobs;      // by task index
+    std::map<std::string, int> taskOf; // job key -> task
     for (int p = 0; p < catalogue->count(); ++p) {
+        if (test_support::CheckedByTodaysTest(catalogue->at(p))) continue;
         const std::string name = catalogue->at(p).Name;
-        SCOPED_TRACE("profile " + std::to_string(p) + " \"" + name + "\"");
+        const std::string profile = std::to_string(p) + " \"" + name + "\"";
+        SCOPED_TRACE("profile " + profile);
         const auto job = test_support::PlanProfileJob(*catalogue, p, clip, dir.path());
         ASSERT_TRUE(job);
+        const std::string key = test_support::JobKey(*job);
+        if (const auto same = taskOf.find(key); same != taskOf.end()) {
+            jobs[static_cast<size_t>(same->second)].profiles.push_back(profile);
+            continue;
+        }
         const auto& input = job->input;
         const auto* output = &job->output;
 
@@ -59,9 +69,12 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
             transcoder.RemoveTask(t); // the last one: the other tasks keep their indices
             continue;
         }
-        jobs.push_back({p, name, input, *output});
+        taskOf[key] = t;
+        jobs.push_back({{profile}, input, *output});
     }
 
+    std::printf("%d profiles, %zu distinct jobs (today's profiles are left to TodayProfiles)\n",
+                catalogue->count(), jobs.size());
     transcoder.StartTask(2);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
     while (!ended && std::chrono::steady_clock::now() < deadline)
@@ -70,8 +83,10 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
 
     for (size_t t = 0; t < jobs.size(); ++t) {
         const auto& job = jobs[t];
-        SCOPED_TRACE("profile " + std::to_string(job.profile) + " \"" + job.name +
-                     "\" options:" + job.output.options);
+        std::string profiles;
+        for (const auto& p : job.profiles)
+            profiles += (profiles.empty() ? "" : ", ") + p;
+        SCOPED_TRACE("profiles " + profiles + " options:" + job.output.options);
         ASSERT_TRUE(ends.count(static_cast<int>(t)));
         EXPECT_TRUE(ends[static_cast<int>(t)].first) << transcoder.taskError(static_cast<int>(t));
         if (!ends[static_cast<int>(t)].first) continue;
@@ -83,10 +98,10 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
                 std::atoi(test::Run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file})
                               .output.c_str()),
-                40)
+                static_cast<int>(test_support::kPhoneClipSeconds * 20))
                 << file;
         } else {
-            EXPECT_NEAR(seconds, 2.0, 0.25) << file;
+            EXPECT_NEAR(seconds, test_support::kPhoneClipSeconds, 0.25) << file;
         }
         const bool audioOnly = job.output.options.find("-vn") != std::string::npos;
         EXPECT_EQ(test::Ffprobe(file, "stream=codec_type", "v:0").empty(), audioOnly) << file;

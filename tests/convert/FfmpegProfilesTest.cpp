@@ -1,12 +1,13 @@
-// The data check of the shipped catalogue: every profile's option strings, built for a small
-// generated clip exactly as a batch would build them, must be accepted by the ffmpeg program and
-// produce a file.
+// The data check of the shipped catalogue: every profile's (but today's, see CheckedByTodaysTest) option
+// strings, built for a small generated clip exactly as a batch would build them, must be accepted by the
+// ffmpeg program and produce a file. Profiles whose jobs are the same but for the output's name are run once.
 #include "media/TranscodeOptions.h"
 #include "tests/convert/ProfileJobs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace clipmoth::convert {
 namespace {
@@ -27,11 +28,14 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
     const std::string clip = dir.file("clip.mp4");
     ASSERT_TRUE(test_support::MakePhoneClip(clip));
 
+    std::set<std::string> run; // job keys already run
     for (int p = 0; p < catalogue->count(); ++p) {
+        if (test_support::CheckedByTodaysTest(catalogue->at(p))) continue;
         const std::string name = catalogue->at(p).Name;
         SCOPED_TRACE("profile " + std::to_string(p) + " \"" + name + "\"");
         const auto job = test_support::PlanProfileJob(*catalogue, p, clip, dir.path());
         ASSERT_TRUE(job);
+        if (!run.insert(test_support::JobKey(*job)).second) continue;
         const auto& input = job->input;
         const auto* output = &job->output;
 

@@ -16,10 +16,18 @@
 
 namespace clipmoth::convert::test_support {
 
-// H.264 and stereo AAC in MP4, 320 x 240, two seconds.
+// H.264 and stereo AAC in MP4, 320 x 240, one second.
+inline constexpr double kPhoneClipSeconds = 1.0;
 inline bool MakePhoneClip(const std::string& path) {
-    return test::MakeClip(path, 2, 320, 240, 25, true,
+    return test::MakeClip(path, kPhoneClipSeconds, 320, 240, 25, true,
                           {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"});
+}
+
+// The "Today" page's profiles are converted, through our engine and the ffmpeg program, with
+// stricter checks (codecs, tags, size, rate, colour, index) by TodayProfiles, which fails when one
+// of them has no row there; the whole-catalogue runs leave them to it.
+inline bool CheckedByTodaysTest(const profiles::TFormat& format) {
+    return format.Extra == "today";
 }
 
 // Profile p's job for the clip, writing into a folder of its own under baseDir; nothing, with a test failure,
@@ -45,6 +53,17 @@ inline std::optional<Job> PlanProfileJob(const profiles::Catalogue& catalogue, i
         return std::nullopt;
     }
     return Job{BuildInputOptions(item), *output};
+}
+
+// What decides a job's conversion: its option strings, hooks, join, size limit and the output's
+// container, everything but the output's folder and name. Many phone models share one setting, so
+// the whole-catalogue runs convert each distinct job once and hold every profile to its result.
+inline std::string JobKey(const Job& job) {
+    const auto& o = job.output;
+    return job.input.fileName + "\n" + job.input.options + "\n" +
+           std::filesystem::path(o.fileName).extension().string() + "\n" + o.options + "\n" +
+           std::to_string(o.videoInputHook) + std::to_string(o.videoOutputHook) + std::to_string(o.join) +
+           "\n" + std::to_string(o.maxSizeBytes);
 }
 
 } // namespace clipmoth::convert::test_support

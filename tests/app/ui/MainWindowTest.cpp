@@ -6,7 +6,7 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/WaitWindow.h"
 #include "controls/ImageButton.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>

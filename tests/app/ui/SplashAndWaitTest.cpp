@@ -1,6 +1,6 @@
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>

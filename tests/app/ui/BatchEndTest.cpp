@@ -7,7 +7,7 @@
 #include "app/ui/OutputFolderBox.h"
 #include "app/ui/SourceListView.h"
 #include "controls/ImageButton.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "profiles/art/ProfileArt.h"
 #include "profiles/ui/ProfileBar.h"
 #include "profiles/ui/ProfileMenu.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include "edit/ui/EditDialog.h"
 #include "profiles/Chooser.h"
 #include "profiles/ui/ProfileMenu.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QAccessible>

@@ -12,7 +12,7 @@
 #include "media/Player.h"
 #include "preview/ui/PreviewPanel.h"
 #include "tests/support/EventLoopProbe.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 

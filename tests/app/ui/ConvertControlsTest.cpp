@@ -7,7 +7,7 @@
 #include "controls/ImageButton.h"
 #include "options/ui/OptionsDialog.h"
 #include "options/ui/OptionsPart.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "edit/EditSession.h"
 #include "edit/ui/EditWidgets.h"
 #include "sources/DVDPlugIn.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 

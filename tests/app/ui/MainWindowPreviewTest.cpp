@@ -4,7 +4,7 @@
 #include "app/ui/MainLayout.h"
 #include "app/ui/MainWindow.h"
 #include "media/Player.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
 #include <QLabel>

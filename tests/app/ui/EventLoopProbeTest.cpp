@@ -1,7 +1,7 @@
 // The latency probe the window tests rely on: it must see a blocked interface thread, or every
 // "stays under the limit" assertion built on it would pass on a frozen window.
 #include "tests/support/EventLoopProbe.h"
-#include "tests/app_ui/WindowTestSupport.h"
+#include "tests/app/ui/WindowTestSupport.h"
 
 #include <QThread>
 #include <QTimer>
