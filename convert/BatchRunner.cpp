@@ -113,16 +113,6 @@ int64_t EstimateRemainingUs(const std::vector<JobTiming>& jobs, int parallel) {
 // ---- the runner ----
 
 // What the helper thread did with each planned job, in plan order.
-struct BatchRunner::Submission {
-    struct Job {
-        int task = -1;                     // the transcoder's task, -1 when none was kept
-        std::vector<size_t> accepted;      // inputs of the plan job the transcoder took
-        size_t outputFrom = 0;             // the input whose output record the task uses
-        std::vector<std::string> messages; // failures, in the order they happened
-    };
-    std::vector<Job> jobs;
-};
-
 BatchRunner::BatchRunner(media::Transcoder& transcoder, sources::SourceList& list,
                          const profiles::Catalogue& catalogue, RunnerView& view,
                          RunnerEnvironment environment)
@@ -229,6 +219,37 @@ void BatchRunner::resolveDvdLocators(std::vector<std::pair<sources::ItemId, sour
 }
 
 void BatchRunner::planAndSubmit(const RunSettings& settings) {
+    resetForBatch();
+    auto plan =
+        std::make_shared<std::vector<PlannedJob>>(PlanBatch(m_list, m_catalogue, settings.panel, m_batch));
+    auto done = std::make_shared<Submission>();
+    const bool merge = settings.panel.join;
+    auto emptyRanges = std::make_shared<std::vector<std::vector<std::string>>>(emptyRangeReasons(*plan));
+    // A job that cannot be fitted to its size limit is refused before anything is opened.
+    auto refusals = std::make_shared<std::vector<std::string>>();
+    for (const auto& job : *plan)
+        refusals->push_back(job.fit() && job.fit()->plan.refused ? job.fit()->plan.message : std::string());
+
+    // Opening the inputs and checking each job's pipeline: the transcoder only, off the owner's
+    // thread when there is a helper. The owner leaves the transcoder alone until the result.
+    media::Transcoder& transcoder = m_transcoder;
+    offThread(
+        [plan, done, merge, emptyRanges, refusals, &transcoder] {
+            for (size_t j = 0; j < plan->size(); ++j) {
+                Submission::Job s;
+                if (!(*refusals)[j].empty())
+                    s.messages.push_back("Cannot do convert, Error: " + (*refusals)[j]);
+                else if (merge)
+                    submitMerged(transcoder, (*plan)[j], (*emptyRanges)[j], s);
+                else
+                    submitSingle(transcoder, (*plan)[j], (*emptyRanges)[j].front(), s);
+                done->jobs.push_back(std::move(s));
+            }
+        },
+        [this, settings, plan, done] { acceptSubmission(settings, std::move(*plan), std::move(*done)); });
+}
+
+void BatchRunner::resetForBatch() {
     // A new task list and job order.
     m_transcoder.ClearTasks();
     m_jobOrder.clear();
@@ -248,15 +269,14 @@ void BatchRunner::planAndSubmit(const RunSettings& settings) {
         item.statusText.clear();
     }
     m_list.notifyAllChanged();
-    auto plan =
-        std::make_shared<std::vector<PlannedJob>>(PlanBatch(m_list, m_catalogue, settings.panel, m_batch));
-    auto done = std::make_shared<Submission>();
-    const bool merge = settings.panel.join;
+}
+
+std::vector<std::vector<std::string>> BatchRunner::emptyRangeReasons(const std::vector<PlannedJob>& plan) const {
     // An item whose trimmed range is empty (its end at or before its start) is refused with the
     // reason; converting it from the start point to the end would not be what was asked. An item
     // of unknown length (0) keeps 0 and 0: the whole file.
-    auto emptyRanges = std::make_shared<std::vector<std::vector<std::string>>>();
-    for (const auto& job : *plan) {
+    std::vector<std::vector<std::string>> all;
+    for (const auto& job : plan) {
         std::vector<std::string> reasons;
         for (const auto id : job.items) {
             const auto* item = m_list.find(id);
@@ -266,87 +286,67 @@ void BatchRunner::planAndSubmit(const RunSettings& settings) {
                                           TimeText(item->trimStart) + "."
                                     : std::string());
         }
-        emptyRanges->push_back(std::move(reasons));
+        all.push_back(std::move(reasons));
     }
-    // A job that cannot be fitted to its size limit is refused before anything is opened.
-    auto refusals = std::make_shared<std::vector<std::string>>();
-    for (const auto& job : *plan)
-        refusals->push_back(job.fit() && job.fit()->plan.refused ? job.fit()->plan.message : std::string());
+    return all;
+}
 
-    // Opening the inputs and checking each job's pipeline: the transcoder only, off the owner's
-    // thread when there is a helper. The owner leaves the transcoder alone until the result.
-    media::Transcoder& transcoder = m_transcoder;
-    offThread(
-        [plan, done, merge, emptyRanges, refusals, &transcoder] {
-            for (size_t j = 0; j < plan->size(); ++j) {
-                const PlannedJob& job = (*plan)[j];
-                const std::vector<std::string>& empty = (*emptyRanges)[j];
-                Submission::Job s;
-                if (!(*refusals)[j].empty()) {
-                    s.messages.push_back("Cannot do convert, Error: " + (*refusals)[j]);
-                    done->jobs.push_back(std::move(s));
-                    continue;
-                }
-                if (!merge) {
-                    const auto& in = job.inputs.front();
-                    if (!empty.front().empty()) {
-                        s.messages.push_back("Cannot do convert, Error: " + empty.front());
-                        done->jobs.push_back(std::move(s));
-                        continue;
-                    }
-                    const auto& out = job.output();
-                    const int t = transcoder.AddTask(in.fileName, in);
-                    if (t < 0) {
-                        s.messages.push_back("Title open error: " + transcoder.lastErrorMessage());
-                    } else if (transcoder.SetOutput(t, out.fileName, out) < 0) {
-                        const std::string error = transcoder.lastErrorMessage();
-                        transcoder.RemoveTask(t);
-                        s.messages.push_back("Cannot do convert, Error: " + error);
-                    } else {
-                        s.task = t;
-                        s.accepted.push_back(0);
-                    }
-                    done->jobs.push_back(std::move(s));
-                    continue;
-                }
-                // A merged job's inputs each keep their own trimmed range; the output is set once
-                // every input is in, with the options of the last input accepted, so a last item
-                // that cannot be opened never leaves the job without an output.
-                int task = -1;
-                for (size_t k = 0; k < job.inputs.size(); ++k) {
-                    const auto& in = job.inputs[k];
-                    if (!empty[k].empty()) {
-                        s.messages.push_back("Cannot do convert, Error: " + empty[k]);
-                        continue;
-                    }
-                    bool ok;
-                    if (task >= 0) {
-                        ok = transcoder.AddInput(task, in.fileName, in) >= 0;
-                    } else {
-                        task = transcoder.AddTask(in.fileName, in);
-                        ok = task >= 0;
-                    }
-                    if (!ok) {
-                        s.messages.push_back("Title open error: " + transcoder.lastErrorMessage());
-                        continue;
-                    }
-                    s.accepted.push_back(k);
-                    s.outputFrom = k;
-                }
-                if (task >= 0) {
-                    const auto& out = job.outputs[s.outputFrom];
-                    if (transcoder.SetOutput(task, out.fileName, out) < 0) {
-                        const std::string error = transcoder.lastErrorMessage();
-                        transcoder.RemoveTask(task);
-                        s.messages.push_back("Cannot do convert, Error: " + error);
-                    } else {
-                        s.task = task;
-                    }
-                }
-                done->jobs.push_back(std::move(s));
-            }
-        },
-        [this, settings, plan, done] { acceptSubmission(settings, std::move(*plan), std::move(*done)); });
+void BatchRunner::submitSingle(media::Transcoder& transcoder, const PlannedJob& job, const std::string& empty,
+                               Submission::Job& s) {
+    if (!empty.empty()) {
+        s.messages.push_back("Cannot do convert, Error: " + empty);
+        return;
+    }
+    const auto& in = job.inputs.front();
+    const auto& out = job.output();
+    const int t = transcoder.AddTask(in.fileName, in);
+    if (t < 0) {
+        s.messages.push_back("Title open error: " + transcoder.lastErrorMessage());
+    } else if (transcoder.SetOutput(t, out.fileName, out) < 0) {
+        const std::string error = transcoder.lastErrorMessage();
+        transcoder.RemoveTask(t);
+        s.messages.push_back("Cannot do convert, Error: " + error);
+    } else {
+        s.task = t;
+        s.accepted.push_back(0);
+    }
+}
+
+void BatchRunner::submitMerged(media::Transcoder& transcoder, const PlannedJob& job,
+                               const std::vector<std::string>& empty, Submission::Job& s) {
+    // A merged job's inputs each keep their own trimmed range; the output is set once every
+    // input is in, with the options of the last input accepted, so a last item that cannot be
+    // opened never leaves the job without an output.
+    int task = -1;
+    for (size_t k = 0; k < job.inputs.size(); ++k) {
+        const auto& in = job.inputs[k];
+        if (!empty[k].empty()) {
+            s.messages.push_back("Cannot do convert, Error: " + empty[k]);
+            continue;
+        }
+        bool ok;
+        if (task >= 0) {
+            ok = transcoder.AddInput(task, in.fileName, in) >= 0;
+        } else {
+            task = transcoder.AddTask(in.fileName, in);
+            ok = task >= 0;
+        }
+        if (!ok) {
+            s.messages.push_back("Title open error: " + transcoder.lastErrorMessage());
+            continue;
+        }
+        s.accepted.push_back(k);
+        s.outputFrom = k;
+    }
+    if (task < 0) return;
+    const auto& out = job.outputs[s.outputFrom];
+    if (transcoder.SetOutput(task, out.fileName, out) < 0) {
+        const std::string error = transcoder.lastErrorMessage();
+        transcoder.RemoveTask(task);
+        s.messages.push_back("Cannot do convert, Error: " + error);
+    } else {
+        s.task = task;
+    }
 }
 
 void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<PlannedJob> plan,

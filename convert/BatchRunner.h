@@ -167,11 +167,28 @@ public:
     BatchProgress batchProgress() const;
 
 private:
-    struct Submission;
+    // What the helper thread's submission of a batch hands back to the owner.
+    struct Submission {
+        struct Job {
+            int task = -1;                     // the transcoder's task, -1 when none was kept
+            std::vector<size_t> accepted;      // inputs of the plan job the transcoder took
+            size_t outputFrom = 0;             // the input whose output record the task uses
+            std::vector<std::string> messages; // failures, in the order they happened
+        };
+        std::vector<Job> jobs;
+    };
     void startBuilding(const RunSettings& settings);
     void resolveDvdLocators(std::vector<std::pair<sources::ItemId, sources::TDVDItem>> titles,
                             const RunSettings& settings);
     void planAndSubmit(const RunSettings& settings);
+    void resetForBatch(); // a new task list and job order, every item's progress cleared
+    // Per job, per item: why its trimmed range refuses it (empty when it does not).
+    std::vector<std::vector<std::string>> emptyRangeReasons(const std::vector<PlannedJob>& plan) const;
+    // On the helper thread: one job's inputs and output into the transcoder, failures into `s`.
+    static void submitSingle(media::Transcoder& transcoder, const PlannedJob& job, const std::string& empty,
+                             Submission::Job& s);
+    static void submitMerged(media::Transcoder& transcoder, const PlannedJob& job,
+                             const std::vector<std::string>& empty, Submission::Job& s);
     void acceptSubmission(const RunSettings& settings, std::vector<PlannedJob> plan, Submission done);
     void finishCancel();
     void endBatch();

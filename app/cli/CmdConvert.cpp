@@ -245,26 +245,9 @@ const char* const kConvertUsage =
     "                                be read (by default such a title fails and leaves no file)\n"
     "  --                            every argument after it is a file name\n";
 
-} // namespace
-
-int runConvert(const Args& args) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf(
-            "usage: clipmoth-cli convert [flags] [--] FILE...\n%s%s"
-            "Converts every checked file; a progress line per job and one for the batch.\n"
-            "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
-            "A file that cannot be imported is skipped and named on stderr; the others still convert.\n"
-            "Exit code 0 when every job finished (also when a file was skipped), 1 when a job failed\n"
-            "or none could be made, 2 on a usage error, 130 when cancelled.\n",
-            kJobFlagsUsage, kConvertUsage);
-        return 0;
-    }
-    // --jobs and --priority are ours; everything else is the plan's.
-    convert::RunSettings settings;
-    settings.batchCountIndex = 0;
-    settings.priorityIndex = 3;
-    Args planArgs;
-    bool keepPartial = false;
+// --jobs, --priority and --keep-partial are ours; everything else goes to planArgs for the plan.
+// 0, or 2 after a usage error was printed.
+int SplitOwnFlags(const Args& args, convert::RunSettings& settings, Args& planArgs, bool& keepPartial) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         // File names from here on, whatever they look like.
@@ -304,6 +287,79 @@ int runConvert(const Args& args) {
             return 2;
         }
     }
+    return 0;
+}
+
+// Runs the batch to its end, drawing the progress lines; true when Ctrl-C cancelled it.
+bool RunToTheEnd(convert::ConversionSession& session, const convert::RunSettings& settings,
+                 media::EventQueue& queue, ConsoleView& view) {
+    const convert::BatchRunner& runner = session.runner();
+    InterruptGuard interrupt;
+    session.run(settings);
+    bool interrupted = false;
+    using clock = std::chrono::steady_clock;
+    auto nextTick = clock::now() + std::chrono::seconds(1);
+    auto nextDraw = clock::now();
+    while (session.running()) {
+        queue.waitAndRun(std::chrono::milliseconds(100));
+        if (g_interrupted.load()) interrupted = true;
+        // A batch still being built cannot be cancelled yet: ask again once it runs.
+        if (interrupted && session.running() && !runner.cancelled() && !runner.busy()) session.cancel();
+        const auto now = clock::now();
+        if (now >= nextTick) {
+            session.tick(); // repaints
+            nextTick += std::chrono::seconds(1);
+            nextDraw = now + std::chrono::milliseconds(250);
+        } else if (now >= nextDraw) {
+            view.draw();
+            nextDraw = now + std::chrono::milliseconds(250);
+        }
+    }
+    queue.runPending();
+    view.finish();
+    return interrupted;
+}
+
+int ExitCode(const convert::BatchRunner& runner, const PreparedBatch& prepared) {
+    // Files the import refused were named when they were skipped; a batch whose jobs all finished
+    // still succeeds, and says once more what it left out.
+    bool allFinished = !runner.tasks().empty() && runner.submitFailures() == 0;
+    for (const auto& t : runner.tasks())
+        if (!t.items.empty() && !t.finished) allFinished = false;
+    if (!prepared.skipped.empty()) {
+        std::string names;
+        for (const auto& skip : prepared.skipped)
+            names += (names.empty() ? "" : ", ") + skip.path;
+        std::fprintf(stderr, "clipmoth-cli convert: %zu file%s skipped, not converted: %s\n",
+                     prepared.skipped.size(), prepared.skipped.size() == 1 ? "" : "s", names.c_str());
+    }
+    return allFinished ? 0 : 1;
+}
+
+void PrintConvertHelp() {
+    std::printf(
+        "usage: clipmoth-cli convert [flags] [--] FILE...\n%s%s"
+        "Converts every checked file; a progress line per job and one for the batch.\n"
+        "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
+        "A file that cannot be imported is skipped and named on stderr; the others still convert.\n"
+        "Exit code 0 when every job finished (also when a file was skipped), 1 when a job failed\n"
+        "or none could be made, 2 on a usage error, 130 when cancelled.\n",
+        kJobFlagsUsage, kConvertUsage);
+}
+
+} // namespace
+
+int runConvert(const Args& args) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        PrintConvertHelp();
+        return 0;
+    }
+    convert::RunSettings settings;
+    settings.batchCountIndex = 0;
+    settings.priorityIndex = 3;
+    Args planArgs;
+    bool keepPartial = false;
+    if (const int usage = SplitOwnFlags(args, settings, planArgs, keepPartial)) return usage;
 
     auto flags = ParseJobFlags(planArgs);
     if (!flags) {
@@ -347,47 +403,11 @@ int runConvert(const Args& args) {
     session.transcoder().setKeepDamaged(keepPartial);
     view.attach(runner, [&session](int task) { return session.transcoder().taskNote(task); });
 
-    InterruptGuard interrupt;
-    session.run(settings);
-    bool interrupted = false;
-    using clock = std::chrono::steady_clock;
-    auto nextTick = clock::now() + std::chrono::seconds(1);
-    auto nextDraw = clock::now();
-    while (session.running()) {
-        queue.waitAndRun(std::chrono::milliseconds(100));
-        if (g_interrupted.load()) interrupted = true;
-        // A batch still being built cannot be cancelled yet: ask again once it runs.
-        if (interrupted && session.running() && !runner.cancelled() && !runner.busy()) session.cancel();
-        const auto now = clock::now();
-        if (now >= nextTick) {
-            session.tick(); // repaints
-            nextTick += std::chrono::seconds(1);
-            nextDraw = now + std::chrono::milliseconds(250);
-        } else if (now >= nextDraw) {
-            view.draw();
-            nextDraw = now + std::chrono::milliseconds(250);
-        }
-    }
-    queue.runPending();
-    view.finish();
-
-    if (interrupted) {
+    if (RunToTheEnd(session, settings, queue, view)) {
         std::fprintf(stderr, "clipmoth-cli convert: cancelled\n");
         return 130;
     }
-    // Files the import refused were named when they were skipped; a batch whose jobs all finished
-    // still succeeds, and says once more what it left out.
-    bool allFinished = !runner.tasks().empty() && runner.submitFailures() == 0;
-    for (const auto& t : runner.tasks())
-        if (!t.items.empty() && !t.finished) allFinished = false;
-    if (!prepared.skipped.empty()) {
-        std::string names;
-        for (const auto& skip : prepared.skipped)
-            names += (names.empty() ? "" : ", ") + skip.path;
-        std::fprintf(stderr, "clipmoth-cli convert: %zu file%s skipped, not converted: %s\n",
-                     prepared.skipped.size(), prepared.skipped.size() == 1 ? "" : "s", names.c_str());
-    }
-    return allFinished ? 0 : 1;
+    return ExitCode(runner, prepared);
 }
 
 } // namespace clipmoth::cli

@@ -81,6 +81,14 @@ void OptionsDialog::build() {
         "0 4px; }"
         "QLineEdit:disabled { color: #a9b4c0; }"));
 
+    buildPriorityGroup();
+    buildBatchGroup();
+    buildSoundGroup();
+    buildUpdateGroup();
+    buildCompletionAndButtons();
+}
+
+void OptionsDialog::buildPriorityGroup() {
     // CPU priority: six choices in one row.
     auto* prio = group(this, "grpPriority", QStringLiteral("CPU Priority"), {10, 4, 414, 56});
     auto* prioRow = new QHBoxLayout(prio);
@@ -96,7 +104,9 @@ void OptionsDialog::build() {
         m_priority->addButton(r, i);
     }
     connect(m_priority, &QButtonGroup::idClicked, this, &OptionsDialog::grpPriorityClick);
+}
 
+void OptionsDialog::buildBatchGroup() {
     auto* batch = group(this, "GroupBox_batch", QStringLiteral("Batch Conversion"), {10, 64, 414, 122});
     auto* batchRows = new QVBoxLayout(batch);
     batchRows->setContentsMargins(12, 18, 12, 8);
@@ -121,7 +131,9 @@ void OptionsDialog::build() {
         l->setStyleSheet(QStringLiteral("color: #5d6b7a;"));
         batchRows->addWidget(l);
     }
+}
 
+void OptionsDialog::buildSoundGroup() {
     auto* sound = group(this, "GroupBox_sound", QStringLiteral("Sound"), {10, 190, 414, 82});
     m_sound = new QCheckBox(QStringLiteral("Play sound when the converting process finished."), sound);
     m_sound->setObjectName(QStringLiteral("Sound_complete"));
@@ -142,7 +154,9 @@ void OptionsDialog::build() {
         look::buttonStrip({36, 26}, {}, look::Icon::Folder, look::ButtonStyle::Flat, devicePixelRatioF()));
     m_browse->move(366, 46);
     connect(m_browse, &controls::TZebButton::clicked, this, &OptionsDialog::openfolderbuttonClick);
+}
 
+void OptionsDialog::buildUpdateGroup() {
     auto* upd = group(this, "GroupBox_update", QStringLiteral("Update"), {10, 276, 414, 76});
     m_autoUpdate = new QCheckBox(QStringLiteral("Check for updates automatically:"), upd);
     m_autoUpdate->setObjectName(QStringLiteral("update_check"));
@@ -165,7 +179,9 @@ void OptionsDialog::build() {
         m_checkNow->setEnabled(false);
         m_checkNow->setToolTip(QStringLiteral("The update check is not available in this build"));
     }
+}
 
+void OptionsDialog::buildCompletionAndButtons() {
     // Hidden: the completion action, mirrored into the main window's menu.
     m_completion =
         combo(this, "ComboBox1", QStringLiteral("Completion action"),

@@ -52,7 +52,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void build();
+    void build(); // the face, then each group in its place
+    void buildPriorityGroup();
+    void buildBatchGroup();
+    void buildSoundGroup();
+    void buildUpdateGroup();
+    void buildCompletionAndButtons(); // the hidden completion list, Default, OK, Cancel
     controls::TZebButton* addButton(const char* name, const QString& caption, const QString& accessible,
                                     QRect place, int style, int icon = 0);
 
