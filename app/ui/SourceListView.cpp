@@ -34,6 +34,11 @@ MouseButton buttonOf(Qt::MouseButton b) {
                                    : MouseButton::Left;
 }
 
+// A row text whose top is at y.
+void drawAt(QPainter& p, int x, int y, const QString& s) {
+    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), s);
+}
+
 QImage toQImage(const Image& im) {
     if (im.empty()) return {};
     const auto format = im.bytesPerPixel == 4 ? QImage::Format_ARGB32 : QImage::Format_BGR888;
@@ -378,39 +383,50 @@ void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int posi
     p.drawImage(QPoint(0, y), look::listRow(current, dpr));
     const QColor text = current ? look::qc(look::colour::kText) : QColor(80, 80, 80);
     p.drawImage(QPoint(16, y + 38), look::checkBox(it.checked, current, dpr));
+    paintDetails(p, it, y, text);
+    const bool thumbShown = paintThumbnail(p, it, y);
+    const bool marked = paintMarks(p, it, y, current);
 
-    auto put = [&](int x, int ty, const QString& s) {
-        p.drawText(QPoint(x, ty + p.fontMetrics().ascent()), s);
-    };
-    // A text wider than its place is cut in the middle (both ends of a name tell it apart) and
-    // kept whole for the tooltip.
-    auto putCut = [&](const QRect& r, const QString& s) {
-        const qreal wide = QFontMetricsF(p.font()).horizontalAdvance(s);
-        if (wide > r.width() && wide * kNarrowestDraw <= r.width()) {
-            // A little narrower, drawn squeezed (the row fonts have no condensed face):
-            // "Resolution:1920x1080" fits whole that way.
-            p.save();
-            p.translate(r.topLeft());
-            p.scale(r.width() / wide, 1.0);
-            p.drawText(QRectF(0, 0, wide, r.height()), Qt::AlignLeft | Qt::AlignTop, s);
-            p.restore();
-            return;
-        }
-        const QString shown = p.fontMetrics().elidedText(s, Qt::ElideMiddle, r.width());
-        if (shown != s) m_cutTexts.emplace_back(r, s);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, shown);
-    };
+    // Item number and output name.
+    p.setFont(look::uiFont(13, QFont::DemiBold));
+    p.setPen(look::qc(look::colour::kAccentDark));
+    drawAt(p, 15, y + 19, (m_list.dvdMode() ? tr("Title ") : tr("Item ")) + QString::number(position + 1));
+    p.setFont(look::uiFont(11));
+    p.setPen(text);
+    drawCut(p, QRect(QPoint(79, y + 10), QPoint(marked ? 450 : 508, y + 30)),
+            tr("Output File Name:") + QString::fromStdString(it.outputBaseName + it.outputExt));
 
+    paintProgress(p, it, y, text, thumbShown);
+}
+
+void SourceListView::drawCut(QPainter& p, const QRect& r, const QString& s) {
+    const qreal wide = QFontMetricsF(p.font()).horizontalAdvance(s);
+    if (wide > r.width() && wide * kNarrowestDraw <= r.width()) {
+        // A little narrower, drawn squeezed (the row fonts have no condensed face):
+        // "Resolution:1920x1080" fits whole that way.
+        p.save();
+        p.translate(r.topLeft());
+        p.scale(r.width() / wide, 1.0);
+        p.drawText(QRectF(0, 0, wide, r.height()), Qt::AlignLeft | Qt::AlignTop, s);
+        p.restore();
+        return;
+    }
+    const QString shown = p.fontMetrics().elidedText(s, Qt::ElideMiddle, r.width());
+    if (shown != s) m_cutTexts.emplace_back(r, s);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, shown);
+}
+
+void SourceListView::paintDetails(QPainter& p, const sources::TDVDItem& it, int y, const QColor& text) {
     // Column heads.
     p.setPen(text);
     p.setFont(look::uiFont(11, QFont::Bold));
-    putCut(QRect(QPoint(86, y + 36), QPoint(258, y + 52)), tr("Source File"));
-    putCut(QRect(QPoint(328, y + 36), QPoint(500, y + 52)), tr("Destination File"));
+    drawCut(p, QRect(QPoint(86, y + 36), QPoint(258, y + 52)), tr("Source File"));
+    drawCut(p, QRect(QPoint(328, y + 36), QPoint(500, y + 52)), tr("Destination File"));
 
     // Source and destination details, each cut at the next column.
     p.setFont(look::uiFont(10));
     auto field = [&](int x, int ty, int right, const QString& label, const QString& value) {
-        putCut(QRect(QPoint(x, ty), QPoint(right - 4, ty + 16)), label + value);
+        drawCut(p, QRect(QPoint(x, ty), QPoint(right - 4, ty + 16)), label + value);
     };
     auto size = [](int w, int h) { return QString::number(w) + QLatin1Char('x') + QString::number(h); };
     field(86, y + 58, 160, tr("Size:"), QString::fromStdString(it.sourceSizeText));
@@ -424,20 +440,25 @@ void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int posi
     const bool asSource = it.outputWidth == -1;
     field(402, y + 75, 530, tr("Resolution:"),
           asSource ? size(it.sourceWidth, it.sourceHeight) : size(it.outputWidth, it.outputHeight));
+}
 
+bool SourceListView::paintThumbnail(QPainter& p, const sources::TDVDItem& it, int y) {
     // The source's thumbnail between the two columns.
     const QImage thumb = toQImage(it.thumbnail);
+    if (thumb.isNull()) return false;
     const QRect thumbRect(266, y + 38, sources::kFileThumbWidth, sources::kFileThumbHeight);
-    if (!thumb.isNull()) {
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(thumbRect), 3, 3);
-        p.save();
-        p.setClipPath(clip);
-        p.drawImage(thumbRect, thumb);
-        p.restore();
-    }
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(thumbRect), 3, 3);
+    p.save();
+    p.setClipPath(clip);
+    p.drawImage(thumbRect, thumb);
+    p.restore();
+    return true;
+}
 
+bool SourceListView::paintMarks(QPainter& p, const sources::TDVDItem& it, int y, bool current) {
     // Effect and crop marks.
+    const qreal dpr = devicePixelRatioF();
     int markX = 461;
     bool marked = false;
     if (it.anyEffect()) {
@@ -449,36 +470,31 @@ void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int posi
         p.drawImage(QPoint(markX, y + 2), look::listMark(current ? 2 : 3, dpr));
         marked = true;
     }
+    return marked;
+}
 
-    // Item number and output name.
-    p.setFont(look::uiFont(13, QFont::DemiBold));
-    p.setPen(look::qc(look::colour::kAccentDark));
-    put(15, y + 19, (m_list.dvdMode() ? tr("Title ") : tr("Item ")) + QString::number(position + 1));
-    p.setFont(look::uiFont(11));
-    p.setPen(text);
-    putCut(QRect(QPoint(79, y + 10), QPoint(marked ? 450 : 508, y + 30)),
-           tr("Output File Name:") + QString::fromStdString(it.outputBaseName + it.outputExt));
-
-    // Progress bar, percent and status.
+void SourceListView::paintProgress(QPainter& p, const sources::TDVDItem& it, int y, const QColor& text,
+                                   bool onThumbnail) {
+    // Progress bar, percent (on the thumbnail when there is one) and status.
     const int percent = it.progressPercent;
     const int right = static_cast<int>(std::lround(percent * 5.22)) + 2;
     if (right > 2)
         p.drawImage(QRect(QPoint(2, y + 98), QPoint(right - 1, y + 111)),
-                    look::progressBar(percent >= 100, dpr));
+                    look::progressBar(percent >= 100, devicePixelRatioF()));
     if (percent > 0) {
         p.setFont(look::uiFont(12, QFont::Bold));
         const QString pct = QString::number(percent) + QLatin1Char('%');
         const QRect badge(270, y + 52, 42, 20);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, thumb.isNull() ? 0 : 150));
+        p.setBrush(QColor(0, 0, 0, onThumbnail ? 150 : 0));
         p.drawRoundedRect(badge, 4, 4);
-        p.setPen(thumb.isNull() ? text : QColor(Qt::white));
+        p.setPen(onThumbnail ? QColor(Qt::white) : text);
         p.drawText(badge, Qt::AlignCenter, pct);
     }
     if (!it.statusText.empty()) {
         p.setFont(look::uiFont(11));
         p.setPen(Qt::white);
-        put(220, y + 97, QString::fromStdString(it.statusText));
+        drawAt(p, 220, y + 97, QString::fromStdString(it.statusText));
     }
 }
 

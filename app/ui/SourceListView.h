@@ -71,14 +71,23 @@ protected:
 private:
     void react(const ListReaction& r, QPoint globalPos = {});
     void syncScrollBox();
+    // A row at y, and its parts; y is the row's top in the view.
     void paintRow(QPainter& p, const sources::TDVDItem& item, int position, int y, bool current);
+    void paintDetails(QPainter& p, const sources::TDVDItem& item, int y, const QColor& text);
+    bool paintThumbnail(QPainter& p, const sources::TDVDItem& item, int y);           // false: none
+    bool paintMarks(QPainter& p, const sources::TDVDItem& item, int y, bool current); // false: none
+    void paintProgress(QPainter& p, const sources::TDVDItem& item, int y, const QColor& text,
+                       bool onThumbnail);
+    // A text wider than its place is cut in the middle (both ends of a name tell it apart) and
+    // kept whole for the tooltip.
+    void drawCut(QPainter& p, const QRect& r, const QString& s);
 
     void announceCurrent();
     void dropRowInterfaces(int from);
 
     sources::SourceList& m_list;
     SourceListController m_controller;
-    mutable std::vector<QAccessible::Id> m_rowIds; // by row, 0 until asked for
+    mutable std::vector<QAccessible::Id> m_rowIds;     // by row, 0 until asked for
     std::vector<std::pair<QRect, QString>> m_cutTexts; // texts elided in the last paint
     QScrollBar* m_scroll;
     QMenu* m_menu;

@@ -178,7 +178,13 @@ void MenuCanvas::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintFrameAndTabs(p);
+    paintPictures(p);
+    paintPageCues(p);
+    paintCaption(p);
+}
 
+void MenuCanvas::paintFrameAndTabs(QPainter& p) {
     // The body, and the frame around the pages down to the caption line.
     p.fillRect(rect(), qc(colour::kSurface));
     p.setPen(QPen(kFrameLine, 1));
@@ -212,7 +218,9 @@ void MenuCanvas::paintEvent(QPaintEvent*) {
     p.setPen(QPen(kFrameLine, 1));
     p.drawLine(QPointF(0, G::kTabHeight - 0.5), QPointF(sel.X + 0.5, G::kTabHeight - 0.5));
     p.drawLine(QPointF(sel.X + sel.Width - 0.5, G::kTabHeight - 0.5), QPointF(width(), G::kTabHeight - 0.5));
+}
 
+void MenuCanvas::paintPictures(QPainter& p) {
     // The pictures of the current page, scrolled, inside the frame.
     p.save();
     p.setClipRect(QRect(1, G::kViewTop, width() - 2, G::kViewBottom - G::kViewTop));
@@ -220,7 +228,9 @@ void MenuCanvas::paintEvent(QPaintEvent*) {
     CanvasPainter sprites(*this, p);
     m_chooser.current().Engine.Draw(sprites);
     p.restore();
+}
 
+void MenuCanvas::paintPageCues(QPainter& p) {
     // On a long page, the pictures fade out at an edge where more of them lie beyond it.
     auto fade = [&](int y, int towards) {
         QLinearGradient g(0, y, 0, y + 14 * towards);
@@ -252,7 +262,9 @@ void MenuCanvas::paintEvent(QPaintEvent*) {
         p.setBrush(qc(colour::kAccent));
         p.drawRoundedRect(QRectF(thumb.left, thumb.top, thumb.width(), thumb.height()), 3, 3);
     }
+}
 
+void MenuCanvas::paintCaption(QPainter& p) {
     // The hovered profile's caption under the frame: its name, then size and codecs.
     const std::string caption = m_chooser.hoverCaption();
     const QRect line(G::kCaptionX, G::kFrameBottom + 1, width() - 2 * G::kCaptionX,

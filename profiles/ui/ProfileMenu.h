@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace clipmoth::profiles::ui {
 
 class MenuCanvas;
@@ -69,6 +71,12 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // paintEvent's layers, back to front: the body, the frame and the tabs; the current page's
+    // pictures, scrolled; the fades, the empty page's text and the scroll bar; the caption line.
+    void paintFrameAndTabs(QPainter& p);
+    void paintPictures(QPainter& p);
+    void paintPageCues(QPainter& p);
+    void paintCaption(QPainter& p);
     void emitKeyedTo();
     friend class CanvasPainter;
     // The picture of an icon at the canvas's pixel ratio, kept for the run.
