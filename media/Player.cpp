@@ -6,9 +6,26 @@
 #include "media/PlayerSession.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace clipmoth::media {
+
+namespace {
+
+// An asynchronous open as the opener thread takes it.
+struct OpenRequest {
+    int64_t id = 0;
+    std::vector<std::string> names;
+    int64_t startUs = 0;
+    bool audioAvailable = false;
+    std::function<void(OpenResult)> done;
+};
+
+} // namespace
 
 struct Player::Impl {
     Dispatcher dispatcher;
@@ -23,7 +40,46 @@ struct Player::Impl {
     bool mute = false;
     bool paused = false;
 
+    // The opener thread probes the sources of openAsync, so that a slow source (a long MPEG-TS,
+    // a DVD title) never holds the owner's thread. Started by the first openAsync.
+    std::thread opener;
+    std::mutex openMutex;
+    std::condition_variable openCv;
+    std::optional<OpenRequest> pending; // under openMutex: the request not yet taken
+    PlayerSession* probing = nullptr;   // under openMutex: the session the opener probes now
+    bool stopOpener = false;            // under openMutex
+    int64_t lastOpenId = 0;             // owner's thread
+    // The request whose result is wanted, 0 for none: written by the owner's thread, read by the
+    // opener to give up a superseded request early.
+    std::atomic<int64_t> wantedOpen{0};
+
     void reap() { closing.clear(); }
+
+    // Owner's thread: no earlier asynchronous open may start anything. A request not yet taken
+    // is answered at once as superseded; a probe under way is interrupted.
+    void supersedeOpen() {
+        wantedOpen = 0;
+        std::optional<OpenRequest> dropped;
+        {
+            std::lock_guard lock(openMutex);
+            dropped.swap(pending);
+            if (probing) probing->abort();
+        }
+        if (dropped && dropped->done) postDone(std::move(dropped->done), OpenResult{-1, true});
+    }
+
+    void postDone(std::function<void(OpenResult)> done, OpenResult result) {
+        dispatcher([sh = shared, done = std::move(done), result] {
+            if (sh->alive) done(result);
+        });
+    }
+
+    void openerLoop();
+    // Owner's thread: the opener's answer to request id.
+    void finishOpen(int64_t id, int index, std::unique_ptr<PlayerSession> s, int64_t startUs,
+                    const std::function<void(OpenResult)>& done);
+    // Owner's thread: makes an opened session the current one and starts it.
+    void install(std::unique_ptr<PlayerSession> s, int64_t startUs);
 
     // The stop report of a closed source is delivered even after the next open.
     void postState(PlayState state) {
@@ -43,6 +99,15 @@ Player::Player(Dispatcher dispatcher) : m_impl(std::make_unique<Impl>()) {
 Player::~Player() {
     m_impl->shared->alive = false;
     close(true);
+    if (m_impl->opener.joinable()) {
+        {
+            std::lock_guard lock(m_impl->openMutex);
+            m_impl->stopOpener = true;
+            if (m_impl->probing) m_impl->probing->abort();
+        }
+        m_impl->openCv.notify_one();
+        m_impl->opener.join();
+    }
 }
 
 void Player::setEvents(PlayerEvents events) {
@@ -62,35 +127,125 @@ int64_t Player::startPosition() const {
     return m_impl->startPosition;
 }
 
-bool Player::open(const std::string& name) {
-    if (m_impl->session) close(true);
-    m_impl->reap();
-    auto& sh = *m_impl->shared;
-    const int generation = sh.generation + 1;
-    auto s = std::make_unique<PlayerSession>(m_impl->shared, m_impl->dispatcher, generation);
-    if (!s->open(name, m_impl->audioSystem.available())) return false;
-    sh.generation = generation;
+void Player::Impl::install(std::unique_ptr<PlayerSession> s, int64_t startUs) {
+    auto& sh = *shared;
+    const int gen = sh.generation + 1;
+    sh.generation = gen;
+    s->generation = gen;
     sh.position = 0;
     sh.framesShown = 0;
     sh.framesDropped = 0;
     sh.framesReplaced = 0;
     sh.maxAvOffsetUs = 0;
-    s->audio.volume = m_impl->volume;
-    s->audio.muted = m_impl->mute;
-    m_impl->paused = false;
-    s->start(m_impl->startPosition);
-    m_impl->session = std::move(s);
-    if (m_impl->dispatcher) {
-        m_impl->dispatcher([shp = m_impl->shared, generation] {
-            if (shp->alive && shp->generation == generation && shp->events.onFileOpen)
-                shp->events.onFileOpen();
+    s->audio.volume = volume;
+    s->audio.muted = mute;
+    paused = false;
+    s->start(startUs);
+    session = std::move(s);
+    if (dispatcher) {
+        dispatcher([shp = shared, gen] {
+            if (shp->alive && shp->generation == gen && shp->events.onFileOpen) shp->events.onFileOpen();
         });
     }
-    m_impl->postState(PlayState::psPlay);
+    postState(PlayState::psPlay);
+}
+
+void Player::Impl::openerLoop() {
+    for (;;) {
+        OpenRequest request;
+        {
+            std::unique_lock lock(openMutex);
+            openCv.wait(lock, [&] { return stopOpener || pending; });
+            // The player is going: a request still waiting is never answered.
+            if (stopOpener) return;
+            request = std::move(*pending);
+            pending.reset();
+        }
+        std::unique_ptr<PlayerSession> opened;
+        int index = -1;
+        for (size_t i = 0; i < request.names.size() && wantedOpen == request.id; ++i) {
+            auto s = std::make_unique<PlayerSession>(shared, dispatcher);
+            {
+                std::lock_guard lock(openMutex);
+                probing = s.get();
+                // Superseded between the check above and here: supersedeOpen saw no probe.
+                if (wantedOpen != request.id) s->abort();
+            }
+            const bool ok = s->open(request.names[i], request.audioAvailable);
+            {
+                std::lock_guard lock(openMutex);
+                probing = nullptr;
+            }
+            if (ok && wantedOpen == request.id) {
+                opened = std::move(s);
+                index = static_cast<int>(i);
+                break;
+            }
+        }
+        // The owner starts the session on its own thread, or drops it when a newer open or a
+        // close came meanwhile (nothing of it has started then).
+        auto box = std::make_shared<std::unique_ptr<PlayerSession>>(std::move(opened));
+        dispatcher([impl = this, sh = shared, id = request.id, index, box, startUs = request.startUs,
+                    done = std::move(request.done)] {
+            if (sh->alive) impl->finishOpen(id, index, std::move(*box), startUs, done);
+        });
+    }
+}
+
+void Player::Impl::finishOpen(int64_t id, int index, std::unique_ptr<PlayerSession> s, int64_t startUs,
+                              const std::function<void(OpenResult)>& done) {
+    if (wantedOpen != id) {
+        if (done) done(OpenResult{-1, true});
+        return;
+    }
+    wantedOpen = 0;
+    if (!s) index = -1;
+    if (s) install(std::move(s), startUs);
+    if (done) done(OpenResult{index, false});
+}
+
+bool Player::open(const std::string& name) {
+    if (m_impl->session) close(true);
+    m_impl->supersedeOpen();
+    m_impl->reap();
+    auto s = std::make_unique<PlayerSession>(m_impl->shared, m_impl->dispatcher);
+    if (!s->open(name, m_impl->audioSystem.available())) return false;
+    m_impl->install(std::move(s), m_impl->startPosition);
     return true;
 }
 
+void Player::openAsync(std::vector<std::string> names, std::function<void(OpenResult)> done) {
+    close(true);
+    m_impl->reap();
+    if (!m_impl->dispatcher) {
+        // No owner's queue to answer through: opened here.
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (open(names[i])) {
+                if (done) done(OpenResult{static_cast<int>(i), false});
+                return;
+            }
+        }
+        if (done) done(OpenResult{});
+        return;
+    }
+    const int64_t id = ++m_impl->lastOpenId;
+    m_impl->wantedOpen = id;
+    if (!m_impl->opener.joinable())
+        m_impl->opener = std::thread([impl = m_impl.get()] { impl->openerLoop(); });
+    {
+        std::lock_guard lock(m_impl->openMutex);
+        m_impl->pending = OpenRequest{id, std::move(names), m_impl->startPosition,
+                                      m_impl->audioSystem.available(), std::move(done)};
+    }
+    m_impl->openCv.notify_one();
+}
+
+bool Player::opening() const {
+    return m_impl->wantedOpen != 0;
+}
+
 void Player::close(bool wait) {
+    m_impl->supersedeOpen();
     auto& sh = *m_impl->shared;
     if (m_impl->session) {
         m_impl->session->abort();

@@ -2,11 +2,12 @@
 // The preview player: plays one file (or anything libavformat opens) with its sound through SDL2
 // and hands its pictures to a display, timed to the sound.
 //
-// Threads: every public call is made from the owner's thread unless it says otherwise. Each open
-// source runs a demultiplexing thread, a video decoding thread, a video timing thread and an
-// audio decoding thread; SDL's audio thread only copies from a buffer. Pictures reach the display
-// through a slot that holds one picture (a picture not yet taken is replaced, never queued). The
-// events are handed to the owner's dispatcher, which runs them on the owner's thread.
+// Threads: every public call is made from the owner's thread unless it says otherwise. The sources
+// of openAsync are probed on the player's opener thread. Each open source runs a demultiplexing thread, a
+// video decoding thread, a video timing thread and an audio decoding thread; SDL's audio thread only copies
+// from a buffer. Pictures reach the display through a slot that holds one picture (a picture not yet taken is
+// replaced, never queued). The events are handed to the owner's dispatcher, which runs them on the owner's
+// thread.
 //
 // Times are µs from the start of the source (the container's start time is 0).
 #include "common/Dispatcher.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace clipmoth::media {
 
@@ -53,6 +55,12 @@ struct CapturedFrame {
     int sarDen = 1;
 };
 
+// The answer to openAsync.
+struct OpenResult {
+    int opened = -1;         // the index of the name that opened and plays; -1: none opened
+    bool superseded = false; // a newer open or a close came first: nothing of this open plays
+};
+
 // Figures of one run, for the benchmark.
 struct PlayerStats {
     int64_t framesShown = 0;    // pictures put into the display slot
@@ -87,12 +95,24 @@ public:
     void setStartPosition(int64_t us);
     int64_t startPosition() const;
 
-    // Opens a source and starts playing it; true when it opened. The previous source is
-    // closed first. On failure nothing is reported and the player stays stopped.
+    // Opens the first of names that opens, in their order, and starts playing it, without holding
+    // the owner's thread: the previous source is closed (waiting) and the names are probed on the
+    // opener thread; the one that opened starts on the owner's thread just before done runs there
+    // (through the dispatcher), with the start position set at this call. done runs once, unless
+    // the player is destroyed first. A newer open or a close supersedes this one: its probe is
+    // interrupted and done tells so. On failure nothing else is reported and the player stays
+    // stopped. Without a dispatcher the names are opened before this returns.
+    void openAsync(std::vector<std::string> names, std::function<void(OpenResult)> done);
+    // An openAsync whose done has not run yet (and that no newer open or close superseded).
+    bool opening() const;
+    // Opens a source and starts playing it, probing it on the calling thread; true when it
+    // opened. For the tools and tests that can wait; the windows use openAsync. The previous
+    // source is closed first and any open under way superseded. On failure nothing is reported
+    // and the player stays stopped.
     bool open(const std::string& name);
-    // Stops playing and reports psStop (when something was open). Without waiting, the threads
-    // are told to end and are joined later (by the next open, a close with waiting, or the
-    // destructor).
+    // Stops playing and reports psStop (when something was open); supersedes an open under way. Without
+    // waiting, the threads are told to end and are joined later (by the next open, a close with waiting, or
+    // the destructor).
     void close(bool wait);
     bool isOpen() const;
 

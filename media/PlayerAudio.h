@@ -2,7 +2,9 @@
 // The player's sound output: an SDL2 audio device fed from a ring of 16-bit samples, and the
 // sound clock read from what the device has taken. Internal to media/.
 //
-// Threads: open/close/setPaused on the player's owner thread; write/reset/ptsNow on the player's
+// Threads: open on the thread that probes the source (the player's opener or its owner), close on
+// the thread that ends the session, setPaused on the owner's thread (one at a time: the session
+// is handed from the opener to the owner through the dispatcher); write/reset/ptsNow on the player's
 // audio decoding and video timing threads. SDL's audio thread runs the callback, which only
 // copies from the ring (single producer, single consumer, positions in atomics) and stamps the
 // time. reset() holds SDL's device lock, so it never runs beside the callback. The pts marks are

@@ -2,10 +2,13 @@
 // One open source of the player: the demuxer, the decoders, the queues between them, the clock
 // and the four threads that play it. Internal to media/.
 //
-// Threads: the owner creates, starts and aborts a session; the demultiplexing, video decoding,
+// Threads: a session is created and opened on the thread that probes the source (the player's
+// opener thread, or the owner's for a synchronous open); the owner starts it and aborts it (abort
+// may come from any thread); the demultiplexing, video decoding,
 // video timing and audio decoding threads share it. Every field below `mutex` is guarded by it,
 // apart from the atomics. The demuxer and the codec contexts belong to their one thread each
-// once the threads have started.
+// once the threads have started. Each thread's loop lives in a file of its own: PlayerDemux.cpp,
+// PlayerVideoDecode.cpp, PlayerVideoTiming.cpp, PlayerAudioDecode.cpp.
 #include "media/AvHandles.h"
 #include "media/DvdSource.h"
 #include "media/Player.h"
@@ -50,6 +53,37 @@ struct PlayerShared {
     int shownRotation = 0;
 };
 
+// A time in the stream's time base as µs.
+inline int64_t TimeUs(int64_t ts, AVRational timeBase) {
+    return av_rescale_q(ts, timeBase, av::kMicroseconds);
+}
+
+// The audio decoding thread's converter: decoded sound to the output's 16-bit interleaved samples
+// at its rate, made again when the decoder's rate or sample format changes.
+class Resampler {
+public:
+    Resampler(int rate, int channels);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // Samples in the converter's buffer, valid until the next convert.
+    struct Samples {
+        const uint8_t* data = nullptr;
+        size_t bytes = 0;
+    };
+    // The frame's samples converted; none when it cannot be converted. codec's sample rate and
+    // format are set to what the converter was made for.
+    Samples convert(AVFrame* frame, AVCodecContext* codec);
+
+private:
+    int m_rate;
+    int m_frameBytes;
+    AVChannelLayout m_layout{};
+    SwrContext* m_swr = nullptr;
+    std::vector<uint8_t> m_buffer;
+};
+
 struct PacketItem {
     av::PacketPtr packet; // null: the end of the source
     int serial = 0;
@@ -64,7 +98,7 @@ struct VideoItem {
 };
 
 struct PlayerSession {
-    PlayerSession(std::shared_ptr<PlayerShared> shared, Dispatcher dispatcher, int generation);
+    PlayerSession(std::shared_ptr<PlayerShared> shared, Dispatcher dispatcher);
     ~PlayerSession(); // aborts and joins
 
     // Opens the source; false (nothing started) when it cannot be played.
@@ -89,6 +123,10 @@ struct PlayerSession {
     void audioDecodeLoop();
 
     // Helpers of the threads.
+    // Waits for the next packet of queue and takes it; false once aborted. Decoding threads.
+    bool takePacket(std::deque<PacketItem>& queue, PacketItem& item);
+    // Carries out the newest seek request (lock held on entry and on return). Demux thread.
+    void applySeek(std::unique_lock<std::mutex>& lock);
     void showPicture(VideoItem& item, bool firstOfSerial);
     void postPosition(int64_t us);
     void post(std::function<void(PlayerShared&)> call);
@@ -99,13 +137,19 @@ struct PlayerSession {
     // Reads on to the next key frame of the pictures: one at or before targetUs (any, with
     // anyTime). False when a picture after the time, the end, or a newer seek request comes first.
     bool readToKeyFrame(int64_t targetUs, bool anyTime, int64_t id, std::vector<av::PacketPtr>& ahead);
+    // Writes converted sound (cut before dropBeforeUs), waiting for room; false when a seek or
+    // the abort came first. Audio decoding thread.
+    bool writeSound(Resampler::Samples samples, int64_t ptsUs, int64_t dropBeforeUs, int ofSerial);
+    // At the end of the sound: lets the device play what is buffered, then reports the end.
+    void drainSound(int ofSerial);
     void audioEnded(int serial);
     // Lets the sound of the current serial play once its first picture is shown. Under mutex.
     void releaseSound();
 
     std::shared_ptr<PlayerShared> shared;
     Dispatcher dispatcher;
-    const int generation;
+    // Set by the owner when it makes this session the current one, before start.
+    int generation = 0;
 
     // An "opendvd:" title: the demuxer reads through it, so it goes after input (declared first).
     std::unique_ptr<DvdSource> dvd;

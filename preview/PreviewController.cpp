@@ -109,19 +109,7 @@ void PreviewController::playClicked() {
     }
     m_player.close(true);
     if (m_item.dvd) m_player.setStartPosition(0);
-    m_view->enterBusy();
-    bool opened = false;
-    for (const std::string& locator : m_item.locators) {
-        m_currentLocator = locator;
-        if (m_player.open(locator)) {
-            opened = true;
-            break;
-        }
-        if (!m_item.dvd) break;
-    }
-    m_player.setCaptureBits(32);
-    m_view->leaveBusy();
-    if (m_item.dvd && !opened) m_view->showMessage(kOpenDvdError, "");
+    openItem();
 }
 
 void PreviewController::refreshItem(const PreviewItem& item) {
@@ -134,22 +122,41 @@ void PreviewController::reopen(const PreviewItem& item) {
     m_item = item;
     m_resumeAfterSeek = false;
     m_player.close(true);
-    m_view->enterBusy();
-    bool opened = false;
-    for (const std::string& locator : m_item.locators) {
-        m_currentLocator = locator;
-        m_player.setStartPosition(at);
-        if (m_player.open(locator)) {
-            opened = true;
-            break;
-        }
-        if (!m_item.dvd) break;
-    }
+    m_player.setStartPosition(at);
+    openItem();
     // Only this open continues; the next Play starts from the beginning.
     m_player.setStartPosition(0);
+}
+
+void PreviewController::openItem() {
+    // One busy state for the opens under way: a newer open takes over the older one's.
+    if (!m_opening) m_view->enterBusy();
+    m_opening = true;
+    const int request = ++m_openRequest;
+    // A file is opened once; a DVD title by the first of its chapters that opens.
+    std::vector<std::string> names = m_item.locators;
+    if (!m_item.dvd && names.size() > 1) names.resize(1);
+    m_currentLocator = names.empty() ? std::string() : names.front();
+    m_player.openAsync(names, [this, alive = std::weak_ptr<int>(m_alive), request, names,
+                               dvd = m_item.dvd](media::OpenResult result) {
+        if (alive.expired()) return;
+        openDone(request, names, dvd, result);
+    });
+}
+
+void PreviewController::openDone(int request, const std::vector<std::string>& names, bool dvd,
+                                 media::OpenResult result) {
+    // An older open's answer: the newest one ends the busy state.
+    if (request != m_openRequest) return;
+    m_opening = false;
+    if (result.opened >= 0)
+        m_currentLocator = names[static_cast<size_t>(result.opened)];
+    else if (!result.superseded && !names.empty())
+        m_currentLocator = names.back(); // every one was tried
     m_player.setCaptureBits(32);
+    if (!m_view) return;
     m_view->leaveBusy();
-    if (m_item.dvd && !opened) m_view->showMessage(kOpenDvdError, "");
+    if (dvd && result.opened < 0 && !result.superseded) m_view->showMessage(kOpenDvdError, "");
 }
 
 void PreviewController::pauseClicked() {

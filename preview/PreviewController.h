@@ -123,7 +123,7 @@ public:
     void initialise();
 
     // A new current item (or none): its length and total-time text; Play shown; the player
-    // closed without waiting.
+    // closed without waiting (an open under way with it).
     void setCurrentItem(const PreviewItem& item);
     const PreviewItem& currentItem() const { return m_item; }
     // Another part changed the list or starts a conversion: the player closes without waiting.
@@ -133,10 +133,13 @@ public:
     void refreshItem(const PreviewItem& item);
     // The current item's choice changed (a DVD title's audio or subtitle) while the preview is
     // open: the player closes, waiting, and opens item's locators in order from the position it
-    // showed; none opening gives kOpenDvdError for a DVD title.
+    // showed; none opening gives kOpenDvdError for a DVD title. Like Play, the open goes on after
+    // the call returns: the busy state lasts until its answer.
     void reopen(const PreviewItem& item);
 
-    // The person's actions.
+    // The person's actions. Play opens the item's locators without holding the window (the
+    // player probes them on its own thread); the busy state lasts until the player answers, and
+    // a DVD title none of whose locators opens gives kOpenDvdError then.
     void playClicked();
     void pauseClicked();
     void stopClicked();
@@ -171,6 +174,8 @@ public:
     void onFrame();
 
     bool playerStopped() const { return m_playerStopped; }
+    // An open of Play or reopen has not been answered yet.
+    bool opening() const { return m_opening; }
     const std::string& currentLocator() const { return m_currentLocator; }
     bool seekDragging() const { return m_seekDragging; }
     bool seekSettling() const { return m_seekSettling; }
@@ -189,6 +194,9 @@ private:
     void setStopped(bool stopped);
     bool playing() const;
     int64_t positionToUs(int value) const;
+    // Asks the player to open the current item (m_view is set).
+    void openItem();
+    void openDone(int request, const std::vector<std::string>& names, bool dvd, media::OpenResult result);
 
     media::Player& m_player;
     SnapshotSettings& m_settings;
@@ -207,6 +215,10 @@ private:
     int m_positionValue = 0;
     int m_volumeValue = kVolumeInitial;
     bool m_jpeg = true;
+    bool m_opening = false;
+    int m_openRequest = 0; // the newest open asked of the player
+    // Expires with the controller: an open answered after it is gone is dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace clipmoth::preview

@@ -4,6 +4,7 @@
 #include "media/DvdLocator.h"
 #include "media/EventQueue.h"
 #include "tests/support/NumberedClips.h"
+#include "tests/support/SlowSource.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
@@ -320,6 +321,96 @@ TEST(PlayerTest, ASourceThatDoesNotOpenLeavesThePlayerStopped) {
         run.runFor(100ms);
         EXPECT_TRUE(run.states.empty());
         EXPECT_EQ(run.fileOpens, 0);
+    }
+}
+
+// An open in the background: the call returns at once, the answer comes through the queue once
+// the source plays; a newer open or a close supersedes one still probing; a player destroyed
+// during an open neither answers nor hangs.
+TEST(PlayerTest, OpensInTheBackgroundAndTheNewestOpenWins) {
+    TempDir dir;
+    const std::string junk = dir.file("junk.mp4");
+    std::ofstream(junk) << "this is no video at all";
+    const std::string ts = dir.file("clip.ts");
+    ASSERT_TRUE(MakeClip(ts, 1, 320, 240, 25, true, {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}));
+    constexpr auto kDelay = 400ms;
+    {
+        SCOPED_TRACE("the first name that opens plays");
+        PlayerRun run;
+        std::vector<media::OpenResult> answers;
+        run.player.openAsync({junk, PlayerClips::withSound}, [&](media::OpenResult r) {
+            EXPECT_TRUE(run.player.isOpen() == (r.opened >= 0));
+            answers.push_back(r);
+        });
+        EXPECT_TRUE(run.player.opening());
+        EXPECT_FALSE(run.player.isOpen());
+        ASSERT_TRUE(run.runUntil([&] { return !answers.empty(); }));
+        EXPECT_EQ(answers[0].opened, 1);
+        EXPECT_FALSE(answers[0].superseded);
+        EXPECT_FALSE(run.player.opening());
+        ASSERT_TRUE(run.runUntil([&] { return run.frameEvents > 0; }));
+        EXPECT_EQ(run.fileOpens, 1);
+        EXPECT_TRUE(run.saw(PlayState::psPlay));
+        // None opening: the answer says so and the player stays stopped without a report.
+        const size_t states = run.states.size();
+        run.player.openAsync({junk, dir.file("missing.mp4")}, [&](media::OpenResult r) { answers.push_back(r); });
+        ASSERT_TRUE(run.runUntil([&] { return answers.size() == 2; }));
+        EXPECT_EQ(answers[1].opened, -1);
+        EXPECT_FALSE(answers[1].superseded);
+        EXPECT_FALSE(run.player.isOpen());
+        run.runFor(50ms);
+        ASSERT_EQ(run.states.size(), states + 1) << "only the stop of the source closed by the open";
+        EXPECT_EQ(run.states.back(), PlayState::psStop);
+    }
+    {
+        SCOPED_TRACE("a newer open wins over one still probing");
+        PlayerRun run;
+        SlowSource slow(dir.file("slow1.ts"), ts, kDelay);
+        std::vector<std::pair<std::string, media::OpenResult>> answers;
+        run.player.openAsync({slow.path()}, [&](media::OpenResult r) { answers.emplace_back("slow", r); });
+        run.runFor(50ms);
+        run.player.openAsync({PlayerClips::silent}, [&](media::OpenResult r) { answers.emplace_back("new", r); });
+        ASSERT_TRUE(run.runUntil([&] { return answers.size() == 2; }));
+        EXPECT_EQ(answers[0].first, "slow");
+        EXPECT_TRUE(answers[0].second.superseded);
+        EXPECT_EQ(answers[1].first, "new");
+        EXPECT_EQ(answers[1].second.opened, 0);
+        ASSERT_TRUE(run.runUntil([&] { return run.frameEvents > 0; }));
+        EXPECT_FALSE(run.player.hasAudioOutput()) << "the silent clip plays";
+        EXPECT_EQ(run.fileOpens, 1);
+    }
+    {
+        SCOPED_TRACE("a close during the open");
+        PlayerRun run;
+        SlowSource slow(dir.file("slow2.ts"), ts, kDelay);
+        std::vector<media::OpenResult> answers;
+        run.player.openAsync({slow.path()}, [&](media::OpenResult r) { answers.push_back(r); });
+        run.runFor(50ms);
+        run.player.close(false);
+        EXPECT_FALSE(run.player.opening());
+        ASSERT_TRUE(run.runUntil([&] { return !answers.empty(); }));
+        EXPECT_TRUE(answers[0].superseded);
+        EXPECT_EQ(answers[0].opened, -1);
+        run.runFor(kDelay + 200ms);
+        EXPECT_FALSE(run.player.isOpen());
+        EXPECT_TRUE(run.states.empty());
+        EXPECT_EQ(run.fileOpens, 0);
+        EXPECT_EQ(answers.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("the player destroyed during the open");
+        SlowSource slow(dir.file("slow3.ts"), ts, kDelay);
+        media::EventQueue queue;
+        bool answered = false;
+        {
+            media::Player player(queue.dispatcher());
+            player.openAsync({slow.path()}, [&](media::OpenResult) { answered = true; });
+            std::this_thread::sleep_for(50ms);
+        }
+        queue.runPending();
+        std::this_thread::sleep_for(50ms);
+        queue.runPending();
+        EXPECT_FALSE(answered);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/TextFormat.h"
 #include "media/EventQueue.h"
 #include "tests/preview/MemorySettings.h"
+#include "tests/support/SlowSource.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,10 @@ struct Preview {
         while (std::chrono::steady_clock::now() < end)
             queue.waitAndRun(10ms);
     }
+    // Runs the queue until the player answered the open of Play or reopen.
+    bool answered() {
+        return runUntil([&] { return !controller.opening(); });
+    }
     // Plays until the preview has shown a picture and is past the time.
     bool playTo(int64_t us) {
         controller.playClicked();
@@ -208,7 +213,8 @@ TEST(PreviewControllerTest, AFileThatDoesNotOpenStaysStoppedWithoutAMessage) {
     std::ofstream(junk) << "not a video";
     p.setFile(junk);
     p.controller.playClicked();
-    p.runFor(100ms);
+    EXPECT_EQ(p.view.busy, 1) << "busy until the player answers";
+    ASSERT_TRUE(p.answered());
     EXPECT_TRUE(p.view.messages.empty());
     EXPECT_EQ(p.view.busy, 0);
     EXPECT_EQ(p.view.busyEntered, 1);
@@ -228,6 +234,8 @@ TEST(PreviewControllerTest, ADvdTitleTriesEveryChapterThenReports) {
                      p.programDir.file("ch3.vob")};
     p.controller.setCurrentItem(item);
     p.controller.playClicked();
+    EXPECT_TRUE(p.view.messages.empty()) << "not before the answer";
+    ASSERT_TRUE(p.answered());
     ASSERT_EQ(p.view.messages.size(), 1u);
     EXPECT_EQ(p.view.messages[0].first, "Open DVD Error! Code=003");
     EXPECT_EQ(p.controller.currentLocator(), item.locators.back());
@@ -238,9 +246,11 @@ TEST(PreviewControllerTest, ADvdTitleTriesEveryChapterThenReports) {
     item.locators = {p.programDir.file("ch1.vob"), PreviewClips::clip, p.programDir.file("ch3.vob")};
     p.controller.setCurrentItem(item);
     p.controller.playClicked();
+    ASSERT_TRUE(p.answered());
     EXPECT_TRUE(p.player.isOpen());
     EXPECT_EQ(p.controller.currentLocator(), PreviewClips::clip);
     EXPECT_EQ(p.view.messages.size(), 1u);
+    EXPECT_EQ(p.view.busy, 0);
 }
 
 // A new track choice while the preview plays: closed and opened again from where it was, by
@@ -258,6 +268,8 @@ TEST(PreviewControllerTest, ReopenGoesOnFromThePositionWithTheNewLocators) {
     p.controller.refreshItem(item);
     EXPECT_TRUE(p.player.isOpen()) << "a refresh leaves the player alone";
     p.controller.reopen(item);
+    EXPECT_EQ(p.player.startPosition(), 0);
+    ASSERT_TRUE(p.answered());
     EXPECT_TRUE(p.player.isOpen());
     EXPECT_EQ(p.controller.currentLocator(), PreviewClips::clip);
     EXPECT_EQ(p.view.busy, 0);
@@ -270,9 +282,55 @@ TEST(PreviewControllerTest, ReopenGoesOnFromThePositionWithTheNewLocators) {
     // Nothing opens: the message, and the preview stays closed.
     item.locators = {p.programDir.file("ch1.vob")};
     p.controller.reopen(item);
+    ASSERT_TRUE(p.answered());
     EXPECT_FALSE(p.player.isOpen());
     ASSERT_EQ(p.view.messages.size(), 1u);
     EXPECT_EQ(p.view.messages[0].first, "Open DVD Error! Code=003");
+}
+
+// Play returns before the source is probed; a new item or a second Play while it is probed
+// supersedes that open: one busy state ended once, no message for the superseded DVD title, and
+// only the newest open plays.
+TEST(PreviewControllerTest, AnOpenUnderWayIsSupersededByANewItemOrPlay) {
+    Preview p;
+    const std::string ts = p.programDir.file("clip.ts");
+    ASSERT_TRUE(MakeClip(ts, 1, 320, 240, 25, true, {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}));
+    SlowSource slow(p.programDir.file("slow.ts"), ts, 400ms);
+    PreviewItem item;
+    item.dvd = true;
+    item.index = 0;
+    item.lengthUs = 1000000;
+    item.locators = {slow.path()};
+    p.controller.setCurrentItem(item);
+    const auto started = std::chrono::steady_clock::now();
+    p.controller.playClicked();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << "Play waits for no probe";
+    EXPECT_TRUE(p.controller.opening());
+    EXPECT_EQ(p.view.busy, 1);
+    p.runFor(50ms);
+    // Another item while the title is probed: the open is dropped, the busy state ends.
+    PreviewItem file;
+    file.index = 1;
+    file.lengthUs = 2000000;
+    file.locators = {PreviewClips::clip};
+    p.controller.setCurrentItem(file);
+    ASSERT_TRUE(p.answered());
+    EXPECT_EQ(p.view.busy, 0);
+    EXPECT_EQ(p.view.busyEntered, 1);
+    EXPECT_TRUE(p.view.messages.empty()) << "a superseded title is no error";
+    p.runFor(500ms);
+    EXPECT_FALSE(p.player.isOpen());
+    EXPECT_TRUE(p.controller.playerStopped());
+
+    // Play twice: the second open wins, under the one busy state.
+    p.controller.playClicked();
+    p.controller.playClicked();
+    EXPECT_EQ(p.view.busy, 1);
+    ASSERT_TRUE(p.answered());
+    EXPECT_EQ(p.view.busy, 0);
+    EXPECT_EQ(p.view.busyEntered, 2);
+    EXPECT_TRUE(p.player.isOpen());
+    ASSERT_TRUE(p.runUntil([&] { return p.view.pictures > 0; }));
 }
 
 TEST(PreviewControllerTest, PlaysToTheEndAndWaitsPausedAtTheStart) {
@@ -333,6 +391,7 @@ TEST(PreviewControllerTest, PausePlayAndStop) {
     // Play while stopped opens the source again from its start.
     p.controller.playClicked();
     EXPECT_EQ(p.view.busyEntered, 2);
+    ASSERT_TRUE(p.answered());
     EXPECT_TRUE(p.player.isOpen());
     // Another item (a DVD just loaded, say) starts at 00:00:00 too.
     ASSERT_TRUE(p.runUntil([&] { return p.player.currentPosition() > 1000000; }));

@@ -4,6 +4,7 @@
 #include "media/Player.h"
 #include "tests/preview/MemorySettings.h"
 #include "tests/support/EventLoopProbe.h"
+#include "tests/support/SlowSource.h"
 #include "tests/support/TestMedia.h"
 
 #include <QAbstractEventDispatcher>
@@ -215,6 +216,38 @@ TEST(PreviewPanelTest, DraggingThePositionBarNeverHoldsTheWindow) {
         EXPECT_EQ(f.player.paused(), paused);
         ASSERT_NE(display->picture(), nullptr);
     }
+}
+
+// Play on a source slow to probe (its first bytes come 400 ms after it is opened, as from a disc
+// spinning up): the player probes it on its own thread, the window answers all the while, and
+// the source plays once probed.
+TEST(PreviewPanelTest, OpeningASlowSourceNeverHoldsTheWindow) {
+    using namespace std::chrono_literals;
+    PanelFixture f;
+    const std::string ts = f.programDir.file("clip.ts");
+    ASSERT_TRUE(MakeClip(ts, 2, 320, 240, 25, true,
+                         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}));
+    SlowSource slow(f.programDir.file("slow.ts"), ts, 400ms);
+    PreviewItem item;
+    item.index = 0;
+    item.locators = {slow.path()};
+    item.lengthUs = 2000000;
+    item.lengthText = "00:00:02";
+    f.controller.setCurrentItem(item);
+    auto* display = f.panel.findChild<PreviewDisplay*>("Display");
+    test::EventLoopProbe probe;
+    QElapsedTimer opening;
+    opening.start();
+    QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return !f.controller.opening(); }));
+    const qint64 openMs = opening.elapsed();
+    ASSERT_TRUE(SpinUntil([&] { return display->picture() != nullptr; }));
+    const qint64 gap = probe.longestGapMs();
+    std::cout << "open took " << openMs << " ms; longest event-loop gap meanwhile: " << gap << " ms\n";
+    EXPECT_GE(openMs, 400) << "the source was not slow to open";
+    EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
+    EXPECT_TRUE(f.player.isOpen());
+    EXPECT_TRUE(f.find("Pause_Button")->isVisible());
 }
 
 } // namespace
