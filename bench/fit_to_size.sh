@@ -11,8 +11,8 @@
 # ffmpeg: a talking head, sport (fast motion), a screen recording, noise, a dark scene, a DVD
 # title (tools/make_test_dvd.sh) and a merge of three files. Environment:
 #   FIT_SECONDS  length of the generated clips (default 10)
-#   FIT_LIMITS   the limits every source is fitted to (default "2M 3M"); one more row fits the
-#                talking head to 100M
+#   FIT_LIMITS   the limits every source is fitted to (default "2M 3M")
+#   FIT_EXTRA    limits the talking head alone is fitted to besides (default "100M"; "" for none)
 #   FIT_PROFILE  the profile (default "MP4 Video (H.264/AAC)")
 #   FIT_RUNS     how many times each row's fitted and single-pass jobs run (default 1); the
 #                times are the medians
@@ -28,6 +28,7 @@ SECONDS_LONG="${FIT_SECONDS:-10}"
 LIMITS="${FIT_LIMITS:-2M 3M}"
 PROFILE="${FIT_PROFILE:-MP4 Video (H.264/AAC)}"
 RUNS="${FIT_RUNS:-1}"
+EXTRA="${FIT_EXTRA-100M}"
 for p in "$CLI" ffmpeg ffprobe /usr/bin/time; do
     command -v "$p" >/dev/null || { echo "missing: $p" >&2; exit 2; }
 done
@@ -94,10 +95,25 @@ run_case() {
     file="$(find "$out1" -type f | head -1)"
     limitBytes="$(sed -E 's/^fit: ([0-9]+) bytes.*/\1/' <<<"$fit")"
     if [ -z "$file" ]; then
-        printf '%-9s %6s  FAILED: %s\n' "$name" "$limit" "$(tail -1 "$WORK/err")" >>"$ROWS"
+        # The encoder's own refusal (its coarsest quantiser spends more than the limit leaves) is
+        # a clean answer, not a fault.
+        if grep -q 'cannot be made to fit: its encoder needs' "$WORK/err"; then
+            printf '%-9s %6s  refused by the encoder: %s\n' "$name" "$limit" \
+                "$(grep -o 'needs at least [0-9]* kbit/s' "$WORK/err" | tail -1)" >>"$ROWS"
+        else
+            printf '%-9s %6s  FAILED: %s\n' "$name" "$limit" "$(tail -1 "$WORK/err")" >>"$ROWS"
+        fi
+        tail -1 "$ROWS" >&2
         return
     fi
     bytes="$(stat -c %s "$file")"
+    # What the encoders made of their rates: kbit/s of the packets over the file's length.
+    local dur vgot agot
+    dur="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")"
+    vgot="$(ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 "$file" |
+        awk -v d="$dur" '{s += $1} END { printf "%d", d > 0 ? s * 8 / d / 1000 : 0 }')"
+    agot="$(ffprobe -v error -select_streams a -show_entries packet=size -of csv=p=0 "$file" |
+        awk -v d="$dur" '{s += $1} END { printf "%d", d > 0 ? s * 8 / d / 1000 : 0 }')"
     # A file under 95 % of its limit: the same job at a rate far above the limit's shows the most
     # this picture can use; under 95 % of the limit too, the source needs less ("short").
     if ((bytes * 100 < limitBytes * 95)); then
@@ -113,9 +129,10 @@ run_case() {
         ((mostBytes > 0 && mostBytes * 100 < limitBytes * 95)) && short="short(most $mostBytes)"
     fi
     awk -v n="$name" -v l="$limit" -v b="$bytes" -v lb="$limitBytes" -v tf="$tf" -v ts="$ts" -v fr="${w}x${h}" \
-        -v v="$vrate" -v a="$arate" -v s="$short" 'BEGIN {
-        printf "%-9s %6s %10d %10d %6.1f%% %8.1f %8.1f %5.2fx %9s %5d %4d %s%s\n", n, l, b, lb, 100 * b / lb, tf, ts,
-               (ts > 0 ? tf / ts : 0), fr, v, a, (b > lb ? "OVER " : ""), s }' >>"$ROWS"
+        -v v="$vrate" -v a="$arate" -v vg="$vgot" -v ag="$agot" -v s="$short" 'BEGIN {
+        printf "%-9s %6s %10d %10d %6.1f%% %8.1f %8.1f %5.2fx %9s %5d %5d %4d %4d %s%s\n", n, l, b, lb, 100 * b / lb,
+               tf, ts, (ts > 0 ? tf / ts : 0), fr, v, vg, a, ag, (b > lb ? "OVER " : ""), s }' >>"$ROWS"
+    tail -1 "$ROWS" >&2
 }
 
 for limit in $LIMITS; do
@@ -125,9 +142,12 @@ for limit in $LIMITS; do
     run_case dvd "$limit" --dvd "$WORK/dvd/disc.iso" --titles 1
     run_case merge3 "$limit" --merge "$WORK/part1.mp4" "$WORK/part2.mp4" "$WORK/part3.mp4"
 done
-run_case talking 100M "$WORK/talking.mp4"
+for limit in $EXTRA; do run_case talking "$limit" "$WORK/talking.mp4"; done
 
-printf '%-9s %6s %10s %10s %7s %8s %8s %6s %9s %5s %4s\n' source limit bytes limit_B fill fit_s single_s ratio frame v_kb a_kb
+# v_kb and a_kb: the rates the fit asked for; v_got and a_got: what the encoders made (the
+# second pass is given the sound's unspent share besides v_kb).
+printf '%-9s %6s %10s %10s %7s %8s %8s %6s %9s %5s %5s %4s %4s\n' source limit bytes limit_B fill fit_s single_s \
+    ratio frame v_kb v_got a_kb a_got
 cat "$ROWS"
 awk '$3 ~ /^[0-9]+$/ && $0 !~ /short/ { gsub("%", "", $5); print $5 }' "$ROWS" | sort -g |
     awk '{a[NR]=$1} END { if (NR) printf "median fill (rows not marked short): %.1f%%, lowest %.1f%%\n", (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2, a[1] }'

@@ -129,6 +129,16 @@ Result<void> ConfigurePass(AVCodecContext* enc, const AVCodec* codec, AVDictiona
     enc->flags |= pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
     if (name == "libx264") {
         av_dict_set(opts, "stats", statsFile.c_str(), 0);
+        // x264's second pass corrects its aim against a buffer of twice the rate (times the root
+        // of the length) per unit of tolerance: on a short job at a high rate it lands 5 to 10 %
+        // under it. A tenth of that tolerance lands within 1 % (both passes get it, unless the
+        // options set their own).
+        const AVDictionaryEntry* own = av_dict_get(*opts, "x264-params", nullptr, 0);
+        std::string params = own ? own->value : "";
+        if (params.find("ratetol") == std::string::npos) {
+            params += params.empty() ? "ratetol=0.1" : ":ratetol=0.1";
+            av_dict_set(opts, "x264-params", params.c_str(), 0);
+        }
         return {};
     }
     if (name == "libx265") {

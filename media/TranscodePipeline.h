@@ -274,6 +274,11 @@ public:
     bool overLimit() const { return m_overLimit; }
     int64_t outputBytes() const { return m_outputBytes; }
     int64_t videoBytes() const;
+    // The bytes the sound encoders were asked for over what they encoded (their bit rate over
+    // their length) less the bytes they wrote: above 0 where they spent less than asked (a
+    // variable-rate encoder given a simple sound), below 0 where more. After run(), a first pass
+    // too: the sound is encoded the same in every pass.
+    int64_t audioUnspentBytes() const;
 
     // The inputs back from a job that was only checked: nothing has been read from them, so the
     // job that runs later can use them without opening the files again.

@@ -84,6 +84,16 @@ int64_t TranscodeJob::videoBytes() const {
     return bytes;
 }
 
+int64_t TranscodeJob::audioUnspentBytes() const {
+    double unspent = 0;
+    for (const auto& os : m_out) {
+        if (os->type != AVMEDIA_TYPE_AUDIO || os->copy || !os->enc || os->enc->bit_rate <= 0) continue;
+        const double seconds = static_cast<double>(os->endUs.load(std::memory_order_relaxed)) / 1e6;
+        unspent += static_cast<double>(os->enc->bit_rate) * seconds / 8.0 - static_cast<double>(os->bytes);
+    }
+    return static_cast<int64_t>(unspent);
+}
+
 Result<void> TranscodeJob::readSegment(const std::atomic<bool>& stop,
                                        const std::function<void(int64_t, int64_t)>& progress) {
     AVFormatContext* ic = m_inputs[m_segment]->ctx.get();

@@ -321,16 +321,21 @@ struct Transcoder::Impl {
         if (!job) return job.error();
         const bool twoPasses = (*job)->videoPassed();
         std::vector<std::unique_ptr<InputFile>> unread;
+        OutputPlan plan = base.plan;
         if (twoPasses) {
             auto r = (*job)->run(stopping, progressOf(0));
             if (!r) return r;
+            // The fit gave the sound its asked rate, but a variable-rate sound encoder spends what
+            // the sound needs (Vorbis on a plain tone, a fifth of it): the first pass encoded the
+            // sound as the second will, so what it left unspent goes to the picture, and what it
+            // spent beyond its rate comes off it.
+            giveUnspentSound(plan, (*job)->audioUnspentBytes(), (*job)->totalUs());
         } else {
             passes = 1;
             unread = (*job)->releaseInputs();
         }
         job->reset();
 
-        OutputPlan plan = base.plan;
         for (int attempt = 0;; ++attempt) {
             JobSettings settings = base;
             settings.plan = plan;
@@ -372,6 +377,22 @@ struct Transcoder::Impl {
             lower(plan.video.bufSize);
             ++passes;
         }
+    }
+
+    // Moves the bytes the sound left unspent (below 0: spent beyond its rate) over a job of
+    // lengthUs into the picture's rate, its cap and its buffer in proportion.
+    static void giveUnspentSound(OutputPlan& plan, int64_t unspentBytes, int64_t lengthUs) {
+        if (!plan.video.bitRate || *plan.video.bitRate <= 0 || unspentBytes == 0 || lengthUs <= 0) return;
+        const double rate = static_cast<double>(*plan.video.bitRate);
+        const double extra = static_cast<double>(unspentBytes) * 8.0 / (static_cast<double>(lengthUs) / 1e6);
+        // Never below half the rate: a sound far over its rate is for the check to catch.
+        const double factor = std::max(0.5, (rate + extra) / rate);
+        auto scale = [factor](std::optional<int64_t>& r) {
+            if (r) r = std::max<int64_t>(1000, static_cast<int64_t>(static_cast<double>(*r) * factor));
+        };
+        scale(plan.video.bitRate);
+        scale(plan.video.maxRate);
+        scale(plan.video.bufSize);
     }
 
     void joinRunners() {

@@ -59,11 +59,11 @@ protected:
         if (run.transcoder.SetOutput(t, output, o) < 0) return -1;
         return t;
     }
-    // The rate options for a share of the limit over six seconds, less 64 kbit/s of sound.
-    static std::string rates(int64_t limit, double share) {
-        const int64_t video = static_cast<int64_t>(static_cast<double>(limit) * share * 8 / 6) - 64000;
+    // The rate options for a share of the limit over six seconds, less the sound's rate.
+    static std::string rates(int64_t limit, double share, int64_t audio = 64000) {
+        const int64_t video = static_cast<int64_t>(static_cast<double>(limit) * share * 8 / 6) - audio;
         return " -b:v " + std::to_string(video / 1000) + "k -maxrate " + std::to_string(video * 3 / 2000) +
-               "k -bufsize " + std::to_string(video * 2 / 1000) + "k -b:a 64k";
+               "k -bufsize " + std::to_string(video * 2 / 1000) + "k -b:a " + std::to_string(audio / 1000) + "k";
     }
     // How many passes over its six seconds the job's last progress event counts.
     static double passesOf(const TranscoderRun& run, int task) {
@@ -87,7 +87,8 @@ TEST_F(TranscoderFitTest, HardAndEasyClipsLandUnderAndNearTheLimit) {
         const char* ext;
         const char* codecs;
         int64_t limit;
-        double passes; // at least (a retry adds one)
+        double passes;         // at least (a retry adds one)
+        int64_t audio = 64000; // the sound's rate
     } cases[] = {
         {"noise.mp4", ".mp4", " -c:v libx264 -c:a aac", 500000, 2},
         {"still.mp4", ".mp4", " -c:v libx264 -c:a aac", 150000, 2},
@@ -104,12 +105,14 @@ TEST_F(TranscoderFitTest, HardAndEasyClipsLandUnderAndNearTheLimit) {
         // Realtime VP9 keeps one pass, with the check.
         {"noise.mp4", ".webm", " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -c:a libopus", 1500000, 1},
         {"noise.mp4", ".mkv", " -c:v libaom-av1 -usage realtime -cpu-used 8 -row-mt 1 -c:a libopus", 900000, 2},
+        // Vorbis spends a fraction of a high rate on a plain tone: the picture gets the rest.
+        {"noise.mp4", ".mkv", " -c:v libx264 -c:a libvorbis", 300000, 2, 192000},
     };
     TranscoderRun run;
     int n = 0;
     for (const auto& c : cases) {
         const std::string file = out("fit" + std::to_string(n) + c.ext);
-        ASSERT_EQ(addFitted(run, clip(c.clip), file, rates(c.limit, 0.97) + c.codecs + " -t 6", c.limit), n)
+        ASSERT_EQ(addFitted(run, clip(c.clip), file, rates(c.limit, 0.97, c.audio) + c.codecs + " -t 6", c.limit), n)
             << run.error();
         ++n;
     }
