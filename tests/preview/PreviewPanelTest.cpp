@@ -240,10 +240,11 @@ TEST(PreviewPanelTest, OpeningASlowSourceNeverHoldsTheWindow) {
     opening.start();
     QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
     ASSERT_TRUE(SpinUntil([&] { return !f.controller.opening(); }));
+    // Up to the answer: what follows is playing, which the drag test times.
     const qint64 openMs = opening.elapsed();
-    ASSERT_TRUE(SpinUntil([&] { return display->picture() != nullptr; }));
     const qint64 gap = probe.longestGapMs();
     std::cout << "open took " << openMs << " ms; longest event-loop gap meanwhile: " << gap << " ms\n";
+    ASSERT_TRUE(SpinUntil([&] { return display->picture() != nullptr; }));
     EXPECT_GE(openMs, 400) << "the source was not slow to open";
     EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
     EXPECT_TRUE(f.player.isOpen());
