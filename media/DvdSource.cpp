@@ -109,6 +109,12 @@ struct DvdSource::Impl {
         }
     }
 
+    // The stages of DvdSource::open: the title's chapters and cells on the disc, the subtitle
+    // decoder of the chosen stream, and the demuxer reading through this source.
+    Result<void> openTitle();
+    Result<void> openSubtitleDecoder();
+    Result<av::InputPtr> openDemuxer(const AVIOInterruptCB* interrupt);
+
     int fill(uint64_t sector);
     void noteFailure(uint64_t sector);
     // Whether an audio packet (at its start code) sounds within the range. A packet's time is
@@ -168,14 +174,15 @@ void DvdSource::Impl::noteFailure(uint64_t sector) {
     const dvd::Cell& c = range.cells[cell];
     const uint64_t cellSectors = uint64_t{c.lastSector} - c.firstSector + 1;
     atUs += static_cast<int64_t>(static_cast<double>(c.durationUs) *
-                                 static_cast<double>(sector - cellStart[cell]) / static_cast<double>(cellSectors));
+                                 static_cast<double>(sector - cellStart[cell]) /
+                                 static_cast<double>(cellSectors));
     const int64_t seconds = atUs / 1000000;
     char when[32];
     std::snprintf(when, sizeof when, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                   static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
     readFailure = "The disc cannot be read in title " + std::to_string(loc.title) + " at about " + when +
-                  " (sector " + std::to_string(c.firstSector + (sector - cellStart[cell])) + " of title set " +
-                  std::to_string(range.titleSet) + "): it is damaged or cut short.";
+                  " (sector " + std::to_string(c.firstSector + (sector - cellStart[cell])) +
+                  " of title set " + std::to_string(range.titleSet) + "): it is damaged or cut short.";
 }
 
 // An AC-3 or DTS packet carries, after its stream number, the count of frames starting in it and
@@ -381,68 +388,79 @@ Result<std::unique_ptr<DvdSource>> DvdSource::open(const std::string& text, cons
     if (!parsed) return makeError("Invalid DVD locator.", text);
     auto d = std::make_unique<Impl>();
     d->loc = *parsed;
-    const DvdLocator& loc = d->loc;
+    if (auto r = d->openTitle(); !r) return r.error();
+    if (auto r = d->openSubtitleDecoder(); !r) return r.error();
+    auto demuxer = d->openDemuxer(interrupt);
+    if (!demuxer) return demuxer.error();
+    ctx = std::move(*demuxer);
+    return std::unique_ptr<DvdSource>(new DvdSource(std::move(d)));
+}
 
+Result<void> DvdSource::Impl::openTitle() {
     std::string why;
-    d->disc = dvd::Disc::open(loc.source, &why);
-    if (!d->disc || d->disc->titleCount() <= 0)
-        return makeError(kNoDvdTitles, why.empty() ? loc.source : why);
+    disc = dvd::Disc::open(loc.source, &why);
+    if (!disc || disc->titleCount() <= 0) return makeError(kNoDvdTitles, why.empty() ? loc.source : why);
     const int index = loc.title - 1;
-    if (index >= d->disc->titleCount())
+    if (index >= disc->titleCount())
         return makeError("DVD title " + std::to_string(loc.title) + " not found.", loc.source);
     dvd::TitleInfo title;
-    if (!d->disc->readTitle(index, title))
+    if (!disc->readTitle(index, title))
         return makeError("Cannot read DVD title " + std::to_string(loc.title) + ".", loc.source);
     const int to = std::min(loc.toChapter, title.chapters);
-    if (loc.fromChapter > to || !d->disc->chapterRange(index, loc.fromChapter, to, d->range))
+    if (loc.fromChapter > to || !disc->chapterRange(index, loc.fromChapter, to, range))
         return makeError("DVD title " + std::to_string(loc.title) + " has no chapter " +
                              std::to_string(loc.fromChapter) + ".",
                          loc.source);
-    if (d->disc->titleScrambled(index)) return makeError(kNoDvdTitles, "the title is encrypted");
-    d->file.reset(DVDOpenFile(d->disc->reader(), d->range.titleSet, DVD_READ_TITLE_VOBS));
-    if (!d->file) return makeError(kNoDvdTitles, "cannot open the title's VOB files");
-    for (const auto& c : d->range.cells) {
-        d->cellStart.push_back(d->totalSectors);
-        d->totalSectors += uint64_t{c.lastSector} - c.firstSector + 1;
+    if (disc->titleScrambled(index)) return makeError(kNoDvdTitles, "the title is encrypted");
+    file.reset(DVDOpenFile(disc->reader(), range.titleSet, DVD_READ_TITLE_VOBS));
+    if (!file) return makeError(kNoDvdTitles, "cannot open the title's VOB files");
+    for (const auto& c : range.cells) {
+        cellStart.push_back(totalSectors);
+        totalSectors += uint64_t{c.lastSector} - c.firstSector + 1;
     }
     uint8_t nav[kSector];
-    if (DVDReadBlocks(d->file.get(), static_cast<int>(d->range.cells.front().firstSector), 1, nav) == 1)
-        d->rangeStart = dvd::NavStartPts(nav);
-    const dvd::Cell& last = d->range.cells.back();
-    if (DVDReadBlocks(d->file.get(), static_cast<int>(last.firstSector), 1, nav) == 1) {
+    if (DVDReadBlocks(file.get(), static_cast<int>(range.cells.front().firstSector), 1, nav) == 1)
+        rangeStart = dvd::NavStartPts(nav);
+    const dvd::Cell& last = range.cells.back();
+    if (DVDReadBlocks(file.get(), static_cast<int>(last.firstSector), 1, nav) == 1) {
         const int64_t start = dvd::NavStartPts(nav);
-        if (start >= 0 && last.durationUs > 0) d->rangeEnd = start + last.durationUs * kPtsRate / 1000000;
+        if (start >= 0 && last.durationUs > 0) rangeEnd = start + last.durationUs * kPtsRate / 1000000;
     }
+    return {};
+}
 
-    if (loc.subtitleId) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
-        av::CodecPtr dec(codec ? avcodec_alloc_context3(codec) : nullptr);
-        if (!dec) return makeError("Cannot set up the DVD subtitle decoder.");
-        std::string palette;
-        for (uint32_t entry : d->range.palette) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%06x", paletteRgb(entry));
-            if (!palette.empty()) palette += ',';
-            palette += hex;
-        }
-        av_opt_set(dec->priv_data, "palette", palette.c_str(), 0);
-        dec->pkt_timebase = AVRational{1, static_cast<int>(kPtsRate)};
-        if (avcodec_open2(dec.get(), codec, nullptr) < 0)
-            return makeError("Cannot set up the DVD subtitle decoder.");
-        d->subDecoder = std::move(dec);
+Result<void> DvdSource::Impl::openSubtitleDecoder() {
+    if (!loc.subtitleId) return {};
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
+    av::CodecPtr dec(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!dec) return makeError("Cannot set up the DVD subtitle decoder.");
+    std::string palette;
+    for (uint32_t entry : range.palette) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06x", paletteRgb(entry));
+        if (!palette.empty()) palette += ',';
+        palette += hex;
     }
+    av_opt_set(dec->priv_data, "palette", palette.c_str(), 0);
+    dec->pkt_timebase = AVRational{1, static_cast<int>(kPtsRate)};
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return makeError("Cannot set up the DVD subtitle decoder.");
+    subDecoder = std::move(dec);
+    return {};
+}
 
+Result<av::InputPtr> DvdSource::Impl::openDemuxer(const AVIOInterruptCB* interrupt) {
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer) return makeError("Out of memory.");
-    d->avio = avio_alloc_context(buffer, kIoBufferSize, 0, d.get(), &Impl::read, nullptr, &Impl::seek);
-    if (!d->avio) {
+    avio = avio_alloc_context(buffer, kIoBufferSize, 0, this, &Impl::read, nullptr, &Impl::seek);
+    if (!avio) {
         av_free(buffer);
         return makeError("Out of memory.");
     }
     LogCapture capture;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return makeError("Out of memory.");
-    raw->pb = d->avio;
+    raw->pb = avio;
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (interrupt) raw->interrupt_callback = *interrupt;
     int ret = avformat_open_input(&raw, "", av_find_input_format("mpeg"), nullptr);
@@ -450,7 +468,7 @@ Result<std::unique_ptr<DvdSource>> DvdSource::open(const std::string& text, cons
         return makeError("Cannot read DVD title " + std::to_string(loc.title) + ".", capture.text(ret));
     av::InputPtr opened(raw);
     ret = avformat_find_stream_info(raw, nullptr);
-    if (d->scrambled) return makeError(kNoDvdTitles, "the title is encrypted");
+    if (scrambled) return makeError(kNoDvdTitles, "the title is encrypted");
     if (ret < 0)
         return makeError("Cannot read DVD title " + std::to_string(loc.title) + ".", capture.text(ret));
     bool video = false;
@@ -475,13 +493,12 @@ Result<std::unique_ptr<DvdSource>> DvdSource::open(const std::string& text, cons
         raw->start_time = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
         break;
     }
-    if (d->range.durationUs > 0) {
-        raw->duration = d->range.durationUs;
-        raw->bit_rate = static_cast<int64_t>(static_cast<double>(d->totalSectors * kSector) * 8e6 /
-                                             static_cast<double>(d->range.durationUs));
+    if (range.durationUs > 0) {
+        raw->duration = range.durationUs;
+        raw->bit_rate = static_cast<int64_t>(static_cast<double>(totalSectors * kSector) * 8e6 /
+                                             static_cast<double>(range.durationUs));
     }
-    ctx = std::move(opened);
-    return std::unique_ptr<DvdSource>(new DvdSource(std::move(d)));
+    return opened;
 }
 
 void DvdSource::prepareDecoder(AVCodecContext* dec) const {

@@ -89,6 +89,116 @@ bool ParseLeadingCrop(const std::string& chain, int& w, int& h, int& x, int& y, 
     length = first.size();
     return true;
 }
+// Links a parsed chain after (last, lastPad). With oneInOneOut, a chain of another shape is
+// refused (and the flag cleared) before anything is linked.
+int AppendChain(AVFilterGraph* graph, const std::string& chain, AVFilterContext*& last, int& lastPad,
+                bool* oneInOneOut) {
+    AVFilterInOut* ins = nullptr;
+    AVFilterInOut* outs = nullptr;
+    int ret = avfilter_graph_parse2(graph, chain.c_str(), &ins, &outs);
+    if (ret >= 0 && oneInOneOut && (!ins || ins->next || !outs || outs->next)) {
+        *oneInOneOut = false;
+        ret = AVERROR(EINVAL);
+    } else if (ret >= 0) {
+        ret = avfilter_link(last, static_cast<unsigned>(lastPad), ins->filter_ctx,
+                            static_cast<unsigned>(ins->pad_idx));
+    }
+    if (ret >= 0) {
+        last = outs->filter_ctx;
+        lastPad = outs->pad_idx;
+    }
+    avfilter_inout_free(&ins);
+    avfilter_inout_free(&outs);
+    return ret;
+}
+
+// The pixel formats the graph ends in: the encoder's own when set up again, else the options'
+// (or the encoder's nearest), 4:2:0 for libx264, or every format the encoder takes.
+std::string OutputPixelFormats(const OutStream& os, const VideoSettings& v, bool fixedTail) {
+    std::string pixFmts;
+    if (fixedTail) {
+        pixFmts = av_get_pix_fmt_name(os.enc->pix_fmt);
+    } else if (!v.pixelFormat.empty()) {
+        AVPixelFormat want = av_get_pix_fmt(v.pixelFormat.c_str());
+        if (os.codec->pix_fmts) {
+            bool supported = false;
+            for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+                supported = supported || *p == want;
+            if (!supported) want = avcodec_find_best_pix_fmt_of_list(os.codec->pix_fmts, want, 0, nullptr);
+        }
+        pixFmts = av_get_pix_fmt_name(want);
+    } else if (!std::strcmp(os.codec->name, "libx264")) {
+        // Phones play 4:2:0 H.264 only; left alone, libx264 would keep 4:4:4 or 4:2:2 sources.
+        pixFmts = "yuv420p";
+    } else if (os.codec->pix_fmts) {
+        for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+            if (!pixFmts.empty()) pixFmts += '|';
+            pixFmts += av_get_pix_fmt_name(*p);
+        }
+    }
+    return pixFmts;
+}
+
+// The aformat arguments the graph ends in: the encoder's own formats when set up again, else
+// what the encoder takes narrowed by the options' rate and channels; empty for no aformat.
+std::string AudioFormatArgs(const OutStream& os, const AudioSettings& a, bool fixedTail) {
+    std::string fmts, rates, layouts;
+    if (fixedTail) {
+        fmts = av_get_sample_fmt_name(os.enc->sample_fmt);
+        rates = std::to_string(os.enc->sample_rate);
+        layouts = layoutText(os.enc->ch_layout);
+    } else {
+        if (os.codec->sample_fmts) {
+            for (const AVSampleFormat* p = os.codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p) {
+                if (!fmts.empty()) fmts += '|';
+                fmts += av_get_sample_fmt_name(*p);
+            }
+        }
+        if (a.sampleRate) {
+            rates = std::to_string(*a.sampleRate);
+        } else if (os.codec->supported_samplerates) {
+            for (const int* p = os.codec->supported_samplerates; *p; ++p) {
+                if (!rates.empty()) rates += '|';
+                rates += std::to_string(*p);
+            }
+        }
+        if (a.channels) {
+            // The encoder's first layout with that many channels, else the usual one.
+            AVChannelLayout chosen{};
+            bool found = false;
+            if (os.codec->ch_layouts) {
+                for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
+                    if (p->nb_channels == *a.channels) {
+                        av_channel_layout_copy(&chosen, p);
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found) av_channel_layout_default(&chosen, *a.channels);
+            layouts = layoutText(chosen);
+            av_channel_layout_uninit(&chosen);
+        } else if (os.codec->ch_layouts) {
+            for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
+                if (!layouts.empty()) layouts += '|';
+                layouts += layoutText(*p);
+            }
+        }
+    }
+    std::string args;
+    auto add = [&](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        if (!args.empty()) args += ':';
+        args += key;
+        args += '=';
+        args += value;
+    };
+    add("sample_fmts", fmts);
+    add("sample_rates", rates);
+    add("channel_layouts", layouts);
+    return args;
+}
+
 } // namespace
 
 std::string CropOnWholeSamples(const std::string& chain, int pixelFormat) {
@@ -159,70 +269,25 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
     const std::string upright =
         m_settings.hooks.input ? std::string() : OrientationFilters(OrientationOf(is.st));
     if (!upright.empty()) {
-        AVFilterInOut* ins = nullptr;
-        AVFilterInOut* outs = nullptr;
-        ret = avfilter_graph_parse2(graph.get(), upright.c_str(), &ins, &outs);
-        if (ret >= 0) ret = avfilter_link(src, 0, ins->filter_ctx, static_cast<unsigned>(ins->pad_idx));
-        if (ret >= 0) {
-            last = outs->filter_ctx;
-            lastPad = outs->pad_idx;
-        }
-        avfilter_inout_free(&ins);
-        avfilter_inout_free(&outs);
+        ret = AppendChain(graph.get(), upright, last, lastPad, nullptr);
         if (ret < 0) return filterError(capture, ret);
     }
-    // A joined input with a chain of its own uses it in place of the output's.
-    const std::string& own = m_inputs[m_segment]->plan.filters;
-    std::string filters = CropOnWholeSamples(own.empty() ? plan.video.filters : own, format);
-    // A DVD title's deinterlacing comes before everything else of the chain.
-    if (const DvdSource* dvd = m_inputs[m_segment]->dvd.get(); dvd && !dvd->videoFilters().empty())
-        filters = dvd->videoFilters() + (filters.empty() ? "" : "," + filters);
+    const std::string filters = videoChain(format);
     if (!filters.empty()) {
-        AVFilterInOut* ins = nullptr;
-        AVFilterInOut* outs = nullptr;
-        ret = avfilter_graph_parse2(graph.get(), filters.c_str(), &ins, &outs);
-        if (ret >= 0 && (!ins || ins->next || !outs || outs->next)) {
-            avfilter_inout_free(&ins);
-            avfilter_inout_free(&outs);
+        bool oneInOneOut = true;
+        ret = AppendChain(graph.get(), filters, last, lastPad, &oneInOneOut);
+        if (!oneInOneOut)
             return makeError("Error configuring filters.",
                              "the filter chain '" + filters + "' must have one input and one output");
-        }
-        if (ret >= 0)
-            ret = avfilter_link(last, static_cast<unsigned>(lastPad), ins->filter_ctx,
-                                static_cast<unsigned>(ins->pad_idx));
-        if (ret >= 0) {
-            last = outs->filter_ctx;
-            lastPad = outs->pad_idx;
-        }
-        avfilter_inout_free(&ins);
-        avfilter_inout_free(&outs);
         if (ret < 0) return filterError(capture, ret);
     }
 
     int scaleW = plan.video.width, scaleH = plan.video.height;
-    std::string pixFmts;
     if (fixedTail) {
         scaleW = os.enc->width;
         scaleH = os.enc->height;
-        pixFmts = av_get_pix_fmt_name(os.enc->pix_fmt);
-    } else if (!plan.video.pixelFormat.empty()) {
-        AVPixelFormat want = av_get_pix_fmt(plan.video.pixelFormat.c_str());
-        if (os.codec->pix_fmts) {
-            bool supported = false;
-            for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
-                supported = supported || *p == want;
-            if (!supported) want = avcodec_find_best_pix_fmt_of_list(os.codec->pix_fmts, want, 0, nullptr);
-        }
-        pixFmts = av_get_pix_fmt_name(want);
-    } else if (!std::strcmp(os.codec->name, "libx264")) {
-        // Phones play 4:2:0 H.264 only; left alone, libx264 would keep 4:4:4 or 4:2:2 sources.
-        pixFmts = "yuv420p";
-    } else if (os.codec->pix_fmts) {
-        for (const AVPixelFormat* p = os.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
-            if (!pixFmts.empty()) pixFmts += '|';
-            pixFmts += av_get_pix_fmt_name(*p);
-        }
     }
+    const std::string pixFmts = OutputPixelFormats(os, plan.video, fixedTail);
     os.graphHasScale = scaleW > 0 || scaleH > 0;
     if (os.graphHasScale) {
         ret = appendFilter(graph.get(), last, lastPad, "scale", "scaler_out",
@@ -246,6 +311,16 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
     os.graph.height = height;
     os.sourceTimeBase = tb;
     return {};
+}
+
+std::string TranscodeJob::videoChain(int format) const {
+    // A joined input with a chain of its own uses it in place of the output's.
+    const std::string& own = m_inputs[m_segment]->plan.filters;
+    std::string filters = CropOnWholeSamples(own.empty() ? m_settings.plan.video.filters : own, format);
+    // A DVD title's deinterlacing comes before everything else of the chain.
+    if (const DvdSource* dvd = m_inputs[m_segment]->dvd.get(); dvd && !dvd->videoFilters().empty())
+        filters = dvd->videoFilters() + (filters.empty() ? "" : "," + filters);
+    return filters;
 }
 
 Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is, int format, int sampleRate,
@@ -291,63 +366,9 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
         ret = appendFilter(graph.get(), last, lastPad, "volume", "volume", v);
     }
 
-    std::string fmts, rates, layouts;
-    if (fixedTail) {
-        fmts = av_get_sample_fmt_name(os.enc->sample_fmt);
-        rates = std::to_string(os.enc->sample_rate);
-        layouts = layoutText(os.enc->ch_layout);
-    } else {
-        if (os.codec->sample_fmts) {
-            for (const AVSampleFormat* p = os.codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p) {
-                if (!fmts.empty()) fmts += '|';
-                fmts += av_get_sample_fmt_name(*p);
-            }
-        }
-        if (plan.audio.sampleRate) {
-            rates = std::to_string(*plan.audio.sampleRate);
-        } else if (os.codec->supported_samplerates) {
-            for (const int* p = os.codec->supported_samplerates; *p; ++p) {
-                if (!rates.empty()) rates += '|';
-                rates += std::to_string(*p);
-            }
-        }
-        if (plan.audio.channels) {
-            // The encoder's first layout with that many channels, else the usual one.
-            AVChannelLayout chosen{};
-            bool found = false;
-            if (os.codec->ch_layouts) {
-                for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
-                    if (p->nb_channels == *plan.audio.channels) {
-                        av_channel_layout_copy(&chosen, p);
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (!found) av_channel_layout_default(&chosen, *plan.audio.channels);
-            layouts = layoutText(chosen);
-            av_channel_layout_uninit(&chosen);
-        } else if (os.codec->ch_layouts) {
-            for (const AVChannelLayout* p = os.codec->ch_layouts; p->nb_channels; ++p) {
-                if (!layouts.empty()) layouts += '|';
-                layouts += layoutText(*p);
-            }
-        }
-    }
-    if (ret >= 0 && (!fmts.empty() || !rates.empty() || !layouts.empty())) {
-        std::string args;
-        auto add = [&](const char* key, const std::string& value) {
-            if (value.empty()) return;
-            if (!args.empty()) args += ':';
-            args += key;
-            args += '=';
-            args += value;
-        };
-        add("sample_fmts", fmts);
-        add("sample_rates", rates);
-        add("channel_layouts", layouts);
-        ret = appendFilter(graph.get(), last, lastPad, "aformat", "format_out", args);
-    }
+    const std::string tail = AudioFormatArgs(os, plan.audio, fixedTail);
+    if (ret >= 0 && !tail.empty())
+        ret = appendFilter(graph.get(), last, lastPad, "aformat", "format_out", tail);
     if (ret >= 0) ret = avfilter_link(last, static_cast<unsigned>(lastPad), sink, 0);
     if (ret >= 0) ret = avfilter_graph_config(graph.get(), nullptr);
     if (ret < 0) {

@@ -216,13 +216,19 @@ private:
         return nullptr;
     }
 
+    // An option with a value, by what it sets: the codecs and bit rates, the picture, the sound,
+    // or the output as a whole.
     Result<void> applyValue(const std::string& arg, const std::string& n, const std::string& v) {
-        auto bitRate = [&](std::optional<int64_t>& field) -> Result<void> {
-            auto b = ParseBitRate(v);
-            if (!b) return badValue(arg, v);
-            field = *b;
-            return {};
-        };
+        if (auto r = applyCodecOrRate(arg, n, v)) return *r;
+        if (auto r = applyVideoValue(arg, n, v)) return *r;
+        if (auto r = applyAudioValue(arg, n, v)) return *r;
+        if (auto r = applyOutputValue(arg, n, v)) return *r;
+        return {};
+    }
+
+    // Each applyXValue: nullopt when the option is not of its kind.
+    std::optional<Result<void>> applyCodecOrRate(const std::string& arg, const std::string& n,
+                                                 const std::string& v) {
         if (n == "c" || n == "codec") {
             m_plan.video.codec = m_plan.audio.codec = m_plan.subtitle.codec = v;
         } else if (n == "c:v" || n == "codec:v" || n == "vcodec") {
@@ -231,17 +237,33 @@ private:
             m_plan.audio.codec = v;
         } else if (n == "c:s" || n == "codec:s" || n == "scodec") {
             m_plan.subtitle.codec = v;
-        } else if (n == "b" || n == "b:v") {
-            return bitRate(m_plan.video.bitRate);
-        } else if (n == "b:a" || n == "ab") {
-            return bitRate(m_plan.audio.bitRate);
-        } else if (n == "maxrate" || n == "maxrate:v") {
-            return bitRate(m_plan.video.maxRate);
-        } else if (n == "minrate" || n == "minrate:v") {
-            return bitRate(m_plan.video.minRate);
-        } else if (n == "bufsize" || n == "bufsize:v") {
-            return bitRate(m_plan.video.bufSize);
-        } else if (n == "g" || n == "g:v") {
+        } else {
+            const struct {
+                const char* name;
+                const char* alias;
+                std::optional<int64_t>* field;
+            } rates[] = {
+                {"b", "b:v", &m_plan.video.bitRate},
+                {"b:a", "ab", &m_plan.audio.bitRate},
+                {"maxrate", "maxrate:v", &m_plan.video.maxRate},
+                {"minrate", "minrate:v", &m_plan.video.minRate},
+                {"bufsize", "bufsize:v", &m_plan.video.bufSize},
+            };
+            for (const auto& rate : rates) {
+                if (n != rate.name && n != rate.alias) continue;
+                auto b = ParseBitRate(v);
+                if (!b) return badValue(arg, v);
+                *rate.field = *b;
+                return Result<void>();
+            }
+            return std::nullopt;
+        }
+        return Result<void>();
+    }
+
+    std::optional<Result<void>> applyVideoValue(const std::string& arg, const std::string& n,
+                                                const std::string& v) {
+        if (n == "g" || n == "g:v") {
             auto g = parseInteger(v, 0, 1000000);
             if (!g) return badValue(arg, v);
             m_plan.video.gop = static_cast<int>(*g);
@@ -271,10 +293,6 @@ private:
             auto t = ParseTag(v);
             if (!t) return badValue(arg, v);
             m_plan.video.tag = *t;
-        } else if (n == "tag:a" || n == "atag") {
-            auto t = ParseTag(v);
-            if (!t) return badValue(arg, v);
-            m_plan.audio.tag = *t;
         } else if (n == "strict" || n == "strict:v" || n == "vstrict" || n == "strict:a" || n == "astrict") {
             auto s = parseStrict(v);
             if (!s) return badValue(arg, v);
@@ -282,6 +300,20 @@ private:
             if (n != "strict:v" && n != "vstrict") m_plan.audio.strict = *s;
         } else if (n == "vf" || n == "filter:v") {
             m_plan.video.filters = v;
+        } else if (IsColourTag(n)) {
+            return applyColourTag(arg, n, v);
+        } else {
+            return std::nullopt;
+        }
+        return Result<void>();
+    }
+
+    std::optional<Result<void>> applyAudioValue(const std::string& arg, const std::string& n,
+                                                const std::string& v) {
+        if (n == "tag:a" || n == "atag") {
+            auto t = ParseTag(v);
+            if (!t) return badValue(arg, v);
+            m_plan.audio.tag = *t;
         } else if (n == "ac" || n == "ac:a") {
             auto c = parseInteger(v, 1, 64);
             if (!c) return badValue(arg, v);
@@ -294,7 +326,15 @@ private:
             auto vol = parseInteger(v, 0, 1000000);
             if (!vol) return badValue(arg, v);
             m_plan.volume = static_cast<int>(*vol);
-        } else if (n == "map") {
+        } else {
+            return std::nullopt;
+        }
+        return Result<void>();
+    }
+
+    std::optional<Result<void>> applyOutputValue(const std::string& arg, const std::string& n,
+                                                 const std::string& v) {
+        if (n == "map") {
             auto m = parseMap(v);
             if (!m) return makeError("Invalid stream map: '" + v + "'.");
             m_plan.maps.push_back(*m);
@@ -319,16 +359,16 @@ private:
             m_plan.format = v;
         } else if (n == "target") {
             return applyTarget(v);
-        } else if (IsColourTag(n)) {
-            return applyColourTag(arg, n, v);
         } else if (const Passed* p = PassedOption(n)) {
             if (v.empty()) return badValue(arg, v);
             auto& to = p->to == 'v'   ? m_plan.video.codecOptions
                        : p->to == 'a' ? m_plan.audio.codecOptions
                                       : m_plan.formatOptions;
             to[p->name] = v;
+        } else {
+            return std::nullopt;
         }
-        return {};
+        return Result<void>();
     }
 
     // A colour tag by its name in the libraries ("bt709", "arib-std-b67", "tv").

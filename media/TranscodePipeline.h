@@ -3,8 +3,9 @@
 // decoders, a filter graph per output stream, the encoders or stream copies, and the muxer.
 // Built on the transcoder's controlling thread to check a job (writing into a sink that keeps
 // nothing; a batch does this on its helper thread) or on a worker thread to run it; a job is used
-// by the thread that built it and the stage threads it starts, never handed to another. A job calls its video hook from one thread at a time; the hooks of
-// different jobs run at the same time, so whatever they share guards itself.
+// by the thread that built it and the stage threads it starts, never handed to another. A job calls its video
+// hook from one thread at a time; the hooks of different jobs run at the same time, so whatever they share
+// guards itself.
 //
 // A pipelined run spreads the work over stage threads joined by bounded queues (TranscodeStages):
 //   demux thread  -> packets of the video stream -> video decode thread -> pictures in range
@@ -39,6 +40,8 @@ extern "C" {
 }
 
 namespace clipmoth::media {
+
+class LogCapture;
 
 // The part of a picture (x, y, width, height in pixels) the input hook is given.
 struct HookRect {
@@ -290,16 +293,33 @@ private:
     // Setup (TranscodeSetup.cpp).
     Result<void> setup(bool dryRun);
     Result<std::vector<StreamChoice>> chooseStreams(const InputFile& in) const;
+    // Without maps: the best stream of each kind the output takes.
+    std::vector<StreamChoice> automaticStreams(const InputFile& in) const;
+    // The streams one map picks, added to out.
+    Result<void> mappedStreams(const InputFile& in, const StreamMap& map,
+                               std::vector<StreamChoice>& out) const;
     Result<void> checkJoin();
     Result<void> addOutStream(const StreamChoice& choice);
     Result<void> openDecoders(size_t segment);
+    // Encoders and copies (TranscodeEncoders.cpp).
     Result<void> openEncoder(OutStream& os, const InStream& is);
+    // The encoder's settings from the stream's filter graph and the options; opts gets the
+    // codec's own options.
+    Result<void> setUpVideoEncoder(OutStream& os, const InStream& is, AVCodecContext* enc,
+                                   AVDictionary** opts);
+    Result<void> setUpAudioEncoder(OutStream& os, const InStream& is, AVCodecContext* enc,
+                                   AVDictionary** opts, const LogCapture& capture);
+    // The options' rate, else the graph's or the stream's, as the encoder supports it.
+    AVRational outputFrameRate(const OutStream& os, const InStream& is) const;
+    // How pictures meet the muxer's timing: its flags, and a lone video stream's own start.
+    VideoSync videoSyncForMuxer() const;
     // The encoder of an audio stream no input feeds (a silent track): the options' rate and
     // channels, else 44.1 kHz stereo (or the encoder's nearest).
     Result<void> openSilentEncoder(OutStream& os);
     // A silent track where the muxer needs sound the inputs lack.
     void addSilentTrack(std::vector<StreamChoice>& choices) const;
     Result<void> setupCopy(OutStream& os, const AVStream* ist);
+    // Back in TranscodeSetup.cpp.
     Result<void> writeHeader();
 
     // Filters and hooks (TranscodeFilters.cpp).
@@ -307,6 +327,8 @@ private:
                                      AVRational sar, bool fixedTail);
     Result<void> configureAudioGraph(OutStream& os, const InStream& is, int format, int sampleRate,
                                      const AVChannelLayout& layout, bool fixedTail);
+    // The current input's -vf chain (its own or the output's), after a DVD title's deinterlacing.
+    std::string videoChain(int format) const;
     av::FramePtr runInputHook(InStream& is, AVFrame* frame);
     // With an input hook the graph receives the hook's upright picture: its size and pixel aspect.
     void uprightHookPicture(const InStream& is, int& width, int& height, AVRational& sar) const;
@@ -329,9 +351,22 @@ private:
     Result<void> sendToGraph(OutStream& os, InStream& is, AVFrame* frame);
     Result<void> flushGraph(OutStream& os);
     Result<void> pullGraph(OutStream& os);
+    // Frames to the encoders on the output's clock (TranscodeTiming.cpp).
     // A filtered picture to the encoder at the output rate; null: the end of the current input's
     // pictures (the held one runs to its end).
     Result<void> videoOut(OutStream& os, AVFrame* frame);
+    // A picture's time in encoder ticks (finer than one), known unless it has none; pastEnd once
+    // the output's duration is reached. Moves the frame's pts to the encoder's time base.
+    struct PictureTime {
+        double ticks = 0;
+        bool known = false;
+        bool pastEnd = false;
+    };
+    PictureTime timePicture(OutStream& os, AVFrame* frame);
+    // How long a picture is shown, in encoder ticks.
+    double pictureDuration(const OutStream& os, const AVFrame* frame) const;
+    // The picture the output hook makes of frame (kept in hooked), or frame without a hook.
+    Result<AVFrame*> hookPicture(OutStream& os, AVFrame* frame, av::FramePtr& hooked);
     // The held picture into the output slots before untilSlot; with atEnd, the last picture.
     Result<void> releaseHeld(OutStream& os, int64_t untilSlot, bool atEnd);
     // One picture into the next output slot; false when the output or the input's range is full.
@@ -342,6 +377,7 @@ private:
     // Keeps the audio streams without sound of their own in this input (and, for DV, every
     // audio stream) up with the picture, whose end is at videoEndUs.
     Result<void> keepAudioWithVideo(int64_t videoEndUs, bool final);
+    // Back in TranscodeRun.cpp.
     // To the stream's encoder thread when it has one, else encodes here.
     Result<void> encode(OutStream& os, AVFrame* frame);
     Result<void> encodeNow(OutStream& os, AVFrame* frame);
