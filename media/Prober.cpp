@@ -1,5 +1,6 @@
 #include "media/Prober.h"
 
+#include "common/FitInBox.h"
 #include "media/AvHandles.h"
 #include "media/DvdSource.h"
 #include "media/Libraries.h"
@@ -694,10 +695,9 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel, int fitWidth, int fitHei
     bool shrink = false;
     if (fitWidth > 0 && fitHeight > 0 && (shownWidth > fitWidth || shownHeight > fitHeight)) {
         shrink = true;
-        const double scale = std::min(static_cast<double>(fitWidth) / shownWidth,
-                                      static_cast<double>(fitHeight) / shownHeight);
-        shownWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
-        shownHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+        const FittedSize fitted = FitInBox(shownWidth, shownHeight, fitWidth, fitHeight);
+        shownWidth = fitted.width;
+        shownHeight = fitted.height;
         width = turned ? shownHeight : shownWidth;
         height = turned ? shownWidth : shownHeight;
     }
