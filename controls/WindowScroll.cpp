@@ -50,8 +50,7 @@ QPoint WindowScroll::fit() {
     m_horizontal->setSingleStep(30);
     m_vertical->setVisible(f.vertical);
     m_horizontal->setVisible(f.horizontal);
-    m_vertical->raise();
-    m_horizontal->raise();
+    raiseBars();
     // Values outside a new range were clamped by the bars; the content follows them.
     setOffset(QPoint(m_horizontal->value(), m_vertical->value()));
     return f.geometry.topLeft();
@@ -67,11 +66,19 @@ void WindowScroll::setOffset(QPoint offset) {
     }
 }
 
+void WindowScroll::raiseBars() {
+    m_vertical->raise();
+    m_horizontal->raise();
+}
+
 void WindowScroll::scrollIntoView(QWidget* control) {
-    if (!control || !scrolls()) return;
+    if (control) scrollIntoView(QRect(control->mapTo(m_window, QPoint(0, 0)), control->size()));
+}
+
+void WindowScroll::scrollIntoView(const QRect& r) {
+    if (!scrolls()) return;
     const QRect shown(0, 0, m_window->width() - (m_vertical->isVisible() ? kThickness : 0),
                       m_window->height() - (m_horizontal->isVisible() ? kThickness : 0));
-    const QRect r(control->mapTo(m_window, QPoint(0, 0)), control->size());
     int dx = 0, dy = 0;
     if (r.right() > shown.right()) dx = r.right() - shown.right();
     if (r.left() - dx < shown.left()) dx = r.left() - shown.left();

@@ -1,5 +1,6 @@
 #include "media/PlayerPicture.h"
 
+#include "common/FitInBox.h"
 #include "media/AvHandles.h"
 #include "media/Player.h"
 #include "media/ToneMap.h"
@@ -24,16 +25,9 @@ void FitPicture(int width, int height, int sarNum, int sarDen, int rotation, int
         outHeight = std::max(1, static_cast<int>(std::lround(h)));
         return;
     }
-    const double aspect = w / h;
-    if (static_cast<double>(boxWidth) / boxHeight > aspect) {
-        outHeight = boxHeight;
-        outWidth = static_cast<int>(std::lround(boxHeight * aspect));
-    } else {
-        outWidth = boxWidth;
-        outHeight = static_cast<int>(std::lround(boxWidth / aspect));
-    }
-    outWidth = std::clamp(outWidth, 1, boxWidth);
-    outHeight = std::clamp(outHeight, 1, boxHeight);
+    const FittedSize fitted = FitInBox(w, h, boxWidth, boxHeight);
+    outWidth = fitted.width;
+    outHeight = fitted.height;
 }
 
 Image RotateImage(const Image& in, int degrees) {

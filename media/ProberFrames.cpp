@@ -2,6 +2,8 @@
 // picture, and copying it out turned upright and fitted.
 #include "media/ProberImpl.h"
 
+#include "common/FitInBox.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -202,10 +204,9 @@ bool Prober::copyPicture(Image& out, int bytesPerPixel, int fitWidth, int fitHei
     bool shrink = false;
     if (fitWidth > 0 && fitHeight > 0 && (shownWidth > fitWidth || shownHeight > fitHeight)) {
         shrink = true;
-        const double scale = std::min(static_cast<double>(fitWidth) / shownWidth,
-                                      static_cast<double>(fitHeight) / shownHeight);
-        shownWidth = std::max(1, static_cast<int>(std::lround(shownWidth * scale)));
-        shownHeight = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+        const FittedSize fitted = FitInBox(shownWidth, shownHeight, fitWidth, fitHeight);
+        shownWidth = fitted.width;
+        shownHeight = fitted.height;
         width = turned ? shownHeight : shownWidth;
         height = turned ? shownWidth : shownHeight;
     }

@@ -1,5 +1,6 @@
 #include "sources/FileImport.h"
 
+#include "common/FitInBox.h"
 #include "common/TextFormat.h"
 #include "media/Prober.h"
 #include "sources/ImportProbing.h"
@@ -165,21 +166,8 @@ Image MakeThumbnail(const Image& picture, int width, int height) {
         (picture.bytesPerPixel != 3 && picture.bytesPerPixel != 4))
         return {};
     Image out = Image::blank(width, height, 3); // black
-    int tw = picture.width, th = picture.height;
-    if (tw > width || th > height) {
-        // Fit the longer side; the other keeps the aspect, rounded, at least one pixel.
-        if (int64_t{picture.width} * height >= int64_t{picture.height} * width) {
-            tw = width;
-            th = static_cast<int>((int64_t{picture.height} * width * 2 + picture.width) /
-                                  (int64_t{picture.width} * 2));
-        } else {
-            th = height;
-            tw = static_cast<int>((int64_t{picture.width} * height * 2 + picture.height) /
-                                  (int64_t{picture.height} * 2));
-        }
-        tw = std::clamp(tw, 1, width);
-        th = std::clamp(th, 1, height);
-    }
+    const FittedSize fitted = ShrinkIntoBox(picture.width, picture.height, width, height);
+    const int tw = fitted.width, th = fitted.height;
     const Image small = areaResample(picture, tw, th);
     const int ox = (width - tw) / 2;
     const int oy = (height - th) / 2;

@@ -1,7 +1,6 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/core/Links.h"
-#include "app/core/WindowFit.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/MainLayout.h"
 #include "app/ui/OutputFolderBox.h"
@@ -11,6 +10,7 @@
 #include "controls/ImageControl.h"
 #include "controls/Look.h"
 #include "controls/QtDispatcher.h"
+#include "controls/WindowScroll.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,24 +92,9 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     connect(m_listView, &SourceListView::clearRequested, this, &MainWindow::clearList);
     connect(m_listView, &SourceListView::editRequested, this, &MainWindow::editRequested);
 
-    // Bars that scroll the whole content when the window is cut to a small screen.
-    m_scrollV = new QScrollBar(Qt::Vertical, this);
-    m_scrollV->setObjectName(QStringLiteral("WindowScrollV"));
-    m_scrollV->setAccessibleName(tr("Scroll the window"));
-    m_scrollH = new QScrollBar(Qt::Horizontal, this);
-    m_scrollH->setObjectName(QStringLiteral("WindowScrollH"));
-    m_scrollH->setAccessibleName(tr("Scroll the window sideways"));
-    for (QScrollBar* bar : {m_scrollV, m_scrollH}) {
-        bar->setFocusPolicy(Qt::NoFocus);
-        bar->hide();
-        connect(bar, &QScrollBar::valueChanged, this,
-                [this] { setContentOffset(QPoint(m_scrollH->value(), m_scrollV->value())); });
-    }
-    // The keyboard brings every control into view. A focus that comes with the window's
-    // activation (from no control) leaves the view where it is: the window opens at its top left.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (old && now && now != this && isAncestorOf(now)) scrollIntoView(now);
-    });
+    // Bars that scroll the whole content when the window is cut to a small screen; the keyboard
+    // brings every control into view.
+    m_windowScroll = new controls::WindowScroll(this, layout::kCollapsed);
 
     buildInfoMenu();
     buildShortcuts();
@@ -295,70 +280,31 @@ void MainWindow::toggleExpanded() {
 }
 
 void MainWindow::fitToScreen() {
-    const QSize design = expanded() ? layout::kExpanded : layout::kCollapsed;
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect area = s ? s->availableGeometry() : QRect(QPoint(0, 0), design);
-    const WindowFit fit = FitWindow(design, area, kScrollBarThickness);
-    setFixedSize(fit.geometry.size());
+    fitWindow();
+}
+
+QPoint MainWindow::fitWindow() {
+    m_windowScroll->setDesign(expanded() ? layout::kExpanded : layout::kCollapsed);
+    const QPoint centred = m_windowScroll->fit();
     setMask(look::roundedShape(size()));
-    const int w = width(), h = height();
-    m_scrollV->setGeometry(w - kScrollBarThickness, 0, kScrollBarThickness,
-                           h - (fit.horizontal ? kScrollBarThickness : 0));
-    m_scrollH->setGeometry(0, h - kScrollBarThickness, w - (fit.vertical ? kScrollBarThickness : 0),
-                           kScrollBarThickness);
-    m_scrollV->setRange(0, fit.maxScrollY);
-    m_scrollV->setPageStep(h);
-    m_scrollV->setSingleStep(30);
-    m_scrollH->setRange(0, fit.maxScrollX);
-    m_scrollH->setPageStep(w);
-    m_scrollH->setSingleStep(30);
-    m_scrollV->setVisible(fit.vertical);
-    m_scrollH->setVisible(fit.horizontal);
-    m_scrollV->raise();
-    m_scrollH->raise();
-    syncScrollBars();
+    return centred;
 }
 
-void MainWindow::syncScrollBars() {
-    // Values outside a new range are clamped by the bars; the content follows them.
-    setContentOffset(QPoint(m_scrollH->value(), m_scrollV->value()));
-}
-
-void MainWindow::setContentOffset(QPoint offset) {
-    const QPoint delta = offset - m_offset;
-    if (delta.isNull()) return;
-    m_offset = offset;
-    // Every control sits at its designed place less the offset.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == m_scrollV || child == m_scrollH || child->isWindow()) continue;
-        child->move(child->pos() - delta);
-    }
+QPoint MainWindow::contentOffset() const {
+    return m_windowScroll->offset();
 }
 
 void MainWindow::scrollIntoView(QWidget* control) {
-    if (control) scrollIntoView(QRect(control->mapTo(this, QPoint(0, 0)), control->size()));
+    m_windowScroll->scrollIntoView(control);
 }
 
-void MainWindow::scrollIntoView(const QRect& r) {
-    if (m_scrollV->isHidden() && m_scrollH->isHidden()) return;
-    const QRect shown(0, 0, width() - (m_scrollV->isVisible() ? kScrollBarThickness : 0),
-                      height() - (m_scrollH->isVisible() ? kScrollBarThickness : 0));
-    int dx = 0, dy = 0;
-    if (r.right() > shown.right()) dx = r.right() - shown.right();
-    if (r.left() - dx < shown.left()) dx = r.left() - shown.left();
-    if (r.bottom() > shown.bottom()) dy = r.bottom() - shown.bottom();
-    if (r.top() - dy < shown.top()) dy = r.top() - shown.top();
-    m_scrollH->setValue(m_scrollH->value() + dx);
-    m_scrollV->setValue(m_scrollV->value() + dy);
+void MainWindow::scrollIntoView(const QRect& part) {
+    m_windowScroll->scrollIntoView(part);
 }
 
 void MainWindow::centreOnScreen() {
-    fitToScreen();
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect area = s->availableGeometry();
-    move(FitWindow(expanded() ? layout::kExpanded : layout::kCollapsed, area, kScrollBarThickness)
-             .geometry.topLeft());
+    const QPoint centred = fitWindow();
+    if (screen() || QGuiApplication::primaryScreen()) move(centred);
 }
 
 void MainWindow::showEvent(QShowEvent* e) {

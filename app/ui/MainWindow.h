@@ -11,6 +11,7 @@
 #include "app/core/PanelBinding.h"
 #include "app/core/RunState.h"
 #include "app/ui/BusyState.h"
+#include "controls/WindowScroll.h"
 #include "profiles/Chooser.h"
 #include "profiles/Format.h"
 #include "settings/Settings.h"
@@ -19,7 +20,6 @@
 
 #include <QKeySequence>
 #include <QMenu>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <functional>
@@ -56,7 +56,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The bars that scroll the window's content on a screen too small for it.
-    static constexpr int kScrollBarThickness = 12;
+    static constexpr int kScrollBarThickness = controls::WindowScroll::kThickness;
 
     explicit MainWindow(MainWindowContext context, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -92,11 +92,11 @@ public:
 
     // ---- actions ----
     void toggleExpanded(); // ZebButton5Click
-    // Fits the window into its screen's available area (see app/core/WindowFit.h): the
-    // designed size when it fits, else cut with scroll bars; then centred. Shows call it.
+    // Fits the window into its screen's available area (see controls/WindowFit.h): the
+    // designed size when it fits, else cut with scroll bars. Shows call it, and centre it.
     void fitToScreen();
     // How far the content is scrolled when the window is cut to a small screen.
-    QPoint contentOffset() const { return m_offset; }
+    QPoint contentOffset() const;
     // Scrolls the content so that a control lies in view.
     void scrollIntoView(QWidget* control);
     // A part of the window, in window coordinates.
@@ -149,8 +149,7 @@ private:
     void destroyChooser();
     void repaintPictures(); // at the screen's pixel ratio
     void centreOnScreen();
-    void setContentOffset(QPoint offset);
-    void syncScrollBars();
+    QPoint fitWindow(); // fits, shapes, and returns the place that centres the window
     void showFace(bool expanded);
     void chooseCurrent(); // a row became current
     void setListButtonsEnabled(bool on);
@@ -171,11 +170,9 @@ private:
     profiles::ui::ProfileMenu* m_profileMenu = nullptr;
     bool m_converting = false;
     std::function<bool()> m_closeGuard;
-    QScrollBar* m_scrollV = nullptr; // WindowScrollV and WindowScrollH: shown when the window is cut
-    QScrollBar* m_scrollH = nullptr;
-    QPoint m_offset;
-    QStringList m_pending;      // files handed over while busy
-    QString m_lastSourceFolder; // where the last added files came from
+    controls::WindowScroll* m_windowScroll = nullptr; // WindowScrollV and WindowScrollH
+    QStringList m_pending;                            // files handed over while busy
+    QString m_lastSourceFolder;                       // where the last added files came from
     sources::AsyncImport m_import;
 };
 

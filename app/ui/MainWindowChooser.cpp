@@ -41,8 +41,7 @@ void MainWindow::buildChooser() {
     profiles::ProfileChooser::Host& shown = m_chooser->host();
     shown.panelOpenChanged = [this, before = shown.panelOpenChanged](bool open) {
         if (before) before(open);
-        for (QWidget* bar : {static_cast<QWidget*>(m_scrollV), static_cast<QWidget*>(m_scrollH)})
-            if (bar) bar->raise();
+        if (m_windowScroll) m_windowScroll->raiseBars();
     };
     // On a window cut to a small screen, the page the keys chose shows its tab.
     connect(m_profileMenu->canvas(), &profiles::ui::MenuCanvas::keyedTo, this, [this](QRect part) {

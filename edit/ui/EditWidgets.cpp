@@ -1,5 +1,6 @@
 #include "edit/ui/EditWidgets.h"
 
+#include "common/FitInBox.h"
 #include "controls/Look.h"
 #include "edit/EditSession.h"
 
@@ -22,9 +23,8 @@ PicturePane::PicturePane(QWidget* parent) : QWidget(parent) {
 
 QImage FitPicture(const QImage& picture, QSize box, qreal dpr, QRect* target) {
     if (picture.isNull() || box.isEmpty()) return {};
-    const double s = std::min(double(box.width()) / picture.width(), double(box.height()) / picture.height());
-    const int w = std::max(1, int(std::lround(picture.width() * s)));
-    const int h = std::max(1, int(std::lround(picture.height() * s)));
+    const FittedSize fitted = FitInBox(picture.width(), picture.height(), box.width(), box.height());
+    const int w = fitted.width, h = fitted.height;
     const QRect r((box.width() - w) / 2, (box.height() - h) / 2, w, h);
     if (target) *target = r;
     QImage scaled = picture.scaled(int(std::lround(w * dpr)), int(std::lround(h * dpr)),
@@ -35,10 +35,8 @@ QImage FitPicture(const QImage& picture, QSize box, qreal dpr, QRect* target) {
 
 QRect PicturePane::pictureRect(QSize pictureSize) const {
     if (pictureSize.isEmpty()) return {};
-    const double s = std::min(double(width()) / pictureSize.width(), double(height()) / pictureSize.height());
-    const int w = std::max(1, int(std::lround(pictureSize.width() * s)));
-    const int h = std::max(1, int(std::lround(pictureSize.height() * s)));
-    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    const FittedSize fitted = FitInBox(pictureSize.width(), pictureSize.height(), width(), height());
+    return QRect((width() - fitted.width) / 2, (height() - fitted.height) / 2, fitted.width, fitted.height);
 }
 
 void PicturePane::setPicture(const QImage& picture) {

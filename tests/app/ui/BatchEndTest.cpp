@@ -35,48 +35,19 @@ struct EndCase {
     const char* status; // what the batch line starts with; empty: nothing shown
 };
 
-class Answers : public window_test::RecordedMessages {
-public:
-    Answers() { answer = false; }
-};
-
-class BatchEnd : public ::testing::TestWithParam<EndCase> {
+class BatchEnd : public window_test::StartedWindow<::testing::TestWithParam<EndCase>> {
 protected:
-    static void SetUpTestSuite() {
-        Application();
-        media = std::make_unique<test::TempDir>();
-        ASSERT_TRUE(test::MakeClip(media->file("short.mp4"), 1.0, 320, 240));
-        ASSERT_TRUE(test::MakeClip(media->file("long.mp4"), 30.0, 640, 360));
-    }
-    static void TearDownTestSuite() { media.reset(); }
+    static void SetUpTestSuite() { makeClips({{"short.mp4", 1.0, 320, 240}, {"long.mp4", 30.0, 640, 360}}); }
 
-    void SetUp() override {
-        app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
-        ASSERT_TRUE(app->start());
-        app->settings().setSound(false);
-        window = app->mainWindow();
-        window->show();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        window->outputFolder()->setFolder(QString::fromStdString(out.path().string() + "/"));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startWindow(true)); }
 
     void load(const char* clip) {
-        ASSERT_TRUE(window->importPaths({QString::fromStdString(media->file(clip))}));
-        ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+        ASSERT_NO_FATAL_FAILURE(importClips({clip}));
         ASSERT_EQ(app->list().count(), 1);
     }
 
     QWidget* child(const char* name) const { return window->findChild<QWidget*>(QString::fromLatin1(name)); }
-
-    static std::unique_ptr<test::TempDir> media;
-    test::TempDir dir;
-    test::TempDir out;
-    Answers messages;
-    std::unique_ptr<App> app;
-    ui::MainWindow* window = nullptr;
 };
-std::unique_ptr<test::TempDir> BatchEnd::media;
 
 TEST_P(BatchEnd, GivesTheWindowBack) {
     const EndCase& c = GetParam();
@@ -117,12 +88,14 @@ TEST_P(BatchEnd, GivesTheWindowBack) {
     ASSERT_TRUE(WaitFor([&] { return ended; }));
 
     // The boxes name the real cause, and nothing else.
-    ASSERT_EQ(messages.shown.size(), c.messages.size()) << c.name << ": " << testing::PrintToString(messages.shown);
+    ASSERT_EQ(messages.shown.size(), c.messages.size())
+        << c.name << ": " << testing::PrintToString(messages.shown);
     for (size_t i = 0; i < c.messages.size(); ++i)
         EXPECT_EQ(messages.shown[i].rfind(c.messages[i], 0), 0u) << c.name << ": " << messages.shown[i];
     const QString status = convert->batchStatus()->text();
     if (*c.status)
-        EXPECT_TRUE(status.startsWith(QString::fromLatin1(c.status))) << c.name << ": " << status.toStdString();
+        EXPECT_TRUE(status.startsWith(QString::fromLatin1(c.status)))
+            << c.name << ": " << status.toStdString();
     else
         EXPECT_TRUE(status.isEmpty()) << c.name << ": " << status.toStdString();
 

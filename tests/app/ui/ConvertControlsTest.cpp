@@ -28,34 +28,21 @@ namespace fs = std::filesystem;
 using window_test::Application;
 using window_test::WaitFor;
 
-// Questions are answered No: nothing opens a folder or ends the program from a test.
-class Answers : public window_test::RecordedMessages {
-public:
-    Answers() { answer = false; }
-};
-
-class ConvertFromWindow : public ::testing::Test {
+class ConvertFromWindow : public window_test::StartedWindow<> {
 protected:
     static void SetUpTestSuite() {
-        Application();
-        media = std::make_unique<test::TempDir>();
         // Three lengths, so the jobs of a batch end at different times.
-        ASSERT_TRUE(test::MakeClip(media->file("one.mp4"), 1.0, 320, 240));
-        ASSERT_TRUE(test::MakeClip(media->file("two.mp4"), 2.0, 320, 240));
-        ASSERT_TRUE(test::MakeClip(media->file("four.mp4"), 4.0, 320, 240));
-        ASSERT_TRUE(test::MakeClip(media->file("long1.mp4"), 20.0, 640, 360));
-        ASSERT_TRUE(test::MakeClip(media->file("long2.mp4"), 20.0, 640, 360));
+        makeClips({{"one.mp4", 1.0, 320, 240},
+                   {"two.mp4", 2.0, 320, 240},
+                   {"four.mp4", 4.0, 320, 240},
+                   {"long1.mp4", 20.0, 640, 360},
+                   {"long2.mp4", 20.0, 640, 360}});
     }
-    static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
-        app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
-        ASSERT_TRUE(app->start());
-        app->settings().setSound(false);
-        window = app->mainWindow();
+        ASSERT_NO_FATAL_FAILURE(startWindow(false));
         controls = app->convertControls();
         ASSERT_NE(controls, nullptr);
-        window->outputFolder()->setFolder(QString::fromStdString(out.path().string() + "/"));
     }
 
     // Imports the clips with the named profile current.
@@ -63,11 +50,7 @@ protected:
         const auto& catalogue = *app->startup().catalogue;
         for (int i = 0; i < catalogue.count(); ++i)
             if (catalogue.at(i).Name == profileName) app->run().profileIndex = i;
-        QStringList paths;
-        for (const char* c : clips)
-            paths << QString::fromStdString(media->file(c));
-        ASSERT_TRUE(window->importPaths(paths));
-        ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+        ASSERT_NO_FATAL_FAILURE(importClips(clips));
         ASSERT_EQ(app->list().count(), static_cast<int>(clips.size()));
         for (int i = 0; i < app->list().count(); ++i)
             app->list().at(i).checked = true;
@@ -91,16 +74,9 @@ protected:
         return files;
     }
 
-    static std::unique_ptr<test::TempDir> media;
-    test::TempDir dir;
-    test::TempDir out;
-    Answers messages;
-    std::unique_ptr<App> app;
-    ui::MainWindow* window = nullptr;
     ui::ConvertControls* controls = nullptr;
     std::vector<int> barValues;
 };
-std::unique_ptr<test::TempDir> ConvertFromWindow::media;
 
 TEST_F(ConvertFromWindow, ABatchOfThreeTwoAtATimeFinishesWithASteadyBarAndAsks) {
     load("Nokia X1-01", {"one.mp4", "two.mp4", "four.mp4"});

@@ -48,41 +48,19 @@ constexpr const char* kPartOne =
 constexpr const char* kPartTwo =
     "our summer holiday at the seaside with everyone and the dog, the whole long afternoon, part two.mp4";
 
-class Answers : public window_test::RecordedMessages {
-public:
-    Answers() { answer = false; }
-};
-
-class Keyboard : public ::testing::Test {
+class Keyboard : public window_test::StartedWindow<> {
 protected:
     static void SetUpTestSuite() {
-        Application();
-        media = std::make_unique<test::TempDir>();
-        ASSERT_TRUE(test::MakeClip(media->file("short.mp4"), 1.0, 320, 240));
-        ASSERT_TRUE(test::MakeClip(media->file("long.mp4"), 30.0, 640, 360));
         // Two long names that differ only at their end, and a full-HD source.
-        ASSERT_TRUE(test::MakeClip(media->file(kPartOne), 0.5, 1920, 1080));
+        ASSERT_NO_FATAL_FAILURE(makeClips(
+            {{"short.mp4", 1.0, 320, 240}, {"long.mp4", 30.0, 640, 360}, {kPartOne, 0.5, 1920, 1080}}));
         fs::copy_file(media->file(kPartOne), media->file(kPartTwo));
     }
-    static void TearDownTestSuite() { media.reset(); }
 
-    void SetUp() override {
-        app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
-        ASSERT_TRUE(app->start());
-        app->settings().setSound(false);
-        window = app->mainWindow();
-        window->outputFolder()->setFolder(QString::fromStdString(out.path().string() + "/"));
-        window->show();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startWindow(true)); }
 
     void load(std::initializer_list<const char*> clips) {
-        QStringList paths;
-        for (const char* c : clips)
-            paths << QString::fromStdString(media->file(c));
-        ASSERT_TRUE(window->importPaths(paths));
-        ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+        ASSERT_NO_FATAL_FAILURE(importClips(clips));
         // The keys are back with the window and its list once the wait window has gone.
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == window->listView(); }, 5000));
@@ -98,15 +76,7 @@ protected:
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
         return QApplication::focusWidget() == target;
     }
-
-    static std::unique_ptr<test::TempDir> media;
-    test::TempDir dir;
-    test::TempDir out;
-    Answers messages;
-    std::unique_ptr<App> app;
-    ui::MainWindow* window = nullptr;
 };
-std::unique_ptr<test::TempDir> Keyboard::media;
 
 TEST_F(Keyboard, TabReachesEveryImageButtonWithAFocusRingAndTooltipsNameTheShortcuts) {
     load({"short.mp4"});

@@ -1,14 +1,22 @@
 #pragma once
 // What the window tests share: one application for the whole program, a message recorder that
-// answers questions, waiting on the event loop, and a program folder to start the window from.
+// answers questions, waiting on the event loop, a program folder to start the window from, and a
+// fixture with the program started over such a folder.
 #include "app/App.h"
 #include "app/core/Messages.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OutputFolderBox.h"
 #include "sources/DVDPlugIn.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +60,12 @@ public:
     bool answer = true;
 };
 
+// Questions are answered No: nothing opens a folder or ends the program from a test.
+class AnsweredNo : public RecordedMessages {
+public:
+    AnsweredNo() { answer = false; }
+};
+
 // Runs the event loop until `done` or the time is up.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
     QElapsedTimer t;
@@ -92,5 +106,55 @@ inline AppOptions ProgramFolderOptions(const test::TempDir& dir, Messages& messa
     }
     return o;
 }
+
+// The program started over a program folder of its own, its sound off, converting into a folder
+// of its own; the suite's clips are made once, in `media`. Base: ::testing::Test or a
+// ::testing::TestWithParam.
+template <class Base = ::testing::Test> class StartedWindow : public Base {
+protected:
+    struct Clip {
+        const char* name;
+        double seconds;
+        int width;
+        int height;
+    };
+    // From a suite's SetUpTestSuite.
+    static void makeClips(std::initializer_list<Clip> clips) {
+        Application();
+        media = std::make_unique<test::TempDir>();
+        for (const Clip& c : clips)
+            ASSERT_TRUE(test::MakeClip(media->file(c.name), c.seconds, c.width, c.height)) << c.name;
+    }
+    static void TearDownTestSuite() { media.reset(); }
+
+    // From SetUp, under ASSERT_NO_FATAL_FAILURE. Shown: the window is shown and active.
+    void startWindow(bool shown) {
+        app = std::make_unique<App>(ProgramFolderOptions(dir, messages));
+        ASSERT_TRUE(app->start());
+        app->settings().setSound(false);
+        window = app->mainWindow();
+        window->outputFolder()->setFolder(QString::fromStdString(out.path().string() + "/"));
+        if (!shown) return;
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    // Imports the clips of `media` and waits until the import has ended.
+    void importClips(std::initializer_list<const char*> clips) {
+        QStringList paths;
+        for (const char* c : clips)
+            paths << QString::fromStdString(media->file(c));
+        ASSERT_TRUE(window->importPaths(paths));
+        ASSERT_TRUE(WaitFor([&] { return !window->importing(); }));
+    }
+
+    static inline std::unique_ptr<test::TempDir> media;
+    test::TempDir dir;
+    test::TempDir out;
+    AnsweredNo messages;
+    std::unique_ptr<App> app;
+    ui::MainWindow* window = nullptr;
+};
 
 } // namespace clipmoth::app::window_test
