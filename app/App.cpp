@@ -58,8 +58,8 @@ bool App::start() {
     // its old-film state.
     // Its pictures are decoded on a worker and come back on the interface thread.
     m_editSession = std::make_unique<edit::EditSession>(
-        edit::EditContext{m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder),
-                          {}},
+        edit::EditContext{
+            m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}},
         controls::QueuedOn(QCoreApplication::instance()));
     if (!m_editSession->openTexture()) {
         m_messages->show(kAppTitle, edit::kTextureMissing, Messages::Kind::Error);

@@ -306,6 +306,8 @@ void EditSession::seekAndShow(int64_t targetUs, std::function<void()> then, bool
                 m_seekTicks = 0;
                 if (m_view) m_view->startSeekTimer(kSeekTickMs);
             }
+        } else {
+            tell(kPartPictures); // the picture shown before, without "Seeking please wait..."
         }
         if (then) then();
     });

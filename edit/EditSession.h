@@ -244,10 +244,10 @@ private:
 
     EditContext m_ctx;
     EditView* m_view = nullptr;
-    PictureFeed m_feed; // VIEW_AVProbe, on its worker
-    bool m_opening = false; // an open is on its way (the view is busy)
-    int64_t m_intervalUs = 40000;  // the open source's picture interval
-    int64_t m_streamLengthUs = 0;  // and its length
+    PictureFeed m_feed;           // VIEW_AVProbe, on its worker
+    bool m_opening = false;       // an open is on its way (the view is busy)
+    int64_t m_intervalUs = 40000; // the open source's picture interval
+    int64_t m_streamLengthUs = 0; // and its length
     OldFilm m_oldFilm;
     bool m_textureTried = false;
     sources::ItemId m_itemId = 0;

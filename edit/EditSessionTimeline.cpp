@@ -106,7 +106,8 @@ void EditSession::markerReleased() {
             tell(kPartTimeline);
         });
     }
-    tell(kPartPictures | kPartTimeline | kPartTexts);
+    // While the picture is on its way the panes keep "Seeking please wait...".
+    tell((m_feed.waiting() ? 0u : unsigned(kPartPictures)) | kPartTimeline | kPartTexts);
 }
 
 void EditSession::startTextEdited(const std::string& text) {

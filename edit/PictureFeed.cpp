@@ -15,7 +15,8 @@ constexpr int kMaxSeekFrames = 5000;
 
 PictureFeed::PictureFeed(Dispatcher dispatcher)
     : m_dispatch(std::move(dispatcher)), m_token(std::make_shared<Token>(Token{this})) {
-    if (m_dispatch) m_thread = std::thread([this] { loop(); });
+    // The worker holds its own weak reference: m_token itself is the owner's.
+    if (m_dispatch) m_thread = std::thread([this, token = std::weak_ptr<Token>(m_token)] { loop(token); });
 }
 
 PictureFeed::~PictureFeed() {
@@ -72,7 +73,7 @@ void PictureFeed::submit(Request request, Then then) {
     m_wake.notify_all();
 }
 
-void PictureFeed::loop() {
+void PictureFeed::loop(const std::weak_ptr<Token>& token) {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         m_wake.wait(hold, [this] { return m_stop || m_pending; });
@@ -84,7 +85,6 @@ void PictureFeed::loop() {
         hold.lock();
         if (request.kind == Kind::Close) continue;
         m_slot = std::move(answer); // an answer not yet taken is older: replaced
-        std::weak_ptr<Token> token = m_token;
         hold.unlock();
         m_dispatch([token] {
             if (const auto alive = token.lock()) alive->feed->deliver();

@@ -78,8 +78,8 @@ private:
     void submit(Request request, Then then);
     FeedAnswer decode(const Request& request); // on the decoder's thread
     void takePicture(FeedAnswer& answer) const;
-    void loop();    // the worker
-    void deliver(); // the owner's thread: the slot's answer to its continuation
+    void loop(const std::weak_ptr<Token>& token); // the worker
+    void deliver();                               // the owner's thread: the slot's answer to its continuation
 
     Dispatcher m_dispatch;
     media::Prober m_decoder;

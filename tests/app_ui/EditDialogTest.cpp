@@ -389,7 +389,11 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     QElapsedTimer seeking;
     seeking.start();
     drag(endMarker, -170);
+    // The panes say so until the picture arrives.
+    auto* after = dialog->findChild<edit::ui::PicturePane*>("Image");
+    EXPECT_EQ(after->overlay(), QString::fromLatin1(edit::kSeeking));
     ASSERT_TRUE(Settled(session));
+    EXPECT_TRUE(after->overlay().isEmpty());
     std::cout << "the end's picture arrived after " << seeking.elapsed() << " ms\n";
     drag(startMarker, 440);
     ASSERT_TRUE(Settled(session));
