@@ -10,6 +10,7 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WaitWindow.h"
+#include "controls/QtDispatcher.h"
 #include "edit/EditSession.h"
 #include "edit/OldFilm.h"
 #include "edit/ui/EditDialog.h"
@@ -18,6 +19,7 @@
 #include "options/ui/OptionsPart.h"
 #include "sources/DVDImport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -54,8 +56,11 @@ bool App::start() {
     m_run.profileIndex = m_startup.profileIndex;
     // The edit dialog's logic comes first: it needs its texture clip, and the conversion shares
     // its old-film state.
-    m_editSession = std::make_unique<edit::EditSession>(edit::EditContext{
-        m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}});
+    // Its pictures are decoded on a worker and come back on the interface thread.
+    m_editSession = std::make_unique<edit::EditSession>(
+        edit::EditContext{
+            m_list, &m_run.dvdSourcePath, edit::OldFilm::TexturePathIn(m_options.programFolder), {}},
+        controls::QueuedOn(QCoreApplication::instance()));
     if (!m_editSession->openTexture()) {
         m_messages->show(kAppTitle, edit::kTextureMissing, Messages::Kind::Error);
         m_editSession.reset();

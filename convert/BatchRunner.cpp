@@ -271,7 +271,8 @@ void BatchRunner::resetForBatch() {
     m_list.notifyAllChanged();
 }
 
-std::vector<std::vector<std::string>> BatchRunner::emptyRangeReasons(const std::vector<PlannedJob>& plan) const {
+std::vector<std::vector<std::string>>
+BatchRunner::emptyRangeReasons(const std::vector<PlannedJob>& plan) const {
     // An item whose trimmed range is empty (its end at or before its start) is refused with the
     // reason; converting it from the start point to the end would not be what was asked. An item
     // of unknown length (0) keeps 0 and 0: the whole file.

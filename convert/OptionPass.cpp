@@ -196,7 +196,8 @@ void Pass::streamOptions() {
 void Pass::colour() {
     // An HDR picture (PQ or HLG) keeps its HDR only on today's HEVC profiles, which write 10 bits;
     // every other target is 8-bit SDR and gets it tone-mapped to BT.709.
-    const bool hdrSource = m_hasPicture && m_item.hasVideo && media::IsHdrTransfer(m_item.sourceColorTransfer);
+    const bool hdrSource =
+        m_hasPicture && m_item.hasVideo && media::IsHdrTransfer(m_item.sourceColorTransfer);
     const bool keepHdr = hdrSource && m_today && m_videoCodec == "libx265";
     const bool toneMap = hdrSource && !keepHdr && m_videoCodec != "copy";
     if (m_today)

@@ -63,17 +63,17 @@ public:
     PassResult run();
 
 private:
-    void settleNames();    // concrete sizes, encoder names, the extension, the default codecs
-    void channels();       // the channel count, or the surround rule
-    void streamShape();    // volume, sample rate, size, frame rate, aspect
-    void rates();          // the video and audio bit rates
-    void codecs(PassResult& result);  // encoders, copies, the container's needs, a fit's frame
-    void streamOptions();  // -ac/-ar/-r and the codec options
-    void colour();         // HDR kept, tone-mapped or tagged
-    bool cropAndFit();     // crop, bars or blurred fill, scale; true when the picture was padded
+    void settleNames();              // concrete sizes, encoder names, the extension, the default codecs
+    void channels();                 // the channel count, or the surround rule
+    void streamShape();              // volume, sample rate, size, frame rate, aspect
+    void rates();                    // the video and audio bit rates
+    void codecs(PassResult& result); // encoders, copies, the container's needs, a fit's frame
+    void streamOptions();            // -ac/-ar/-r and the codec options
+    void colour();                   // HDR kept, tone-mapped or tagged
+    bool cropAndFit();               // crop, bars or blurred fill, scale; true when the picture was padded
     void aspectAndScale(PassResult& result, bool padded); // the aspect flag, the final scale
     void fileAndLength(PassResult& result);
-    void streamMaps();     // subtitles, stream maps, the filter chain
+    void streamMaps(); // subtitles, stream maps, the filter chain
     void threads(PassResult& result);
 
     void add(const std::string& option) { m_options += " " + option; }
@@ -104,7 +104,7 @@ private:
     const bool m_allowVideoCopy;
     const bool m_allowAudioCopy;
     const FitPlan* m_fit; // the job's fit to a size limit; null without one
-    const bool m_today; // a profile of today's page: its own rates, presets, tags and fills
+    const bool m_today;   // a profile of today's page: its own rates, presets, tags and fills
 
     Written m_w;
     std::string m_options;
@@ -114,7 +114,7 @@ private:
     std::string m_channelsText, m_sampleRateText, m_frameRateText, m_sizeText, m_aspectText;
     int m_scaleW = 0, m_scaleH = 0, m_frameW = 0, m_frameH = 0, m_geomW = 0, m_geomH = 0;
     bool m_forceScale = false, m_fitToFrame = false;
-    std::string m_discTarget; // "vcd", "svcd" or "dvd" for disc targets
+    std::string m_discTarget;  // "vcd", "svcd" or "dvd" for disc targets
     bool m_hasPicture = false; // the output has a picture (a size above 0)
     bool m_cropped = false;    // the chain crops the picture
 };

@@ -6,6 +6,8 @@
 // person's actions; its timers call back here. Trim and crop go into the item as soon as they
 // change; the effect values, flip and mirror when the dialog closes or switches items. Every
 // write tells the list (notifyChanged), so its view repaints the row.
+// Files: EditSession.cpp (the dialog as a whole, pictures), EditSessionTimeline.cpp (timeline and
+// playback), EditSessionCrop.cpp (crop and effects).
 //
 //   EditSession session(context);   // once, at start-up
 //   session.setView(&dialog);
@@ -13,14 +15,16 @@
 //   ... session.playClicked(); session.markerMoved(...); session.setEffect(i, v); ...
 //   session.close();                // the dialog closes
 //
-// Thread: the interface thread. Decoding runs here, one picture at a time, under the view's busy
-// state when an item is opened.
+// Thread: the interface thread. Pictures are decoded by a PictureFeed, on its worker when the
+// session has a dispatcher (the program's), at once on this thread without one (the tests of this
+// logic): what follows a picture runs when it arrives, and a late picture is dropped. An item
+// opens under the view's busy state, from the request to its answer.
 #include "common/Image.h"
 #include "edit/EditGeometry.h"
 #include "edit/Effects.h"
 #include "edit/FastBMP.h"
 #include "edit/OldFilm.h"
-#include "media/Prober.h"
+#include "edit/PictureFeed.h"
 #include "sources/DVDItem.h"
 
 #include <cstdint>
@@ -88,7 +92,8 @@ enum class PlayState { Stopped, Playing, Paused };
 
 class EditSession {
 public:
-    explicit EditSession(EditContext context);
+    // dispatcher: runs a call on this session's thread; empty: pictures are decoded at once.
+    explicit EditSession(EditContext context, Dispatcher dispatcher = {});
     ~EditSession();
     EditSession(const EditSession&) = delete;
     EditSession& operator=(const EditSession&) = delete;
@@ -163,7 +168,8 @@ public:
 
     // ---- what the view shows ----
     const TFastBMP& workingFrame() const { return m_frame; }
-    const TFastBMP& afterPicture() const { return m_after; }
+    // The working frame itself when nothing changes it (no effect, crop, flip or small copy).
+    const TFastBMP& afterPicture() const { return m_afterIsFrame ? m_frame : m_after; }
     bool afterIsDragPreview() const { return m_afterShrunk; }
     int startLeft() const { return m_startLeft; }
     int endLeft() const { return m_endLeft; }
@@ -199,6 +205,8 @@ public:
     int itemCount() const { return m_ctx.list.count(); }
     int currentIndex() const { return m_ctx.list.currentIndex(); }
     bool busy() const { return m_busy; }
+    // A picture or an open asked for and not yet arrived (never without a dispatcher).
+    bool picturePending() const { return m_feed.waiting(); }
 
     // The whole seconds a duration rounds to (halves to even).
     static int64_t RoundedSeconds(int64_t us);
@@ -207,14 +215,19 @@ public:
 
 private:
     void tell(unsigned parts);
-    bool openDecoder(const sources::TDVDItem& item);
+    // Opens the item's source; `then` runs with the answer (not when a newer request replaced it).
+    void openDecoder(const sources::TDVDItem& item, std::function<void(bool opened)> then);
     void loadItemValues(); // sliders, trims, labels, markers
-    void showFirstPicture();
+    void showFirstPicture(std::function<void()> then);
     void storeEffects();
     void placeMarkers();
-    bool decodeTo(int64_t targetUs); // the picture shown at that time into the working frame
-    bool seekAndShow(int64_t targetUs);
-    void takePicture(); // the decoder's picture into the working frame
+    // The picture at that time into the working frame and shown (show: false leaves showing it
+    // to `then`); `then` runs after it arrived (or at once without a source), not when a newer
+    // request replaced it.
+    void seekAndShow(int64_t targetUs, std::function<void()> then = {}, bool show = true);
+    void takePicture(FeedAnswer& answer); // the answer's picture into the working frame
+    void startPlaying();
+    void playPictureArrived(FeedAnswer& answer);
     void refreshAfter();
     void applyStartRule();
     void storeStart(int64_t us);
@@ -231,7 +244,10 @@ private:
 
     EditContext m_ctx;
     EditView* m_view = nullptr;
-    media::Prober m_decoder; // VIEW_AVProbe
+    PictureFeed m_feed;           // VIEW_AVProbe, on its worker
+    bool m_opening = false;       // an open is on its way (the view is busy)
+    int64_t m_intervalUs = 40000; // the open source's picture interval
+    int64_t m_streamLengthUs = 0; // and its length
     OldFilm m_oldFilm;
     bool m_textureTried = false;
     sources::ItemId m_itemId = 0;
@@ -240,6 +256,7 @@ private:
 
     TFastBMP m_frame; // the full-size picture at the decoder's position
     TFastBMP m_after;
+    bool m_afterIsFrame = false; // the after picture is m_frame
     bool m_afterShrunk = false;
     bool m_busy = false; // set while the after picture is made
     bool m_sliderDragging = false;

@@ -337,14 +337,13 @@ int ExitCode(const convert::BatchRunner& runner, const PreparedBatch& prepared) 
 }
 
 void PrintConvertHelp() {
-    std::printf(
-        "usage: clipmoth-cli convert [flags] [--] FILE...\n%s%s"
-        "Converts every checked file; a progress line per job and one for the batch.\n"
-        "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
-        "A file that cannot be imported is skipped and named on stderr; the others still convert.\n"
-        "Exit code 0 when every job finished (also when a file was skipped), 1 when a job failed\n"
-        "or none could be made, 2 on a usage error, 130 when cancelled.\n",
-        kJobFlagsUsage, kConvertUsage);
+    std::printf("usage: clipmoth-cli convert [flags] [--] FILE...\n%s%s"
+                "Converts every checked file; a progress line per job and one for the batch.\n"
+                "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
+                "A file that cannot be imported is skipped and named on stderr; the others still convert.\n"
+                "Exit code 0 when every job finished (also when a file was skipped), 1 when a job failed\n"
+                "or none could be made, 2 on a usage error, 130 when cancelled.\n",
+                kJobFlagsUsage, kConvertUsage);
 }
 
 } // namespace

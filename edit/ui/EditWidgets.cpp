@@ -47,7 +47,7 @@ void PicturePane::setPicture(const QImage& picture) {
 
 void PicturePane::setOverlay(const QString& text) {
     m_overlay = text;
-    repaint(); // shown before the slow work that follows
+    update(); // shown until the picture asked for arrives
 }
 
 void PicturePane::paintEvent(QPaintEvent*) {

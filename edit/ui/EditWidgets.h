@@ -20,7 +20,9 @@ public:
     // Takes the picture at once (scaled to the pane at its pixel ratio); the source may go away
     // afterwards. A null picture leaves the pane black.
     void setPicture(const QImage& picture);
+    // A text over the picture until the next setPicture.
     void setOverlay(const QString& text);
+    const QString& overlay() const { return m_overlay; }
     const QImage& shown() const { return m_shown; }
     // Where a picture of that size is drawn (control pixels).
     QRect pictureRect(QSize pictureSize) const;

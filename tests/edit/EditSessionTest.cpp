@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace clipmoth::edit {
 namespace {
@@ -196,6 +197,67 @@ TEST_F(EditSessionTest, OpensADvdTitleThroughItsLocator) {
     list.at(0).titleNumber = 9;
     session.open();
     EXPECT_EQ(view.messages, std::vector<std::string>{kLoadFailed});
+}
+
+// With a dispatcher the pictures are decoded on the session's worker and arrive through the
+// dispatcher: nothing is shown before it runs, the newest request wins over one whose picture
+// comes late, a step while one is on its way is left out, and closing drops what is unanswered.
+TEST_F(EditSessionTest, OnAWorkerTheNewestPictureWins) {
+    addClips({3});
+    media::EventQueue queue;
+    FakeView asyncView;
+    EditSession async{EditContext{list, &dvdSource, {}, [this] { return clock; }}, queue.dispatcher()};
+    async.setView(&asyncView);
+    // Every answer in, then nothing more on its way.
+    auto settle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            queue.waitAndRun(std::chrono::milliseconds(20));
+            if (!async.busy() && asyncView.busyDepth == 0 && queue.runPending() == 0 &&
+                !async.picturePending())
+                return true;
+        }
+        return false;
+    };
+
+    async.open();
+    EXPECT_FALSE(async.hasPicture()); // decoding, not shown yet
+    EXPECT_EQ(asyncView.busyDepth, 1);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(async.hasPicture());
+    EXPECT_EQ(asyncView.busyDepth, 0);
+    EXPECT_TRUE(asyncView.messages.empty());
+    // The same picture and after picture as decoded at once.
+    session.open();
+    EXPECT_EQ(async.positionUs(), session.positionUs());
+    EXPECT_TRUE(SameBitmap(async.workingFrame(), session.workingFrame()));
+    EXPECT_TRUE(SameBitmap(async.afterPicture(), session.afterPicture()));
+    session.close();
+
+    // The end's picture is decoded and posted, then a new start asked for: the late picture of
+    // the end is dropped, the start's is shown.
+    async.endTextEdited("00:00:02.5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    async.startTextEdited("00:00:01");
+    ASSERT_TRUE(settle());
+    EXPECT_NEAR(double(async.positionUs()), 1000000.0, 40000.0);
+    EXPECT_EQ(list.at(0).trimEnd, 2500000);
+
+    // Two steps on at once: the second is left out while the first's picture is on its way.
+    const int64_t at = async.positionUs();
+    async.stepFrame(1);
+    async.stepFrame(1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(async.positionUs(), at + 40000);
+
+    // Closed while an item opens: no picture arrives afterwards and the busy state is given back.
+    async.close();
+    const TFastBMP shown = TFastBMP::CreateFromBitmap(async.workingFrame());
+    async.open();
+    async.close();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(asyncView.busyDepth, 0);
+    EXPECT_TRUE(SameBitmap(async.workingFrame(), shown));
 }
 
 TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {

@@ -10,10 +10,12 @@
 #include "edit/ui/EditWidgets.h"
 #include "sources/DVDPlugIn.h"
 #include "tests/app/ui/WindowTestSupport.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestDvd.h"
 #include "tests/support/TestMedia.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 namespace clipmoth::app {
@@ -43,6 +46,11 @@ public:
 
 bool Until(const std::function<bool()>& done, int ms = 20000) {
     return window_test::WaitFor(done, ms);
+}
+
+// The pictures asked for have arrived from the session's worker.
+bool Settled(const edit::EditSession& session) {
+    return Until([&] { return !session.picturePending(); });
 }
 
 TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
@@ -72,6 +80,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QTest::mouseClick(editButton, Qt::LeftButton);
     edit::EditSession& session = dialog->session();
     ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
+    ASSERT_TRUE(Settled(session));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->size(), QSize(750, 608));
@@ -131,17 +140,21 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QTest::mouseRelease(startMarker, Qt::LeftButton, {}, QPoint(105, 8));
     EXPECT_EQ(startMarker->pos(), QPoint(111, 386));
     EXPECT_EQ(app.list().at(0).trimStart, edit::timeline::TimeAtLeft(111, session.durationUs()));
+    ASSERT_TRUE(Settled(session));
 
     // Keys (the dialog is the active window): a few pictures on, then O sets the end there.
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(dialog, Qt::Key_Right);
+    ASSERT_TRUE(Settled(session));
     QTest::keyClick(dialog, Qt::Key_Right);
+    ASSERT_TRUE(Settled(session));
     const int64_t shown = session.positionUs();
     EXPECT_GT(shown, app.list().at(0).trimStart);
     QTest::keyClick(dialog, Qt::Key_O);
     EXPECT_EQ(app.list().at(0).trimEnd, shown);
     QTest::keyClick(dialog, Qt::Key_Left);
+    ASSERT_TRUE(Settled(session));
     EXPECT_LT(session.positionUs(), shown);
     QTest::keyClick(dialog, Qt::Key_I);
     EXPECT_EQ(app.list().at(0).trimStart, session.positionUs());
@@ -216,6 +229,7 @@ struct OneClipInTheDialog {
         dialog = app->editDialog();
         QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
         ASSERT_TRUE(Until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
+        ASSERT_TRUE(Settled(dialog->session()));
         QApplication::setActiveWindow(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
@@ -255,11 +269,15 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     EXPECT_EQ(start->text(), "00:00:01.5");
     EXPECT_EQ(item.trimStart, 1500000);
     QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    ASSERT_TRUE(Settled(session));
     const int64_t at = session.positionUs();
     QTest::keyClick(keys, Qt::Key_Right);
+    ASSERT_TRUE(Settled(session));
     QTest::keyClick(keys, Qt::Key_Right);
+    ASSERT_TRUE(Settled(session));
     EXPECT_GT(session.positionUs(), at);
     QTest::keyClick(keys, Qt::Key_Left);
+    ASSERT_TRUE(Settled(session));
     const int64_t stepped = session.positionUs();
     EXPECT_GT(stepped, at);
     QTest::keyClick(keys, Qt::Key_O);
@@ -283,8 +301,10 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     EXPECT_EQ(end->text(), endBefore);
     EXPECT_EQ(item.trimEnd, trimEndBefore);
     keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    ASSERT_TRUE(Settled(session));
     const int64_t atEnd = session.positionUs();
     QTest::keyClick(keys, Qt::Key_Left);
+    ASSERT_TRUE(Settled(session));
     EXPECT_LT(session.positionUs(), atEnd);
     QTest::keyClick(keys, Qt::Key_I);
     EXPECT_EQ(item.trimStart, session.positionUs());
@@ -330,6 +350,74 @@ TEST(EditDialog, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
     ASSERT_TRUE(Until([&] { return window->isVisible(); }));
 }
 
+// Opening an item and dragging its markers never hold the window: the pictures are decoded on the
+// session's worker. A 720p clip with one key frame makes each far seek decode some 150 pictures.
+TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
+    EditApplication();
+    test::TempDir media;
+    ASSERT_TRUE(test::MakeClip(media.file("long.mp4"), 8.0, 1280, 720, 25, false,
+                               {"-c:v", "libx264", "-preset", "ultrafast", "-g", "250"}));
+    ASSERT_TRUE(test::MakeClip(media.file("short.mp4"), 2.0, 320, 240, 25, false));
+    test::TempDir dir;
+    QuietMessages messages;
+    App app(window_test::ProgramFolderOptions(dir, messages));
+    ASSERT_TRUE(app.start());
+    ui::MainWindow* window = app.mainWindow();
+    window->show();
+    ASSERT_TRUE(window->importPaths(
+        {QString::fromStdString(media.file("long.mp4")), QString::fromStdString(media.file("short.mp4"))}));
+    ASSERT_TRUE(Until([&] { return app.list().count() == 2 && !window->importing(); }));
+    app.list().setCurrentIndex(0);
+    auto* dialog = app.editDialog();
+    edit::EditSession& session = dialog->session();
+
+    test::EventLoopProbe probe;
+    QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
+    ASSERT_TRUE(Settled(session));
+    EXPECT_EQ(session.frameWidth(), 1280);
+    // The end marker dragged to about 6 s, the start marker to about 5 s: each release seeks.
+    QWidget* startMarker = dialog->findChild<QWidget*>("ZebButton_start");
+    QWidget* endMarker = dialog->findChild<QWidget*>("ZebButoon_end");
+    // In four moves; the marker follows the cursor, so each move is from where it now is.
+    auto drag = [](QWidget* marker, int dx) {
+        QTest::mousePress(marker, Qt::LeftButton, {}, QPoint(5, 8));
+        for (int step = 0; step < 4; ++step)
+            QTest::mouseMove(marker, QPoint(5 + dx / 4, 8));
+        QTest::mouseRelease(marker, Qt::LeftButton, {}, QPoint(5, 8));
+    };
+    QElapsedTimer seeking;
+    seeking.start();
+    drag(endMarker, -170);
+    // The panes say so until the picture arrives.
+    auto* after = dialog->findChild<edit::ui::PicturePane*>("Image");
+    EXPECT_EQ(after->overlay(), QString::fromLatin1(edit::kSeeking));
+    ASSERT_TRUE(Settled(session));
+    EXPECT_TRUE(after->overlay().isEmpty());
+    std::cout << "the end's picture arrived after " << seeking.elapsed() << " ms\n";
+    drag(startMarker, 440);
+    ASSERT_TRUE(Settled(session));
+    const int64_t start = app.list().at(0).trimStart;
+    EXPECT_GT(start, 4000000);
+    EXPECT_NEAR(double(session.positionUs()), double(start), 40000.0);
+    // The other item from the strip, and back.
+    QWidget* strip = dialog->findChild<QWidget*>("file_samll_bmp");
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(edit::kStripSlot + 30, 20));
+    ASSERT_TRUE(Until([&] { return app.list().currentIndex() == 1 && session.frameWidth() == 320; }));
+    ASSERT_TRUE(Settled(session));
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(30, 20));
+    ASSERT_TRUE(Until([&] { return app.list().currentIndex() == 0 && session.frameWidth() == 1280; }));
+    ASSERT_TRUE(Settled(session));
+    EXPECT_NEAR(double(session.positionUs()), double(start), 40000.0);
+
+    const qint64 gap = probe.longestGapMs();
+    std::cout << "longest event-loop gap while the edit dialog opens and seeks: " << gap << " ms\n";
+    EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
+    EXPECT_TRUE(messages.shown.empty());
+    QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+}
+
 // A DVD title loaded through the source menu opens in the dialog through its locator.
 TEST(EditDialog, OpensADvdTitle) {
     EditApplication();
@@ -367,6 +455,7 @@ TEST(EditDialog, OpensADvdTitle) {
     QTest::mouseClick(app.editDialog()->findChild<QWidget*>("file_samll_bmp"), Qt::LeftButton, {},
                       QPoint(2 * edit::kStripSlot + 20, 20));
     EXPECT_EQ(app.list().currentIndex(), 2);
+    ASSERT_TRUE(Settled(session));
     EXPECT_EQ(session.totalText(), "00:00:04");
     ASSERT_TRUE(session.hasPicture());
     app.editDialog()->findChild<QLineEdit*>("Edit2")->setText("00:00:03");
