@@ -111,9 +111,9 @@ run_case() {
     local dur vgot agot
     dur="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")"
     vgot="$(ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 "$file" |
-        awk -v d="$dur" '{s += $1} END { printf "%d", d > 0 ? s * 8 / d / 1000 : 0 }')"
+        awk -v d="$dur" '{s += $1} END { printf "%d", (d > 0 ? s * 8 / d / 1000 : 0) }')"
     agot="$(ffprobe -v error -select_streams a -show_entries packet=size -of csv=p=0 "$file" |
-        awk -v d="$dur" '{s += $1} END { printf "%d", d > 0 ? s * 8 / d / 1000 : 0 }')"
+        awk -v d="$dur" '{s += $1} END { printf "%d", (d > 0 ? s * 8 / d / 1000 : 0) }')"
     # A file under 95 % of its limit: the same job at a rate far above the limit's shows the most
     # this picture can use; under 95 % of the limit too, the source needs less ("short").
     if ((bytes * 100 < limitBytes * 95)); then
