@@ -33,11 +33,11 @@ ContainerOverhead OverheadFor(const std::string& extension) {
     // some files above its line, the fixed part is raised by the worst of them. The .ogg row
     // (Theora, rarely a phone's) was not measured: Ogg pages cost about 0.8 % of the payload.
     static const std::map<std::string, ContainerOverhead> table = {
-        {".mp4", {1440, 835, 0}},  {".m4v", {1440, 835, 0}}, {".mov", {1440, 835, 0}},
-        {".3gp", {1440, 835, 0}}, {".m4a", {1440, 835, 0}},  {".3g2", {1440, 835, 0}}, {".mkv", {740, 385, 0}},
-        {".webm", {4560, 445, 0}},  {".avi", {10090, 1555, 0}}, {".flv", {360, 1015, 0}},
-        {".wmv", {4450, 1775, 0.0085}},  {".asf", {4450, 1775, 0.0085}}, {".mpg", {2500, 350, 0.0045}},
-        {".ogg", {4500, 430, 0.0080}},
+        {".mp4", {1440, 835, 0}},      {".m4v", {1440, 835, 0}},       {".mov", {1440, 835, 0}},
+        {".3gp", {1440, 835, 0}},      {".m4a", {1440, 835, 0}},       {".3g2", {1440, 835, 0}},
+        {".mkv", {740, 385, 0}},       {".webm", {4560, 445, 0}},      {".avi", {10090, 1555, 0}},
+        {".flv", {360, 1015, 0}},      {".wmv", {4450, 1775, 0.0085}}, {".asf", {4450, 1775, 0.0085}},
+        {".mpg", {2500, 350, 0.0045}}, {".ogg", {4500, 430, 0.0080}},
     };
     std::string ext = ToLower(extension);
     // "_psp.mp4", "_pal_dvd.mpg": the real container is after the last point.
@@ -99,7 +99,8 @@ FitPlan PlanFit(const FitRequest& r) {
     }
 
     // Everything the streams may take, in bit/s.
-    const double payload = (usable - oh.fixedBytes - oh.bytesPerSecond * seconds) / (1.0 + oh.payloadFraction);
+    const double payload =
+        (usable - oh.fixedBytes - oh.bytesPerSecond * seconds) / (1.0 + oh.payloadFraction);
     const double total = payload > 0 ? payload * 8.0 / seconds : 0;
     const std::string lengthText = TimeText(r.lengthUs);
 
@@ -132,7 +133,8 @@ FitPlan PlanFit(const FitRequest& r) {
     const std::string fromSize = std::to_string(w) + "x" + std::to_string(h);
     bool resized = false;
     while (video < floorRate()) {
-        auto next = std::find_if(FitFrameHeights().begin(), FitFrameHeights().end(), [&](int s) { return s < h; });
+        auto next =
+            std::find_if(FitFrameHeights().begin(), FitFrameHeights().end(), [&](int s) { return s < h; });
         if (next == FitFrameHeights().end()) break;
         h = *next;
         w = EvenWidth(h, aspect);
@@ -154,6 +156,11 @@ FitPlan PlanFit(const FitRequest& r) {
     // use (x264 goes down to quantiser 0), and a picture that cannot use it all comes out smaller.
     if (video > kCeilingBitsPerPixel * w * h * fps)
         plan.notes.push_back("the limit is more than most pictures need: the file may come out smaller");
+    if (video > static_cast<double>(kHighestRateOption / 2)) {
+        video = static_cast<double>(kHighestRateOption / 2);
+        plan.notes.push_back("video rate held at " + Kbps(static_cast<int64_t>(video)) +
+                             ", the most the encoders' rate control takes");
+    }
     plan.width = w;
     plan.height = h;
     plan.audioBitRate = audio;

@@ -25,11 +25,11 @@ ContainerOverhead OverheadFor(const std::string& extension);
 
 struct FitRequest {
     int64_t limitBytes = 0;
-    int64_t lengthUs = 0;       // after trims; summed over the inputs of a merge
-    std::string extension;      // the output extension
-    int width = 0, height = 0;  // the frame the profile writes; 0 x 0: no picture
-    double frameRate = 25;      // of the output
-    int64_t audioBitRate = 0;   // bit/s the job would use; 0: no sound
+    int64_t lengthUs = 0;        // after trims; summed over the inputs of a merge
+    std::string extension;       // the output extension
+    int width = 0, height = 0;   // the frame the profile writes; 0 x 0: no picture
+    double frameRate = 25;       // of the output
+    int64_t audioBitRate = 0;    // bit/s the job would use; 0: no sound
     bool audioAdjustable = true; // false where the container fixes the audio rate (3GP)
     // Test seam: replaces the measured container overhead (to force the check after encoding).
     std::optional<ContainerOverhead> overhead;
@@ -55,6 +55,10 @@ constexpr double kFloorBitsPerPixel = 0.04;
 // Above this per pixel and frame most pictures need no more: the plan says the file may come out
 // smaller than the limit (the rate is not held back).
 constexpr double kCeilingBitsPerPixel = 0.6;
+// The encoders take their rate control's cap and buffer as 32-bit numbers (bit/s, bits), and the
+// ffmpeg program refuses larger ones: a very short job with a large limit has its video rate held
+// where its buffer (twice the rate) still fits.
+constexpr int64_t kHighestRateOption = 2147483647;
 // The least rates a job is made at; below them it is refused.
 constexpr int64_t kLowestAudioBitRate = 32000;
 constexpr int64_t kLowestVideoBitRate = 24000;

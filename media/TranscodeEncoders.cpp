@@ -4,6 +4,7 @@
 #include "media/TranscodePipeline.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 extern "C" {
@@ -65,7 +66,8 @@ void SetRateControl(AVCodecContext* enc, const VideoSettings& v, AVDictionary** 
     if (v.bitRate) enc->bit_rate = *v.bitRate;
     if (v.maxRate) enc->rc_max_rate = *v.maxRate;
     if (v.minRate) enc->rc_min_rate = *v.minRate;
-    if (v.bufSize) enc->rc_buffer_size = static_cast<int>(*v.bufSize);
+    // The encoders keep the buffer in an int: a larger one is held at the most it takes.
+    if (v.bufSize) enc->rc_buffer_size = static_cast<int>(std::min<int64_t>(*v.bufSize, INT_MAX));
     if (v.gop) enc->gop_size = *v.gop;
     if (v.qscale) {
         enc->flags |= AV_CODEC_FLAG_QSCALE;

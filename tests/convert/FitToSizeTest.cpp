@@ -16,11 +16,24 @@ TEST(FitToSize, SizeTexts) {
         const char* text;
         int64_t bytes; // 0: refused
     } cases[] = {
-        {"25M", 25000000},    {"25MB", 25000000},   {"25m", 25000000},  {"8MiB", 8388608},
-        {"1.5G", 1500000000}, {"1GiB", 1073741824}, {"100K", 100000},   {"2KiB", 2048},
-        {"1000", 1000},       {"16 MB", 16000000},  {"0.5M", 500000},   {"", 0},
-        {"M", 0},             {"-5M", 0},           {"0", 0},           {"5X", 0},
-        {"5MiBs", 0},         {"1.2.3M", 0},
+        {"25M", 25000000},
+        {"25MB", 25000000},
+        {"25m", 25000000},
+        {"8MiB", 8388608},
+        {"1.5G", 1500000000},
+        {"1GiB", 1073741824},
+        {"100K", 100000},
+        {"2KiB", 2048},
+        {"1000", 1000},
+        {"16 MB", 16000000},
+        {"0.5M", 500000},
+        {"", 0},
+        {"M", 0},
+        {"-5M", 0},
+        {"0", 0},
+        {"5X", 0},
+        {"5MiBs", 0},
+        {"1.2.3M", 0},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseSizeLimit(c.text);
@@ -63,10 +76,8 @@ TEST(FitToSize, RatesFillTheLimitLessTheMargin) {
         int w, h;
         int64_t audio;
     } cases[] = {
-        {".mp4", 25000000, 60000000, 1280, 720, 128000},
-        {".mkv", 8000000, 90000000, 854, 480, 96000},
-        {".avi", 50000000, 300000000, 640, 480, 128000},
-        {".webm", 10000000, 30500000, 640, 360, 64000},
+        {".mp4", 25000000, 60000000, 1280, 720, 128000},  {".mkv", 8000000, 90000000, 854, 480, 96000},
+        {".avi", 50000000, 300000000, 640, 480, 128000},  {".webm", 10000000, 30500000, 640, 360, 64000},
         {".mpg", 100000000, 600000000, 720, 576, 192000},
     };
     for (const auto& c : cases) {
@@ -192,6 +203,17 @@ TEST(FitToSize, HighLimitsAreFilledNotHeldBackAndUnknownLengthsAreRefused) {
     EXPECT_NEAR(PredictedBytes(p, r), 100000000 * (1 - kFitMargin), 100000000 * 0.001);
     ASSERT_EQ(p.notes.size(), 1u);
     EXPECT_NE(p.notes[0].find("may come out smaller"), std::string::npos) << p.notes[0];
+
+    // Half a second into 100 MB: the rates stay within what the encoders' options take (the
+    // ffmpeg program refused "-maxrate 2351763k"), and the plan says the rate was held.
+    r.lengthUs = 500000;
+    p = PlanFit(r);
+    ASSERT_FALSE(p.refused);
+    EXPECT_LE(p.maxRate, kHighestRateOption);
+    EXPECT_LE(p.bufSize, kHighestRateOption);
+    EXPECT_GT(p.videoBitRate, 1000000000);
+    ASSERT_EQ(p.notes.size(), 2u);
+    EXPECT_NE(p.notes[1].find("held at"), std::string::npos) << p.notes[1];
 
     r.lengthUs = 0;
     p = PlanFit(r);

@@ -94,6 +94,10 @@ int ProfileNamed(const profiles::Catalogue& c, const std::string& name) {
     return p;
 }
 
+// Half a second of pictures is enough for every check here (30 pictures at 60 fps, a whole
+// encoder's start and end); the page's 2160p and AV1 targets make each second costly.
+constexpr double kClipSeconds = 0.5;
+
 TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
     auto catalogue = profiles::Catalogue::load(test::ProgramDir() + "format.dat");
     ASSERT_TRUE(catalogue) << catalogue.error().full();
@@ -101,7 +105,7 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
     // A phone clip at 60 fps with 48 kHz stereo: the rate must come out as it went in.
     const std::string clip = dir.file("phone60.mp4");
     ASSERT_TRUE(test::MakeClip(
-        clip, 1, 320, 180, 60, true,
+        clip, kClipSeconds, 320, 180, 60, true,
         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "48000", "-ac", "2"}));
 
     int covered = 0;
@@ -136,7 +140,7 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
             EXPECT_EQ(a.count("codec_name") ? a.at("codec_name") : "", e.audio);
             EXPECT_EQ(a.count("channels") ? a.at("channels") : "", std::to_string(e.channels));
             EXPECT_EQ(a.count("sample_rate") ? a.at("sample_rate") : "", "48000");
-            EXPECT_NEAR(test::FfprobeDuration(out), 1.0, 0.1);
+            EXPECT_NEAR(test::FfprobeDuration(out), kClipSeconds, 0.1);
             if (ext == ".mp4") {
                 EXPECT_TRUE(IndexAtTheFront(out));
             }
@@ -166,11 +170,11 @@ bool MakeHdrClip(const std::string& out, const std::string& transfer) {
     return test::Ffmpeg({"-f",
                          "lavfi",
                          "-i",
-                         "color=c=0x808080:s=320x240:r=30:d=1",
+                         "color=c=0x808080:s=320x240:r=30:d=0.5",
                          "-f",
                          "lavfi",
                          "-i",
-                         "sine=frequency=440:sample_rate=48000:duration=1",
+                         "sine=frequency=440:sample_rate=48000:duration=0.5",
                          "-vf",
                          "format=gbrpf32le,zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
                              ":p=bt2020:m=bt2020nc:r=tv:npl=100,format=yuv420p10le",
@@ -221,7 +225,7 @@ TEST(TodayProfiles, HlgAndPqClipsComeOutAsTheSdrPicture) {
     test::TempDir dir;
     // The SDR reference: the same grey, as an 8-bit BT.709 file.
     const std::string reference = dir.file("reference.mp4");
-    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "color=c=0x808080:s=320x240:r=30:d=1", "-c:v", "libx264",
+    ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "color=c=0x808080:s=320x240:r=30:d=0.5", "-c:v", "libx264",
                               "-pix_fmt", "yuv420p", reference}));
     const double sdr = MiddleLuma(reference);
     ASSERT_GT(sdr, 100);
