@@ -79,6 +79,19 @@ void SetRateControl(AVCodecContext* enc, const VideoSettings& v, AVDictionary** 
         av_dict_set(opts, k.c_str(), val.c_str(), 0);
 }
 
+// After avcodec_open2 returned ret: its failure, or the stream's parameters and time base taken
+// from the opened encoder.
+Result<void> streamFromEncoder(OutStream& os, const AVCodecContext* enc, int ret, LogCapture& capture) {
+    if (ret < 0)
+        return makeError("Error while opening encoder for output stream #0:" + std::to_string(os.st->index) +
+                             " - maybe incorrect parameters such as bit_rate, rate, width or height",
+                         capture.text(ret));
+    ret = avcodec_parameters_from_context(os.st->codecpar, enc);
+    if (ret < 0) return makeError("Error initializing the output stream.", capture.text(ret));
+    os.st->time_base = enc->time_base;
+    return {};
+}
+
 } // namespace
 
 Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
@@ -99,13 +112,8 @@ Result<void> TranscodeJob::openEncoder(OutStream& os, const InStream& is) {
     int ret = avcodec_open2(enc.get(), os.codec, &opts);
     av_dict_free(&opts);
     FreeStatsIn(enc.get()); // parsed by the encoder when it opened
-    if (ret < 0)
-        return makeError("Error while opening encoder for output stream #0:" + std::to_string(os.st->index) +
-                             " - maybe incorrect parameters such as bit_rate, rate, width or height",
-                         capture.text(ret));
-    ret = avcodec_parameters_from_context(os.st->codecpar, enc.get());
-    if (ret < 0) return makeError("Error initializing the output stream.", capture.text(ret));
-    os.st->time_base = enc->time_base;
+    auto opened = streamFromEncoder(os, enc.get(), ret, capture);
+    if (!opened) return opened;
     if (os.type == AVMEDIA_TYPE_VIDEO) os.st->avg_frame_rate = os.frameRate;
     for (int i = 0; i < enc->nb_coded_side_data; ++i) {
         const AVPacketSideData& sd = enc->coded_side_data[i];
@@ -257,13 +265,8 @@ Result<void> TranscodeJob::openSilentEncoder(OutStream& os) {
     enc->thread_count = m_dryRun ? 1 : plan.threads.value_or(0);
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int ret = avcodec_open2(enc.get(), os.codec, nullptr);
-    if (ret < 0)
-        return makeError("Error while opening encoder for output stream #0:" + std::to_string(os.st->index) +
-                             " - maybe incorrect parameters such as bit_rate, rate, width or height",
-                         capture.text(ret));
-    ret = avcodec_parameters_from_context(os.st->codecpar, enc.get());
-    if (ret < 0) return makeError("Error initializing the output stream.", capture.text(ret));
-    os.st->time_base = enc->time_base;
+    auto opened = streamFromEncoder(os, enc.get(), ret, capture);
+    if (!opened) return opened;
     if (enc->frame_size > 0 && !(os.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
         os.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, enc->frame_size * 2);
         if (!os.fifo) return makeError("Out of memory.");

@@ -14,6 +14,22 @@ extern "C" {
 
 namespace clipmoth::media {
 
+namespace {
+
+// An empty frame of n samples in the encoder's format; null when out of memory.
+av::FramePtr audioFrameFor(const AVCodecContext* enc, int n) {
+    av::FramePtr f = av::makeFrame();
+    if (!f) return f;
+    f->format = enc->sample_fmt;
+    f->sample_rate = enc->sample_rate;
+    av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
+    f->nb_samples = n;
+    if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
+    return f;
+}
+
+} // namespace
+
 Result<void> TranscodeJob::videoOut(OutStream& os, AVFrame* next) {
     if (os.finished) return {};
     if (!next) {
@@ -265,13 +281,8 @@ Result<void> TranscodeJob::drainAudioFifo(OutStream& os, bool all) {
     const int frameSize = enc->frame_size;
     while (av_audio_fifo_size(os.fifo) >= frameSize || (all && av_audio_fifo_size(os.fifo) > 0)) {
         const int n = std::min(frameSize, av_audio_fifo_size(os.fifo));
-        av::FramePtr f = av::makeFrame();
+        av::FramePtr f = audioFrameFor(enc, n);
         if (!f) return makeError("Out of memory.");
-        f->format = enc->sample_fmt;
-        f->sample_rate = enc->sample_rate;
-        av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
-        f->nb_samples = n;
-        if (av_frame_get_buffer(f.get(), 0) < 0) return makeError("Out of memory.");
         if (av_audio_fifo_read(os.fifo, reinterpret_cast<void**>(f->data), n) < n)
             return makeError("Out of memory.");
         f->pts = os.fifoPts;
@@ -292,13 +303,8 @@ Result<void> TranscodeJob::padAudio(OutStream& os, int64_t untilUs) {
     while (end < target) {
         const int n =
             static_cast<int>(std::min<int64_t>(target - end, enc->frame_size > 0 ? enc->frame_size : 4096));
-        av::FramePtr f = av::makeFrame();
+        av::FramePtr f = audioFrameFor(enc, n);
         if (!f) return makeError("Out of memory.");
-        f->format = enc->sample_fmt;
-        f->sample_rate = enc->sample_rate;
-        av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
-        f->nb_samples = n;
-        if (av_frame_get_buffer(f.get(), 0) < 0) return makeError("Out of memory.");
         av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
         if (os.fifo) {
             if (av_audio_fifo_size(os.fifo) == 0) os.fifoPts = end;
