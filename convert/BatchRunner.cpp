@@ -16,20 +16,20 @@ constexpr int64_t kDayUs = 86400LL * kSecondUs;
 constexpr int kAutoParallel = 10;
 
 // The media time an item's job converts: its trimmed range, else what follows the trim start.
-int64_t ItemLengthUs(const sources::TDVDItem& item) {
+int64_t itemLengthUs(const sources::TDVDItem& item) {
     if (item.trimEnd - item.trimStart > 0) return item.trimEnd - item.trimStart;
     if (item.durationUs - item.trimStart > 0) return item.durationUs - item.trimStart;
     return std::max<int64_t>(item.durationUs, 0);
 }
 
 // The picture size of an item's source; DVD titles give theirs in the title block.
-int64_t ItemPixels(const sources::TDVDItem& item) {
+int64_t itemPixels(const sources::TDVDItem& item) {
     int64_t w = item.sourceWidth, h = item.sourceHeight;
     if (w <= 0 || h <= 0) w = item.titleBlock.pictureWidth(), h = item.titleBlock.pictureHeight();
     return w > 0 && h > 0 ? w * h : 1;
 }
 
-int64_t SteadyNowUs() {
+int64_t steadyNowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -136,7 +136,7 @@ void BatchRunner::connect(media::TranscoderEvents& events) {
 }
 
 int64_t BatchRunner::now() const {
-    return m_env.nowUs ? m_env.nowUs() : SteadyNowUs();
+    return m_env.nowUs ? m_env.nowUs() : steadyNowUs();
 }
 
 void BatchRunner::offThread(std::function<void()> work, std::function<void()> then) {
@@ -368,8 +368,8 @@ void BatchRunner::acceptSubmission(const RunSettings& settings, std::vector<Plan
         for (const size_t k : s.accepted) {
             task.items.push_back(job.items[k]);
             if (const auto* item = m_list.find(job.items[k])) {
-                task.expectedUs += ItemLengthUs(*item);
-                task.pixels = std::max(task.pixels, ItemPixels(*item));
+                task.expectedUs += itemLengthUs(*item);
+                task.pixels = std::max(task.pixels, itemPixels(*item));
             }
         }
         task.outputFile = job.outputs[s.outputFrom].fileName;

@@ -12,15 +12,15 @@ namespace {
 
 constexpr double kSecondUs = 1000000.0;
 
-std::string LimitText(int64_t bytes) {
+std::string limitText(int64_t bytes) {
     return SizeText(static_cast<double>(bytes) / 1e6);
 }
 
-std::string Kbps(int64_t bitsPerSecond) {
+std::string kbps(int64_t bitsPerSecond) {
     return std::to_string(bitsPerSecond / 1000) + " kbps";
 }
 
-int EvenWidth(int height, double aspect) {
+int evenWidth(int height, double aspect) {
     const int w = static_cast<int>(std::lround(height * aspect / 2.0)) * 2;
     return std::max(2, w);
 }
@@ -84,7 +84,7 @@ FitPlan PlanFit(const FitRequest& r) {
         const double longest = perSecond > 0 ? (usable - oh.fixedBytes) / perSecond : 0;
         plan.maxLengthUs = longest > 0 ? static_cast<int64_t>(longest) * 1000000 : 0;
         plan.message = why + " At most " + TimeText(plan.maxLengthUs) + " fits into " +
-                       LimitText(r.limitBytes) + "; trim the job to that length or choose a larger size.";
+                       limitText(r.limitBytes) + "; trim the job to that length or choose a larger size.";
         return plan;
     };
     if (r.limitBytes <= 0) {
@@ -108,7 +108,7 @@ FitPlan PlanFit(const FitRequest& r) {
         if (!r.audioAdjustable) return false;
         for (int64_t step : FitAudioRates()) {
             if (step < audio) {
-                plan.notes.push_back("audio rate lowered from " + Kbps(audio) + " to " + Kbps(step));
+                plan.notes.push_back("audio rate lowered from " + kbps(audio) + " to " + kbps(step));
                 audio = step;
                 return true;
             }
@@ -121,7 +121,7 @@ FitPlan PlanFit(const FitRequest& r) {
         }
         if (static_cast<double>(audio) > total)
             return refuse("Even the sound of this " + lengthText + " job does not fit into " +
-                          LimitText(r.limitBytes) + ".");
+                          limitText(r.limitBytes) + ".");
         plan.audioBitRate = audio;
         return plan;
     }
@@ -137,7 +137,7 @@ FitPlan PlanFit(const FitRequest& r) {
             std::find_if(FitFrameHeights().begin(), FitFrameHeights().end(), [&](int s) { return s < h; });
         if (next == FitFrameHeights().end()) break;
         h = *next;
-        w = EvenWidth(h, aspect);
+        w = evenWidth(h, aspect);
         resized = true;
     }
     if (resized)
@@ -147,10 +147,10 @@ FitPlan PlanFit(const FitRequest& r) {
     while (video < floorRate() && lowerAudio())
         video = total - static_cast<double>(audio);
     if (video < static_cast<double>(kLowestVideoBitRate))
-        return refuse("This " + lengthText + " job does not fit into " + LimitText(r.limitBytes) +
+        return refuse("This " + lengthText + " job does not fit into " + limitText(r.limitBytes) +
                       " even at the lowest rates.");
     if (video < floorRate())
-        plan.notes.push_back("video rate " + Kbps(static_cast<int64_t>(video)) +
+        plan.notes.push_back("video rate " + kbps(static_cast<int64_t>(video)) +
                              " is below the floor even at the smallest frame");
     // The rate is never held below what the limit allows: an encoder spends what the picture can
     // use (x264 goes down to quantiser 0), and a picture that cannot use it all comes out smaller.
@@ -158,7 +158,7 @@ FitPlan PlanFit(const FitRequest& r) {
         plan.notes.push_back("the limit is more than most pictures need: the file may come out smaller");
     if (video > static_cast<double>(kHighestRateOption / 2)) {
         video = static_cast<double>(kHighestRateOption / 2);
-        plan.notes.push_back("video rate held at " + Kbps(static_cast<int64_t>(video)) +
+        plan.notes.push_back("video rate held at " + kbps(static_cast<int64_t>(video)) +
                              ", the most the encoders' rate control takes");
     }
     plan.width = w;

@@ -11,21 +11,21 @@ namespace clipmoth::convert {
 namespace {
 
 // Nearest integer, halves to even (the default rounding mode).
-int Round(double v) {
+int round(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
 // Bars are even and at least 2 pixels a side: a surplus X gives bars of ((X div 2) div 2) x 2.
-int BarOf(int surplus) {
+int barOf(int surplus) {
     return ((surplus / 2) / 2) * 2;
 }
 
-std::string SizeOf(int w, int h) {
+std::string sizeOf(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
 // "TV(4:3)" gives 4/3; 0 when the text holds no "(a:b)".
-double AspectOfDvdText(const std::string& text) {
+double aspectOfDvdText(const std::string& text) {
     const auto open = text.find('(');
     const auto close = text.find(')', open == std::string::npos ? 0 : open);
     if (open == std::string::npos || close == std::string::npos) return 0;
@@ -37,7 +37,7 @@ double AspectOfDvdText(const std::string& text) {
     return b > 0 ? a / b : 0;
 }
 
-GeometryResult DiscGeometry(const GeometryInput& in) {
+GeometryResult discGeometry(const GeometryInput& in) {
     GeometryResult r;
     if (in.frameW <= 0 || in.frameH <= 0 || in.geomW <= 0 || in.geomH <= 0) return r;
     r.valid = true;
@@ -46,16 +46,16 @@ GeometryResult DiscGeometry(const GeometryInput& in) {
     const bool wide = in.wideAllowed && aspect > (4.0 / 3.0 + 16.0 / 9.0) / 2.0;
     const double flag = wide ? 16.0 / 9.0 : 4.0 / 3.0;
     r.aspectText = wide ? "16:9" : "4:3";
-    r.sizeText = SizeOf(in.frameW, in.frameH);
+    r.sizeText = sizeOf(in.frameW, in.frameH);
     if (aspect > flag) {
         // Wider than the screen: full width, bars above and below.
-        const int s = BarOf(in.frameH - Round(in.frameH * flag / aspect));
+        const int s = barOf(in.frameH - round(in.frameH * flag / aspect));
         if (s > 0) {
             r.fitScale = "scale=" + std::to_string(in.frameW) + ":" + std::to_string(in.frameH - 2 * s);
             r.pad = PadFilter(in.frameW, in.frameH, 0, s);
         }
     } else {
-        const int s = BarOf(in.frameW - Round(in.frameW * aspect / flag));
+        const int s = barOf(in.frameW - round(in.frameW * aspect / flag));
         if (s > 0) {
             r.fitScale = "scale=" + std::to_string(in.frameW - 2 * s) + ":" + std::to_string(in.frameH);
             r.pad = PadFilter(in.frameW, in.frameH, s, 0);
@@ -75,7 +75,7 @@ std::string AspectCodeText(int code) {
 double SourceDisplayAspect(const std::string& dvdAspectText, const std::string& sourceAspectText,
                            int sourceWidth, int sourceHeight) {
     if (dvdAspectText != "Unknown") {
-        const double a = AspectOfDvdText(dvdAspectText);
+        const double a = aspectOfDvdText(dvdAspectText);
         if (a > 0) return a;
     }
     char* end = nullptr;
@@ -110,7 +110,7 @@ std::string PadFilter(int width, int height, int x, int y) {
 }
 
 GeometryResult FrameGeometry(const GeometryInput& in) {
-    if (in.fitToFrame) return DiscGeometry(in);
+    if (in.fitToFrame) return discGeometry(in);
 
     GeometryResult r;
     if (in.geomW <= 0 || in.geomH <= 0 || in.scaleW <= 0 || in.scaleH <= 0 || in.aspect <= 0) return r;
@@ -120,27 +120,27 @@ GeometryResult FrameGeometry(const GeometryInput& in) {
     r.aspectText = FormatNumber(outShape);
 
     if (in.geomW > in.geomH) {
-        const int a = Round(in.scaleW / dar);
+        const int a = round(in.scaleW / dar);
         if (a > in.scaleH) {
             // Relatively taller than the output: bars left and right.
-            const int x = Round(in.geomW / dar * in.scaleW / in.scaleH) - in.geomW;
-            const int s = BarOf(x);
+            const int x = round(in.geomW / dar * in.scaleW / in.scaleH) - in.geomW;
+            const int s = barOf(x);
             if (s > 0) r.pad = PadFilter(in.geomW + 2 * s, in.geomH, s, 0);
         } else {
-            const int x = Round(in.geomH * dar / outShape) - in.geomH;
-            const int s = BarOf(x);
+            const int x = round(in.geomH * dar / outShape) - in.geomH;
+            const int s = barOf(x);
             if (s > 0) r.pad = PadFilter(in.geomW, in.geomH + 2 * s, 0, s);
         }
     } else if (in.sourceHeight > 0) {
         // Portrait or square: k stands for the source's pixel shape (1 for square pixels).
         const double k = in.frameAspect - static_cast<double>(in.sourceWidth) / in.sourceHeight + 1;
         if (k > 0) {
-            const int z = Round((outShape * in.geomH - k * in.geomW) / k / 2);
+            const int z = round((outShape * in.geomH - k * in.geomW) / k / 2);
             const int s = (z / 2) * 2;
             if (s > 0) r.pad = PadFilter(in.geomW + 2 * s, in.geomH, s, 0);
         }
     }
-    r.sizeText = SizeOf(in.scaleW, in.scaleH);
+    r.sizeText = sizeOf(in.scaleW, in.scaleH);
     return r;
 }
 

@@ -17,7 +17,7 @@ using detail::PassResult;
 
 // The extension of a source name as the input options see it: after the last point, unless a
 // folder separator or a drive colon follows that point.
-std::string SourceExtension(const std::string& name) {
+std::string sourceExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return {};
     const std::string tail = name.substr(dot + 1);
@@ -44,7 +44,7 @@ PanelChoices PanelChoicesOf(const profiles::PanelModel& panel, const std::string
 media::InputOptions BuildInputOptions(const sources::TDVDItem& item) {
     media::InputOptions in;
     in.fileName = item.sourceName;
-    const std::string ext = SourceExtension(item.sourceName);
+    const std::string ext = sourceExtension(item.sourceName);
     if (!ext.empty() && Contains("aac ac3 mp2 mp3 wav wma mka au aiff flac", ext)) in.options += " -vn";
     in.options += " -ss " + FormatNumber(static_cast<double>(item.trimStart) / kSecondUs);
     return in;
@@ -80,7 +80,7 @@ namespace {
 
 // What the fit arithmetic needs of a job: its frame, frame rate and audio rate as the builder
 // would write them, its container and its length.
-FitRequest FitRequestFor(const sources::TDVDItem& it, const BatchContext& batch, int64_t lengthUs) {
+FitRequest fitRequestFor(const sources::TDVDItem& it, const BatchContext& batch, int64_t lengthUs) {
     FitRequest r;
     r.limitBytes = it.maxSizeBytes;
     r.lengthUs = lengthUs;
@@ -123,7 +123,7 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
         outcome.emplace();
         outcome->limitBytes = item.maxSizeBytes;
         outcome->lengthUs = fitLengthUs >= 0 ? fitLengthUs : JobLengthUs(item);
-        outcome->plan = PlanFit(FitRequestFor(item, batch, outcome->lengthUs));
+        outcome->plan = PlanFit(fitRequestFor(item, batch, outcome->lengthUs));
     }
     const FitPlan* fitPlan = outcome ? &outcome->plan : nullptr;
 

@@ -17,7 +17,7 @@ namespace clipmoth::media {
 
 namespace {
 
-void CopySideData(AVStream* dst, const AVStream* src) {
+void copySideData(AVStream* dst, const AVStream* src) {
     for (int i = 0; i < src->nb_side_data; ++i) {
         const AVPacketSideData& sd = src->side_data[i];
         uint8_t* data = av_stream_new_side_data(dst, sd.type, sd.size);
@@ -26,7 +26,7 @@ void CopySideData(AVStream* dst, const AVStream* src) {
 }
 
 // The colour tags of the source, replaced by those the options give, and the field order.
-void SetColourAndFields(AVCodecContext* enc, const AVCodecContext* dec, AVFieldOrder fieldOrder,
+void setColourAndFields(AVCodecContext* enc, const AVCodecContext* dec, AVFieldOrder fieldOrder,
                         const VideoSettings& vs, AVCodecID codecId) {
     enc->color_range = dec->color_range;
     enc->color_primaries = dec->color_primaries;
@@ -62,7 +62,7 @@ void SetColourAndFields(AVCodecContext* enc, const AVCodecContext* dec, AVFieldO
 }
 
 // Bit rates, buffer, key frame distance, quality and the codec's own options.
-void SetRateControl(AVCodecContext* enc, const VideoSettings& v, AVDictionary** opts) {
+void setRateControl(AVCodecContext* enc, const VideoSettings& v, AVDictionary** opts) {
     if (v.bitRate) enc->bit_rate = *v.bitRate;
     if (v.maxRate) enc->rc_max_rate = *v.maxRate;
     if (v.minRate) enc->rc_min_rate = *v.minRate;
@@ -163,10 +163,10 @@ Result<void> TranscodeJob::setUpVideoEncoder(OutStream& os, const InStream& is, 
                           AVRational{enc->height, enc->width});
     enc->sample_aspect_ratio = outSar;
     os.st->sample_aspect_ratio = outSar;
-    SetColourAndFields(enc, dec, par->field_order, plan.video, os.codec->id);
+    setColourAndFields(enc, dec, par->field_order, plan.video, os.codec->id);
     if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(enc->pix_fmt))
         enc->bits_per_raw_sample = std::min(dec->bits_per_raw_sample, d->comp[0].depth);
-    SetRateControl(enc, plan.video, opts);
+    setRateControl(enc, plan.video, opts);
     if (m_settings.pass != 0 && !m_dryRun && HasTwoPasses(os.codec, *opts)) {
         auto p = ConfigurePass(enc, os.codec, opts, m_settings.pass, m_settings.statsFile);
         if (p && m_settings.pass == 1 && !WritesOwnStats(os.codec)) p = os.stats.open(m_settings.statsFile);
@@ -313,7 +313,7 @@ Result<void> TranscodeJob::setupCopy(OutStream& os, const AVStream* ist) {
     }
     os.st->time_base = ist->time_base;
     os.st->disposition = ist->disposition;
-    CopySideData(os.st, ist);
+    copySideData(os.st, ist);
     av_dict_copy(&os.st->metadata, ist->metadata, AV_DICT_DONT_OVERWRITE);
     return {};
 }

@@ -79,7 +79,7 @@ int hookStride(int width) {
 
 // The leading "crop=w:h:x:y" of a chain, in the plain numeric form the option builder writes;
 // false for anything else (expressions, named options).
-bool ParseLeadingCrop(const std::string& chain, int& w, int& h, int& x, int& y, size_t& length) {
+bool parseLeadingCrop(const std::string& chain, int& w, int& h, int& x, int& y, size_t& length) {
     if (chain.rfind("crop=", 0) != 0) return false;
     int used = 0;
     const std::string first = chain.substr(0, chain.find(','));
@@ -91,7 +91,7 @@ bool ParseLeadingCrop(const std::string& chain, int& w, int& h, int& x, int& y, 
 }
 // Links a parsed chain after (last, lastPad). With oneInOneOut, a chain of another shape is
 // refused (and the flag cleared) before anything is linked.
-int AppendChain(AVFilterGraph* graph, const std::string& chain, AVFilterContext*& last, int& lastPad,
+int appendChain(AVFilterGraph* graph, const std::string& chain, AVFilterContext*& last, int& lastPad,
                 bool* oneInOneOut) {
     AVFilterInOut* ins = nullptr;
     AVFilterInOut* outs = nullptr;
@@ -114,7 +114,7 @@ int AppendChain(AVFilterGraph* graph, const std::string& chain, AVFilterContext*
 
 // The pixel formats the graph ends in: the encoder's own when set up again, else the options'
 // (or the encoder's nearest), 4:2:0 for libx264, or every format the encoder takes.
-std::string OutputPixelFormats(const OutStream& os, const VideoSettings& v, bool fixedTail) {
+std::string outputPixelFormats(const OutStream& os, const VideoSettings& v, bool fixedTail) {
     std::string pixFmts;
     if (fixedTail) {
         pixFmts = av_get_pix_fmt_name(os.enc->pix_fmt);
@@ -141,7 +141,7 @@ std::string OutputPixelFormats(const OutStream& os, const VideoSettings& v, bool
 
 // The aformat arguments the graph ends in: the encoder's own formats when set up again, else
 // what the encoder takes narrowed by the options' rate and channels; empty for no aformat.
-std::string AudioFormatArgs(const OutStream& os, const AudioSettings& a, bool fixedTail) {
+std::string audioFormatArgs(const OutStream& os, const AudioSettings& a, bool fixedTail) {
     std::string fmts, rates, layouts;
     if (fixedTail) {
         fmts = av_get_sample_fmt_name(os.enc->sample_fmt);
@@ -206,7 +206,7 @@ std::string CropOnWholeSamples(const std::string& chain, int pixelFormat) {
     size_t length = 0;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
     if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL)) ||
-        !ParseLeadingCrop(chain, w, h, x, y, length))
+        !parseLeadingCrop(chain, w, h, x, y, length))
         return chain;
     const int sx = (1 << desc->log2_chroma_w) - 1, sy = (1 << desc->log2_chroma_h) - 1;
     if (!((x | w) & sx) && !((y | h) & sy)) return chain;
@@ -227,7 +227,7 @@ bool LeadingCrop(const std::string& chain, int width, int height, HookRect& rect
     // Anything but the plain numeric crop leaves the whole picture to the hook.
     int w = 0, h = 0, x = 0, y = 0;
     size_t length = 0;
-    if (!ParseLeadingCrop(chain, w, h, x, y, length)) return false;
+    if (!parseLeadingCrop(chain, w, h, x, y, length)) return false;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width || y + h > height) return false;
     rect = HookRect{x, y, w, h};
     return true;
@@ -269,13 +269,13 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
     const std::string upright =
         m_settings.hooks.input ? std::string() : OrientationFilters(OrientationOf(is.st));
     if (!upright.empty()) {
-        ret = AppendChain(graph.get(), upright, last, lastPad, nullptr);
+        ret = appendChain(graph.get(), upright, last, lastPad, nullptr);
         if (ret < 0) return filterError(capture, ret);
     }
     const std::string filters = videoChain(format);
     if (!filters.empty()) {
         bool oneInOneOut = true;
-        ret = AppendChain(graph.get(), filters, last, lastPad, &oneInOneOut);
+        ret = appendChain(graph.get(), filters, last, lastPad, &oneInOneOut);
         if (!oneInOneOut)
             return makeError("Error configuring filters.",
                              "the filter chain '" + filters + "' must have one input and one output");
@@ -287,7 +287,7 @@ Result<void> TranscodeJob::configureVideoGraph(OutStream& os, const InStream& is
         scaleW = os.enc->width;
         scaleH = os.enc->height;
     }
-    const std::string pixFmts = OutputPixelFormats(os, plan.video, fixedTail);
+    const std::string pixFmts = outputPixelFormats(os, plan.video, fixedTail);
     os.graphHasScale = scaleW > 0 || scaleH > 0;
     if (os.graphHasScale) {
         ret = appendFilter(graph.get(), last, lastPad, "scale", "scaler_out",
@@ -366,7 +366,7 @@ Result<void> TranscodeJob::configureAudioGraph(OutStream& os, const InStream& is
         ret = appendFilter(graph.get(), last, lastPad, "volume", "volume", v);
     }
 
-    const std::string tail = AudioFormatArgs(os, plan.audio, fixedTail);
+    const std::string tail = audioFormatArgs(os, plan.audio, fixedTail);
     if (ret >= 0 && !tail.empty())
         ret = appendFilter(graph.get(), last, lastPad, "aformat", "format_out", tail);
     if (ret >= 0) ret = avfilter_link(last, static_cast<unsigned>(lastPad), sink, 0);

@@ -41,7 +41,7 @@ Landing seekAndCheck(AVFormatContext* ic, int video, int64_t seekTo, int64_t tar
 // with a key frame index land on one anyway; MPEG-TS and MPEG-PS seek by bytes and land wherever
 // the timestamps say, often after the key frame the pictures at the start need: step back
 // until a key frame comes first. The trim after the decoder then drops what lies before the start.
-int64_t KeyFrameSeekPoint(AVFormatContext* ic, int64_t seekTo, int64_t target) {
+int64_t keyFrameSeekPoint(AVFormatContext* ic, int64_t seekTo, int64_t target) {
     const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0 || ic->streams[video]->discard == AVDISCARD_ALL ||
         (ic->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))
@@ -105,7 +105,7 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& fileName, 
                 }
             }
         }
-        seekTo = KeyFrameSeekPoint(ic, seekTo, timestamp);
+        seekTo = keyFrameSeekPoint(ic, seekTo, timestamp);
         // A failed seek leaves the file at its start; the accurate trim still finds the start point.
         avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0);
     }

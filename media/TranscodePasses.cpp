@@ -25,7 +25,7 @@ namespace {
 
 // The encoders built on libavcodec's own MPEG-style rate control: their second pass reads the
 // first pass's lines (one per picture) through stats_in.
-bool UsesMpegRateControl(const std::string& name) {
+bool usesMpegRateControl(const std::string& name) {
     static const std::set<std::string> names = {"mpeg4", "msmpeg4",    "msmpeg4v2",  "h263", "h263p",
                                                  "flv",   "mpeg1video", "mpeg2video"};
     return names.count(name) != 0;
@@ -36,7 +36,7 @@ bool UsesMpegRateControl(const std::string& name) {
 // (motion vectors, headers). -1 when a line cannot be read. The rate control refuses a rate
 // under this when it opens, and libavcodec 59 then frees its rate expression twice (heap
 // corruption), so the second pass is never opened for a rate it cannot reach.
-double LeastMpegPassBits(const std::string& stats, double qmax, double iFactor, double bFactor, int64_t* pictures) {
+double leastMpegPassBits(const std::string& stats, double qmax, double iFactor, double bFactor, int64_t* pictures) {
     double least = 0;
     int64_t n = 0;
     size_t at = 0;
@@ -65,11 +65,11 @@ double LeastMpegPassBits(const std::string& stats, double qmax, double iFactor, 
 
 // Refuses a second pass of the MPEG-style rate control that it would refuse itself: a rate under
 // what its coarsest quantiser gives for these pictures, with a tenth to spare for its search.
-Result<void> CheckMpegPass(const std::string& stats, const AVCodecContext* enc, AVDictionary* opts) {
+Result<void> checkMpegPass(const std::string& stats, const AVCodecContext* enc, AVDictionary* opts) {
     double qmax = enc->qmax > 0 ? enc->qmax : 31;
     if (const AVDictionaryEntry* e = av_dict_get(opts, "qmax", nullptr, 0)) qmax = std::atof(e->value);
     int64_t pictures = 0;
-    const double least = LeastMpegPassBits(stats, std::clamp(qmax, 1.0, 31.0), enc->i_quant_factor,
+    const double least = leastMpegPassBits(stats, std::clamp(qmax, 1.0, 31.0), enc->i_quant_factor,
                                            enc->b_quant_factor, &pictures);
     if (least < 0) return makeError("The first pass left statistics that cannot be read.");
     const AVRational fr = enc->framerate.num > 0 ? enc->framerate : av_inv_q(enc->time_base);
@@ -96,7 +96,7 @@ bool HasTwoPasses(const AVCodec* codec, const AVDictionary* opts) {
         if (!e) e = av_dict_get(opts, "quality", nullptr, 0); // libvpx's other name for it
         return !(e && (!std::strcmp(e->value, "realtime") || !std::strcmp(e->value, "rt")));
     }
-    return WritesOwnStats(codec) || name == "libaom-av1" || UsesMpegRateControl(name);
+    return WritesOwnStats(codec) || name == "libaom-av1" || usesMpegRateControl(name);
 }
 
 bool WritesOwnStats(const AVCodec* codec) {
@@ -151,8 +151,8 @@ Result<void> ConfigurePass(AVCodecContext* enc, const AVCodec* codec, AVDictiona
     std::stringstream text;
     text << in.rdbuf();
     if (!in || text.str().empty()) return makeError("The first pass left no statistics for the second.");
-    if (UsesMpegRateControl(name)) {
-        auto r = CheckMpegPass(text.str(), enc, *opts);
+    if (usesMpegRateControl(name)) {
+        auto r = checkMpegPass(text.str(), enc, *opts);
         if (!r) return r;
     }
     enc->stats_in = av_strdup(text.str().c_str());

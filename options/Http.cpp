@@ -11,7 +11,7 @@ struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
-void GlobalInit() {
+void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -40,7 +40,7 @@ struct Transfer {
     }
 };
 
-size_t OnWrite(char* data, size_t, size_t size, void* user) {
+size_t onWrite(char* data, size_t, size_t size, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (!t->announce()) return 0;
     // Bytes past the announced length are not part of the body: keep the length, then stop.
@@ -58,7 +58,7 @@ size_t OnWrite(char* data, size_t, size_t size, void* user) {
 }
 
 // The empty line after a final answer's headers: its length is known before any body byte.
-size_t OnHeader(char* data, size_t, size_t size, void* user) {
+size_t onHeader(char* data, size_t, size_t size, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (size <= 2 && size > 0 && (data[0] == '\r' || data[0] == '\n')) {
         long code = 0;
@@ -68,7 +68,7 @@ size_t OnHeader(char* data, size_t, size_t size, void* user) {
     return size;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
     if (t->sink->cancelled && t->sink->cancelled()) {
         t->cancelled = true;
@@ -80,7 +80,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 } // namespace
 
 HttpOutcome HttpGet(const std::string& url, const std::string& agent, const HttpSink& sink, int stallSeconds) {
-    GlobalInit();
+    globalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     Transfer t;
     t.sink = &sink;
@@ -106,11 +106,11 @@ HttpOutcome HttpGet(const std::string& url, const std::string& agent, const Http
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds));
     // The announced length is what the caller sizes its progress by: take the body as sent.
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 

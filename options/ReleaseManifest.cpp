@@ -16,22 +16,22 @@
 namespace clipmoth::options {
 namespace {
 
-void SodiumInit() {
+void sodiumInit() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (sodium_init() < 0) std::abort(); // no usable random source: nothing here can work
     });
 }
 
-crypto_hash_sha256_state* State(unsigned char* raw) {
+crypto_hash_sha256_state* state(unsigned char* raw) {
     return reinterpret_cast<crypto_hash_sha256_state*>(raw);
 }
 
-Error Refused(const std::string& detail) {
+Error refused(const std::string& detail) {
     return makeError("Downloading error! Please try again later.", "release manifest: " + detail);
 }
 
-bool ParseInt(std::string_view text, int base, int64_t& out) {
+bool parseInt(std::string_view text, int base, int64_t& out) {
     if (text.empty() || text.size() > 19) return false;
     for (char c : text)
         if (c < '0' || c > (base == 8 ? '7' : '9')) return false;
@@ -40,7 +40,7 @@ bool ParseInt(std::string_view text, int base, int64_t& out) {
 }
 
 // The update's own files in the program folder, which no release may name.
-bool IsUpdateFile(const std::string& path) {
+bool isUpdateFile(const std::string& path) {
     return path == kHandOverFile || path == kReleaseFile || path == kJournalFile || path == kFailureFile ||
            path.ends_with(".part") || path.ends_with(".new") || path.ends_with(".old");
 }
@@ -49,16 +49,16 @@ bool IsUpdateFile(const std::string& path) {
 
 Sha256Stream::Sha256Stream() {
     static_assert(sizeof(crypto_hash_sha256_state) <= sizeof m_state);
-    crypto_hash_sha256_init(State(m_state));
+    crypto_hash_sha256_init(state(m_state));
 }
 
 void Sha256Stream::add(const char* data, size_t size) {
-    crypto_hash_sha256_update(State(m_state), reinterpret_cast<const unsigned char*>(data), size);
+    crypto_hash_sha256_update(state(m_state), reinterpret_cast<const unsigned char*>(data), size);
 }
 
 std::string Sha256Stream::finish() {
     std::string out(kSha256Bytes, '\0');
-    crypto_hash_sha256_final(State(m_state), reinterpret_cast<unsigned char*>(out.data()));
+    crypto_hash_sha256_final(state(m_state), reinterpret_cast<unsigned char*>(out.data()));
     return out;
 }
 
@@ -96,7 +96,7 @@ std::string FormatReleaseBody(const Release& release) {
 }
 
 std::string SignRelease(const std::string& body, std::string_view secretKey) {
-    SodiumInit();
+    sodiumInit();
     unsigned char sig[crypto_sign_BYTES] = {};
     if (secretKey.size() == crypto_sign_SECRETKEYBYTES)
         crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(body.data()), body.size(),
@@ -105,15 +105,15 @@ std::string SignRelease(const std::string& body, std::string_view secretKey) {
 }
 
 Result<Release> ReadRelease(std::string_view text, std::string_view publicKey) {
-    SodiumInit();
+    sodiumInit();
     // The signature line is the last line; everything before it is what was signed.
     std::string_view rest = text;
     if (rest.ends_with('\n')) rest.remove_suffix(1);
     const size_t lastStart = rest.rfind('\n');
-    if (lastStart == std::string_view::npos) return Refused("no signature");
+    if (lastStart == std::string_view::npos) return refused("no signature");
     const std::string_view body = text.substr(0, lastStart + 1);
     const std::string_view sigLine = rest.substr(lastStart + 1);
-    if (!sigLine.starts_with("signature ")) return Refused("no signature");
+    if (!sigLine.starts_with("signature ")) return refused("no signature");
     const std::string_view sigHex = sigLine.substr(10);
     std::string sig(crypto_sign_BYTES, '\0');
     size_t used = 0;
@@ -121,11 +121,11 @@ Result<Release> ReadRelease(std::string_view text, std::string_view publicKey) {
         sodium_hex2bin(reinterpret_cast<unsigned char*>(sig.data()), sig.size(), sigHex.data(), sigHex.size(),
                        nullptr, &used, nullptr) != 0 ||
         used != crypto_sign_BYTES)
-        return Refused("a malformed signature");
+        return refused("a malformed signature");
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig.data()),
                                     reinterpret_cast<const unsigned char*>(body.data()), body.size(),
                                     reinterpret_cast<const unsigned char*>(publicKey.data())) != 0)
-        return Refused("the signature does not match");
+        return refused("the signature does not match");
 
     // Signed: from here on the text is the vendor's, but it is still read strictly.
     Release r;
@@ -139,7 +139,7 @@ Result<Release> ReadRelease(std::string_view text, std::string_view publicKey) {
         const std::string_view line = body.substr(start, end - start);
         start = end + 1;
         if (lineNo++ == 0) {
-            if (line != kReleaseHeader) return Refused("not a release manifest");
+            if (line != kReleaseHeader) return refused("not a release manifest");
             continue;
         }
         if (line.starts_with("version ")) {
@@ -147,47 +147,47 @@ Result<Release> ReadRelease(std::string_view text, std::string_view publicKey) {
             r.version = ParseVersion(r.versionText);
             haveVersion = r.version > 0;
         } else if (line.starts_with("expires ")) {
-            haveExpiry = ParseInt(line.substr(8), 10, r.expires);
+            haveExpiry = parseInt(line.substr(8), 10, r.expires);
         } else if (line.starts_with("file ")) {
             // file MODE SIZE SHA256 PATH (the path is the rest of the line)
             std::string_view f = line.substr(5);
             std::string_view fields[3];
             for (auto& field : fields) {
                 size_t sp = f.find(' ');
-                if (sp == std::string_view::npos) return Refused("a short file line");
+                if (sp == std::string_view::npos) return refused("a short file line");
                 field = f.substr(0, sp);
                 f.remove_prefix(sp + 1);
             }
             ReleaseFile file;
             int64_t mode = 0;
-            if (!ParseInt(fields[0], 8, mode) || (mode & ~int64_t{0755}) != 0)
-                return Refused("a file mode beyond 0755: " + std::string(fields[0]));
+            if (!parseInt(fields[0], 8, mode) || (mode & ~int64_t{0755}) != 0)
+                return refused("a file mode beyond 0755: " + std::string(fields[0]));
             file.mode = static_cast<unsigned>(mode);
-            if (!ParseInt(fields[1], 10, file.size) || file.size > kMaxUpdateFileBytes)
-                return Refused("a file size out of range: " + std::string(fields[1]));
+            if (!parseInt(fields[1], 10, file.size) || file.size > kMaxUpdateFileBytes)
+                return refused("a file size out of range: " + std::string(fields[1]));
             file.sha256.assign(kSha256Bytes, '\0');
             if (fields[2].size() != 2 * kSha256Bytes ||
                 sodium_hex2bin(reinterpret_cast<unsigned char*>(file.sha256.data()), kSha256Bytes, fields[2].data(),
                                fields[2].size(), nullptr, &used, nullptr) != 0 ||
                 used != kSha256Bytes)
-                return Refused("a malformed digest");
+                return refused("a malformed digest");
             file.path = std::string(f);
-            if (platform::PlainSteps(file.path).empty() || IsUpdateFile(file.path))
-                return Refused("a place outside the program folder: " + file.path);
-            if (!seen.insert(file.path).second) return Refused("a file named twice: " + file.path);
+            if (platform::PlainSteps(file.path).empty() || isUpdateFile(file.path))
+                return refused("a place outside the program folder: " + file.path);
+            if (!seen.insert(file.path).second) return refused("a file named twice: " + file.path);
             r.files.push_back(std::move(file));
         } else {
-            return Refused("an unknown line: " + std::string(line));
+            return refused("an unknown line: " + std::string(line));
         }
     }
-    if (!haveVersion || !haveExpiry || r.files.empty()) return Refused("no version, expiry or files");
+    if (!haveVersion || !haveExpiry || r.files.empty()) return refused("no version, expiry or files");
     return r;
 }
 
 Result<void> CheckReleaseFresh(const Release& release, double installedVersion, int64_t now) {
     if (!(release.version > installedVersion))
-        return Refused("version " + release.versionText + " is not newer than the installed version");
-    if (now >= release.expires) return Refused("it expired");
+        return refused("version " + release.versionText + " is not newer than the installed version");
+    if (now >= release.expires) return refused("it expired");
     return {};
 }
 

@@ -6,7 +6,7 @@
 namespace clipmoth::options {
 namespace {
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t start = 0;
     while (start <= text.size()) {
@@ -22,7 +22,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::string_view Trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
@@ -33,7 +33,7 @@ std::string_view Trim(std::string_view s) {
 } // namespace
 
 double ParseVersion(std::string_view line) {
-    line = Trim(line);
+    line = trim(line);
     size_t i = 0;
     bool digits = false;
     while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) {
@@ -66,7 +66,7 @@ bool IsWebAddress(std::string_view address) {
 
 Manifest ParseManifest(std::string_view text) {
     Manifest m;
-    std::vector<std::string_view> lines = SplitLines(text);
+    std::vector<std::string_view> lines = splitLines(text);
     if (lines.empty()) return m;
     m.version = ParseVersion(lines[0]);
 
@@ -83,7 +83,7 @@ Manifest ParseManifest(std::string_view text) {
     }
     if (auto at = message.find("<link>"); at != std::string::npos) {
         m.hasLink = true;
-        m.link = std::string(Trim(std::string_view(message).substr(at + 6)));
+        m.link = std::string(trim(std::string_view(message).substr(at + 6)));
         message.resize(at);
     }
     m.message = std::move(message);
@@ -92,7 +92,7 @@ Manifest ParseManifest(std::string_view text) {
     while (i < lines.size() && lines[i] != "<end>") {
         if (i + 1 >= lines.size() || lines[i + 1] == "<end>") return m; // a URL without its destination
         std::string_view dest = lines[i + 1];
-        m.files.push_back({std::string(Trim(lines[i])), std::string(dest.size() > 8 ? dest.substr(8) : "")});
+        m.files.push_back({std::string(trim(lines[i])), std::string(dest.size() > 8 ? dest.substr(8) : "")});
         i += 2;
     }
     m.complete = i < lines.size();

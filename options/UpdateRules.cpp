@@ -46,7 +46,7 @@ std::string UrlFileName(std::string_view url) {
 namespace {
 
 // Splits on "/" and "\"; nullopt-like empty result plus a flag when a step is not allowed.
-bool SafeSteps(std::string_view text, std::vector<std::string>& steps) {
+bool safeSteps(std::string_view text, std::vector<std::string>& steps) {
     std::string step;
     auto flush = [&]() {
         if (step == "..") return false;
@@ -76,7 +76,7 @@ Result<std::string> TargetPath(const std::string& programFolder, std::string_vie
     // After the one leading separator, another one would be a root ("\\server", "//etc").
     if (!destination.empty() && (destination.front() == '\\' || destination.front() == '/')) return refused;
     std::vector<std::string> steps;
-    if (!SafeSteps(destination, steps)) return refused;
+    if (!safeSteps(destination, steps)) return refused;
 
     const std::string name = UrlFileName(url);
     if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos ||

@@ -25,7 +25,7 @@ const char* const kApplyFailed = "The update could not be applied; the previous 
 
 // The real path of the folder holding `path`, followed by the file name; empty when the folder
 // cannot be resolved.
-std::string ResolveParent(const std::string& path) {
+std::string resolveParent(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     char buf[PATH_MAX];
@@ -35,7 +35,7 @@ std::string ResolveParent(const std::string& path) {
     return folder + path.substr(slash + 1);
 }
 
-std::string ReadWhole(const std::string& path, bool& ok) {
+std::string readWhole(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
     std::ostringstream text;
@@ -44,7 +44,7 @@ std::string ReadWhole(const std::string& path, bool& ok) {
 }
 
 // Writes `text` to `name` in `folder` through a temporary name, on the disk before it returns.
-bool WriteDurable(int folder, const std::string& name, const std::string& text) {
+bool writeDurable(int folder, const std::string& name, const std::string& text) {
     const std::string temp = name + ".tmp";
     ::unlinkat(folder, temp.c_str(), 0);
     platform::UniqueFd fd(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -70,7 +70,7 @@ struct Journal {
     bool committed = false;
 };
 
-std::string FormatJournal(const std::vector<JournalEntry>& entries) {
+std::string formatJournal(const std::vector<JournalEntry>& entries) {
     std::string text = std::string(kJournalHeader) + "\n";
     for (const auto& e : entries)
         text += std::string(e.hadPrevious ? "replace " : "add ") + e.path + "\n";
@@ -78,7 +78,7 @@ std::string FormatJournal(const std::vector<JournalEntry>& entries) {
 }
 
 // Nullopt-like: false when the journal is not one (then nothing is touched).
-bool ParseJournal(const std::string& text, Journal& j) {
+bool parseJournal(const std::string& text, Journal& j) {
     std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != kJournalHeader) return false;
@@ -99,7 +99,7 @@ bool ParseJournal(const std::string& text, Journal& j) {
 }
 
 // Puts the previous version back (or, after the commit, drops it); then the journal goes.
-void ReplayJournal(int root, const Journal& j) {
+void replayJournal(int root, const Journal& j) {
     for (auto it = j.entries.rbegin(); it != j.entries.rend(); ++it) {
         Result<platform::Parent> p = platform::OpenParentBeneath(root, it->path, false);
         if (!p) continue;
@@ -136,13 +136,13 @@ Result<HandOver> ReadHandOver(const std::string& programFolder) {
     if (!std::getline(in, h.programName) || h.programName.empty() ||
         h.programName.find('/') != std::string::npos || h.programName == "." || h.programName == "..")
         return makeError("The update's hand-over file is damaged.", "no program name in " + path);
-    std::string realFolder = ResolveParent(programFolder + "x");
+    std::string realFolder = resolveParent(programFolder + "x");
     if (realFolder.empty()) return makeError("There is no update to apply.", programFolder);
     realFolder.pop_back();
     std::set<std::string> seen;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        const std::string resolved = ResolveParent(line);
+        const std::string resolved = resolveParent(line);
         if (!IsInsideFolder(programFolder, line) || resolved.empty() || !IsInsideFolder(realFolder, resolved))
             return makeError("The update's hand-over file is damaged.",
                              "a target outside the program folder: " + line);
@@ -156,7 +156,7 @@ Result<HandOver> ReadHandOver(const std::string& programFolder) {
 Result<Release> ReadHandedRelease(const std::string& programFolder, const HandOver& handOver,
                                   std::string_view publicKey, double installedVersion, int64_t now) {
     bool ok = false;
-    const std::string text = ReadWhole(programFolder + kReleaseFile, ok);
+    const std::string text = readWhole(programFolder + kReleaseFile, ok);
     if (!ok) return makeError(kApplyFailed, "the update has no signed release");
     Result<Release> release = ReadRelease(text, publicKey);
     if (!release) return makeError(kApplyFailed, release.error().detail);
@@ -204,7 +204,7 @@ Result<void> InstallRelease(const std::string& programFolder, const Release& rel
     }
 
     next();
-    if (!WriteDurable(root->get(), kJournalFile, FormatJournal(entries)))
+    if (!writeDurable(root->get(), kJournalFile, formatJournal(entries)))
         return makeError(kApplyFailed, std::string("could not write the journal: ") + std::strerror(errno));
 
     std::string failure;
@@ -248,13 +248,13 @@ Result<void> InstallRelease(const std::string& programFolder, const Release& rel
     Journal journal{entries, failure.empty()};
     if (failure.empty()) {
         next();
-        if (!WriteDurable(root->get(), kJournalFile, FormatJournal(entries) + "commit\n")) {
+        if (!writeDurable(root->get(), kJournalFile, formatJournal(entries) + "commit\n")) {
             failure = std::string("could not write the journal: ") + std::strerror(errno);
             journal.committed = false;
         }
     }
     next();
-    ReplayJournal(root->get(), journal);
+    replayJournal(root->get(), journal);
     if (!failure.empty()) return makeError(kApplyFailed, failure);
     return {};
 }
@@ -263,11 +263,11 @@ Replay FinishInterruptedUpgrade(const std::string& programFolder) {
     Result<platform::UniqueFd> root = platform::OpenFolder(programFolder);
     if (!root) return Replay::Nothing;
     bool ok = false;
-    const std::string text = ReadWhole(programFolder + kJournalFile, ok);
+    const std::string text = readWhole(programFolder + kJournalFile, ok);
     ::unlinkat(root->get(), (std::string(kJournalFile) + ".tmp").c_str(), 0);
     Journal journal;
-    if (!ok || !ParseJournal(text, journal)) return Replay::Nothing;
-    ReplayJournal(root->get(), journal);
+    if (!ok || !parseJournal(text, journal)) return Replay::Nothing;
+    replayJournal(root->get(), journal);
     // The hand-over is spent either way: its downloads were used or put away.
     ::unlinkat(root->get(), kHandOverFile, 0);
     ::unlinkat(root->get(), kReleaseFile, 0);
@@ -294,7 +294,7 @@ void WriteUpgradeFailure(const std::string& programFolder, const std::string& re
 std::string TakeUpgradeFailure(const std::string& programFolder) {
     const std::string path = programFolder + kFailureFile;
     bool ok = false;
-    std::string text = ReadWhole(path, ok);
+    std::string text = readWhole(path, ok);
     if (!ok) return {};
     ::unlink(path.c_str());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))

@@ -7,12 +7,12 @@
 namespace clipmoth::platform {
 namespace {
 
-std::string Home() {
+std::string homeFolder() {
     const char* home = std::getenv("HOME");
     return home && *home ? home : "/";
 }
 
-std::string WithSlash(std::string path) {
+std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
 }
@@ -22,8 +22,8 @@ std::string WithSlash(std::string path) {
 std::string ConfigHome() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     // The convention ignores a relative value.
-    if (config && config[0] == '/') return WithSlash(config);
-    return WithSlash(Home()) + ".config/";
+    if (config && config[0] == '/') return withSlash(config);
+    return withSlash(homeFolder()) + ".config/";
 }
 
 std::string UserFolder(const std::string& name, const std::string& fallback) {
@@ -35,16 +35,16 @@ std::string UserFolder(const std::string& name, const std::string& fallback) {
         if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME/", 0) == 0)
-            value = WithSlash(Home()) + value.substr(6);
+            value = withSlash(homeFolder()) + value.substr(6);
         else if (value == "$HOME")
-            value = Home();
+            value = homeFolder();
         else if (value.empty() || value.front() != '/')
             continue;
         // A user folder set to the home folder itself means "not set".
-        if (WithSlash(value) == WithSlash(Home())) break;
-        return WithSlash(value);
+        if (withSlash(value) == withSlash(homeFolder())) break;
+        return withSlash(value);
     }
-    return WithSlash(Home()) + fallback + "/";
+    return withSlash(homeFolder()) + fallback + "/";
 }
 
 bool MakeFolders(const std::string& path) {

@@ -15,13 +15,13 @@ constexpr int kPictureWidth = 82;
 constexpr int kPictureHeight = 107;
 constexpr int kGrowth = 5; // a hovered picture grows by this much on every side
 
-std::string Lower(std::string s) {
+std::string lower(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool IsKnownIcon(const std::string& name) {
+bool isKnownIcon(const std::string& name) {
     const auto& names = KnownIconNames();
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -49,7 +49,7 @@ std::string CodecDisplayName(const std::string& encoder) {
         {"av1", "AV1"},           {"libsvtav1", "AV1"},     {"libaom-av1", "AV1"},   {"librav1e", "AV1"},
         {"vp9", "VP9"},           {"libvpx-vp9", "VP9"},    {"opus", "Opus"},        {"libopus", "Opus"},
     };
-    const std::string key = Lower(encoder);
+    const std::string key = lower(encoder);
     for (const auto& [from, to] : names)
         if (key == from) return to;
     return encoder;
@@ -96,7 +96,7 @@ std::string ProfileCaption(const TFormat& p) {
 ProfileChooser::ProfileChooser(Catalogue& catalogue, ChoiceStore& settings, sources::SourceList& list,
                                PanelModel& panel, Host host, std::function<bool(const std::string&)> hasIcon)
     : m_catalogue(catalogue), m_settings(settings), m_list(list), m_panel(panel), m_host(std::move(host)),
-      m_hasIcon(hasIcon ? std::move(hasIcon) : IsKnownIcon) {
+      m_hasIcon(hasIcon ? std::move(hasIcon) : isKnownIcon) {
     for (int i = 0; i < kPageCount; ++i) {
         TMYPages& pg = m_pages[static_cast<size_t>(i)];
         pg.X = ChooserGeometry::TabLeft(i);

@@ -64,7 +64,7 @@ private:
 };
 
 // Lines end at CR LF, LF or a lone CR; a final line break does not start an empty line.
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
     bool pending = false;
@@ -86,7 +86,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // The text between the first ">" and the next "<" after it; empty when no "<" follows. A line
 // without ">" gives the text before its first "<" (nothing when it has none either).
-std::string ElementValue(const std::string& line) {
+std::string elementValue(const std::string& line) {
     const size_t gt = line.find('>');
     if (gt == std::string::npos) {
         const size_t lt = line.find('<');
@@ -98,7 +98,7 @@ std::string ElementValue(const std::string& line) {
 }
 
 // A decimal integer with an optional sign that fits 32 bits, and nothing else.
-bool ParseInt32(const std::string& text, int32_t& out) {
+bool parseInt32(const std::string& text, int32_t& out) {
     size_t digits = 0;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) digits = 1;
     if (digits == text.size()) return false;
@@ -115,7 +115,7 @@ bool ParseInt32(const std::string& text, int32_t& out) {
 }
 
 // The values between successive pairs of double quotes of the header line.
-std::vector<std::string> QuotedValues(const std::string& line) {
+std::vector<std::string> quotedValues(const std::string& line) {
     std::vector<std::string> values;
     size_t pos = 0;
     for (;;) {
@@ -131,7 +131,7 @@ std::vector<std::string> QuotedValues(const std::string& line) {
 
 class Reader {
 public:
-    explicit Reader(const std::string& text) : m_in(SplitLines(text)) {}
+    explicit Reader(const std::string& text) : m_in(splitLines(text)) {}
 
     Result<std::vector<TFormat>> read() {
         std::vector<TFormat> profiles;
@@ -169,14 +169,14 @@ private:
     bool text(std::string& out, const char* what) {
         const std::string* l = nullptr;
         if (!line(l, what)) return false;
-        out = ElementValue(*l);
+        out = elementValue(*l);
         m_in.advance();
         return true;
     }
     bool number(int32_t& out, const char* what) {
         std::string value;
         if (!text(value, what)) return false;
-        if (!ParseInt32(value, out)) {
+        if (!parseInt32(value, out)) {
             m_problem = std::string("bad number \"") + value + "\" (" + what + ")";
             return false;
         }
@@ -194,19 +194,19 @@ private:
     bool readProfile(TFormat& f) {
         const std::string* header = nullptr;
         if (!line(header, "header")) return false;
-        const auto values = QuotedValues(*header);
+        const auto values = quotedValues(*header);
         if (values.size() < 5) {
             m_problem = "the header holds fewer than five quoted values";
             return false;
         }
-        if (!ParseInt32(values[0], f.ID)) {
+        if (!parseInt32(values[0], f.ID)) {
             m_problem = "bad number \"" + values[0] + "\" (ID)";
             return false;
         }
         f.Ext = values[1];
         f.Extra = values[2];
         f.Icon = values[3];
-        if (!ParseInt32(values[4], f.Category)) {
+        if (!parseInt32(values[4], f.Category)) {
             m_problem = "bad number \"" + values[4] + "\" (Category)";
             return false;
         }
@@ -261,7 +261,7 @@ private:
 
 // Renumbers the sorted categories 1, 2, 3 ... without gaps. The first profile keeps its value;
 // each later change of the file value opens the next group.
-void CompactCategories(std::vector<TFormat>& profiles) {
+void compactCategories(std::vector<TFormat>& profiles) {
     if (profiles.empty()) return;
     int32_t group = profiles[0].Category;     // number of the group opened last
     int32_t groupFile = profiles[0].Category; // its value in the file
@@ -292,7 +292,7 @@ Result<Catalogue> Catalogue::parse(const std::string& text) {
     // the repeated neighbour exchanges of a bubble sort).
     std::stable_sort(c.m_profiles.begin(), c.m_profiles.end(),
                      [](const TFormat& a, const TFormat& b) { return a.Category < b.Category; });
-    CompactCategories(c.m_profiles);
+    compactCategories(c.m_profiles);
     return c;
 }
 

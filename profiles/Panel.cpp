@@ -13,41 +13,41 @@ const char* const kSmartFit = "Smart Fit";
 // A frame-rate item that keeps the source's rate up to a most ("Up to 60 fps"): stored as -60.
 const std::string kUpTo = "Up to ";
 
-std::string FrameRateText(double frameRate) {
+std::string frameRateText(double frameRate) {
     if (frameRate <= -2) return kUpTo + FormatNumber(-frameRate) + " fps";
     return FormatNumber(frameRate) + " fps";
 }
 
 // A decimal of a panel text: plain digits and point, no exponent.
-bool ParseDecimal(const std::string& text, double& out) {
+bool parseDecimal(const std::string& text, double& out) {
     return ParseDouble(text, out, false);
 }
 
-bool ParseInteger(const std::string& text, int64_t& out) {
+bool parseInteger(const std::string& text, int64_t& out) {
     return ParseInt64(text, out);
 }
 
-std::string CutAtSpace(const std::string& text) {
+std::string cutAtSpace(const std::string& text) {
     return text.substr(0, text.find(' '));
 }
 
-void Fill(PanelList& list, const std::string& commaList) {
+void fill(PanelList& list, const std::string& commaList) {
     list.items = SplitCommaList(commaList);
     list.index = -1;
 }
 
-void SelectOrFirst(PanelList& list, const std::string& text) {
+void selectOrFirst(PanelList& list, const std::string& text) {
     if (!list.select(text)) list.index = list.items.empty() ? -1 : 0;
 }
 
-PanelList Fixed(std::vector<std::string> items) {
+PanelList fixed(std::vector<std::string> items) {
     PanelList l;
     l.items = std::move(items);
     l.index = 0;
     return l;
 }
 
-std::string ChannelsText(int32_t channels) {
+std::string channelsText(int32_t channels) {
     if (channels == 1) return "1 Channel Mono";
     if (channels == 2) return "2 Channels Stereo";
     if (channels == 6) return "6 Channels";
@@ -56,15 +56,15 @@ std::string ChannelsText(int32_t channels) {
 
 // Writes the selections into one item. Each rule leaves the field as it is when the text holds
 // no number.
-void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
+void applyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     const std::string size = p.Video_size1.text();
     if (Contains(size, kSmartFit)) {
         it.outputWidth = it.sourceWidth;
         it.outputHeight = it.sourceHeight;
     } else if (const auto star = size.find('*'); star != std::string::npos) {
         int64_t v = 0;
-        if (ParseInteger(size.substr(0, star), v)) it.outputWidth = static_cast<int32_t>(v);
-        if (ParseInteger(size.substr(star + 1), v)) it.outputHeight = static_cast<int32_t>(v);
+        if (parseInteger(size.substr(0, star), v)) it.outputWidth = static_cast<int32_t>(v);
+        if (parseInteger(size.substr(star + 1), v)) it.outputHeight = static_cast<int32_t>(v);
     }
 
     const std::string vq = p.video_quality1.text();
@@ -79,7 +79,7 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     } else if (!vq.empty()) {
         it.maxSizeBytes = 0;
         int64_t v = 0;
-        if (ParseInteger(CutAtSpace(vq), v))
+        if (parseInteger(cutAtSpace(vq), v))
             it.videoBitRate = v * 1000;
         else
             it.videoBitRate = it.videoBitRate / 1000 * 1000;
@@ -90,7 +90,7 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
         it.audioBitRate = -1;
     } else if (!aq.empty()) {
         double v = 0;
-        if (ParseDecimal(CutAtSpace(aq), v)) it.audioBitRate = static_cast<int64_t>(std::nearbyint(v * 1000));
+        if (parseDecimal(cutAtSpace(aq), v)) it.audioBitRate = static_cast<int64_t>(std::nearbyint(v * 1000));
     }
 
     it.videoEncoder = p.Video_Encoder.text();
@@ -101,12 +101,12 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     double upTo = 0;
     if (fps == kSmartFit) {
         it.frameRate = -1.0;
-    } else if (fps.rfind(kUpTo, 0) == 0 && ParseDecimal(LeadingNumberText(fps.substr(kUpTo.size())), upTo) &&
+    } else if (fps.rfind(kUpTo, 0) == 0 && parseDecimal(LeadingNumberText(fps.substr(kUpTo.size())), upTo) &&
                upTo > 1) {
         it.frameRate = -upTo;
     } else {
         double v = 0;
-        if (ParseDecimal(LeadingNumberText(fps), v)) it.frameRate = v;
+        if (parseDecimal(LeadingNumberText(fps), v)) it.frameRate = v;
     }
 
     const std::string rate = p.Audio_SampleRate.text();
@@ -114,7 +114,7 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
         it.sampleRate = -1;
     } else {
         int64_t v = 0;
-        if (ParseInteger(LeadingNumberText(rate), v)) it.sampleRate = v;
+        if (parseInteger(LeadingNumberText(rate), v)) it.sampleRate = v;
     }
 
     const std::string ch = p.Channels.text();
@@ -126,7 +126,7 @@ void ApplyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     }
 
     int64_t volume = 0;
-    it.volume = ParseInteger(p.Audio_Volume.text(), volume) ? static_cast<int32_t>(volume) : -1;
+    it.volume = parseInteger(p.Audio_Volume.text(), volume) ? static_cast<int32_t>(volume) : -1;
 
     it.outputSizeText = OutputSizeEstimate(it, dvdMode, it.videoEncoder);
     it.stateText = "Ready";
@@ -157,36 +157,36 @@ bool PanelList::selectIndex(int i) {
 
 PanelModel::PanelModel()
     : AspectRatio(
-          Fixed({"Auto", "4:3", "16:9", "37:20", "47:20", std::string(kBlurredFill), std::string(kBars)})),
-      Norm(Fixed({"Auto", "PAL", "NTSC"})),
-      Audio_Volume(Fixed({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"})),
-      Vbr_value(Fixed({"Highest", "Medium", "Lowest"})) {}
+          fixed({"Auto", "4:3", "16:9", "37:20", "47:20", std::string(kBlurredFill), std::string(kBars)})),
+      Norm(fixed({"Auto", "PAL", "NTSC"})),
+      Audio_Volume(fixed({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"})),
+      Vbr_value(fixed({"Highest", "Medium", "Lowest"})) {}
 
 void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
     // A profile without an encoder list offers "-1" (the encoder follows the format).
-    Fill(Video_size1, p.Resolutions);
-    Fill(Video_Encoder, p.VideoEnclist.empty() ? std::string("-1") : p.VideoEnclist);
-    Fill(video_quality1, p.VideoBitRates);
+    fill(Video_size1, p.Resolutions);
+    fill(Video_Encoder, p.VideoEnclist.empty() ? std::string("-1") : p.VideoEnclist);
+    fill(video_quality1, p.VideoBitRates);
     video_quality1.items.push_back(kFitToSizeItem);
-    Fill(Video_FrameRate, p.FrameRates);
-    Fill(Channels, p.ChannelList);
-    Fill(Audio_Encoder, p.AudioEnclist.empty() ? std::string("-1") : p.AudioEnclist);
-    Fill(audio_quality1, p.AudioBitRates);
-    Fill(Audio_SampleRate, p.SampleRates);
+    fill(Video_FrameRate, p.FrameRates);
+    fill(Channels, p.ChannelList);
+    fill(Audio_Encoder, p.AudioEnclist.empty() ? std::string("-1") : p.AudioEnclist);
+    fill(audio_quality1, p.AudioBitRates);
+    fill(Audio_SampleRate, p.SampleRates);
 
     if (t.videoEncoder.empty()) t.videoEncoder = "-1";
     if (t.audioEncoder.empty()) t.audioEncoder = "-1";
-    SelectOrFirst(Video_size1, std::to_string(t.outputWidth) + "*" + std::to_string(t.outputHeight));
+    selectOrFirst(Video_size1, std::to_string(t.outputWidth) + "*" + std::to_string(t.outputHeight));
     if (t.maxSizeBytes > 0)
         chooseFitSize(t.maxSizeBytes);
     else
-        SelectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
-    SelectOrFirst(Video_FrameRate, FrameRateText(t.frameRate));
-    SelectOrFirst(Video_Encoder, t.videoEncoder);
-    SelectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.audioBitRate) / 1000) + " kbps");
-    SelectOrFirst(Audio_SampleRate, std::to_string(t.sampleRate) + " Hz");
-    SelectOrFirst(Channels, ChannelsText(t.channels));
-    SelectOrFirst(Audio_Encoder, t.audioEncoder);
+        selectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
+    selectOrFirst(Video_FrameRate, frameRateText(t.frameRate));
+    selectOrFirst(Video_Encoder, t.videoEncoder);
+    selectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.audioBitRate) / 1000) + " kbps");
+    selectOrFirst(Audio_SampleRate, std::to_string(t.sampleRate) + " Hz");
+    selectOrFirst(Channels, channelsText(t.channels));
+    selectOrFirst(Audio_Encoder, t.audioEncoder);
 
     Norm.selectIndex(p.Norm);
 }
@@ -200,7 +200,7 @@ std::string FitSizeItemText(int64_t bytes) {
 int64_t FitSizeOfItem(const std::string& text) {
     if (text.size() < 8 || text.rfind("Fit ", 0) != 0 || text.compare(text.size() - 3, 3, " MB") != 0) return 0;
     double mb = 0;
-    if (!ParseDecimal(text.substr(4, text.size() - 7), mb) || mb <= 0) return 0;
+    if (!parseDecimal(text.substr(4, text.size() - 7), mb) || mb <= 0) return 0;
     return static_cast<int64_t>(std::llround(mb * 1e6));
 }
 
@@ -235,7 +235,7 @@ PanelList* PanelModel::list(const std::string& controlName) {
 void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackListFilling) {
     if (trackListFilling) return;
     for (int i = 0; i < list.count(); ++i)
-        ApplyToItem(panel, list.at(i), list.dvdMode());
+        applyToItem(panel, list.at(i), list.dvdMode());
     list.notifyAllChanged();
 }
 

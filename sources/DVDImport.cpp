@@ -55,7 +55,7 @@ void drawText(Image& im, int x, int y, const std::string& text) {
 }
 
 // The size text of a duration at a total rate (bit/s): kbyte/s x seconds / 1000 megabytes.
-std::string SizeEstimate(int64_t durationUs, int64_t bitRate) {
+std::string sizeEstimate(int64_t durationUs, int64_t bitRate) {
     const double kbytesPerSecond = static_cast<double>(bitRate) / 1000.0 / 8.0;
     return SizeText(static_cast<double>(durationUs) / 1000000.0 * kbytesPerSecond / 1000.0);
 }
@@ -207,7 +207,7 @@ DvdTitleRead ReadDvdTitleItem(DvdTitleLibrary& library, const std::string& sourc
     it.sourceVideoCodec = found.videoCodec;
     it.sourceAudioCodec = found.audioCodec;
     it.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
-    it.sourceSizeText = SizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
+    it.sourceSizeText = sizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
     return DvdTitleRead::Filled;
 }
 

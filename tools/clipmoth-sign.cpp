@@ -29,7 +29,7 @@
 namespace {
 using namespace clipmoth;
 
-std::vector<unsigned char> ReadAll(const std::string& path, bool& ok) {
+std::vector<unsigned char> readAll(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -37,16 +37,16 @@ std::vector<unsigned char> ReadAll(const std::string& path, bool& ok) {
     return data;
 }
 
-std::string Hex(const unsigned char* data, size_t size) {
+std::string toHex(const unsigned char* data, size_t size) {
     std::string hex(size * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), data, size);
     hex.pop_back();
     return hex;
 }
 
-bool ReadSecret(const std::string& path, std::vector<unsigned char>& sk) {
+bool readSecret(const std::string& path, std::vector<unsigned char>& sk) {
     bool ok = false;
-    sk = ReadAll(path, ok);
+    sk = readAll(path, ok);
     if (!ok || sk.size() != crypto_sign_SECRETKEYBYTES) {
         std::cerr << path << ": not a secret key of " << crypto_sign_SECRETKEYBYTES << " bytes\n";
         return false;
@@ -54,13 +54,13 @@ bool ReadSecret(const std::string& path, std::vector<unsigned char>& sk) {
     return true;
 }
 
-std::string PublicOf(const std::vector<unsigned char>& sk) {
+std::string publicOf(const std::vector<unsigned char>& sk) {
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     crypto_sign_ed25519_sk_to_pk(pk, sk.data());
     return std::string(reinterpret_cast<const char*>(pk), sizeof pk);
 }
 
-int Usage() {
+int usage() {
     std::cerr << "usage: clipmoth-sign keygen SECRET_KEY_FILE\n"
                  "       clipmoth-sign public SECRET_KEY_FILE\n"
                  "       clipmoth-sign release SECRET_KEY_FILE VERSION DAYS FOLDER PATH...\n"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         std::cerr << "libsodium could not start\n";
         return 1;
     }
-    if (argc < 3) return Usage();
+    if (argc < 3) return usage();
     const std::string cmd = argv[1];
     if (cmd == "keygen" && argc == 3) {
         unsigned char pk[crypto_sign_PUBLICKEYBYTES];
@@ -93,25 +93,25 @@ int main(int argc, char** argv) {
             std::cerr << argv[2] << ": could not write the key\n";
             return 1;
         }
-        std::cout << Hex(pk, sizeof pk) << '\n';
+        std::cout << toHex(pk, sizeof pk) << '\n';
         return 0;
     }
     if (cmd == "public" && argc == 3) {
         std::vector<unsigned char> sk;
-        if (!ReadSecret(argv[2], sk)) return 1;
+        if (!readSecret(argv[2], sk)) return 1;
         unsigned char pk[crypto_sign_PUBLICKEYBYTES];
         crypto_sign_ed25519_sk_to_pk(pk, sk.data());
-        std::cout << Hex(pk, sizeof pk) << '\n';
+        std::cout << toHex(pk, sizeof pk) << '\n';
         return 0;
     }
     if (cmd == "release" && argc >= 7) {
         std::vector<unsigned char> sk;
-        if (!ReadSecret(argv[2], sk)) return 1;
+        if (!readSecret(argv[2], sk)) return 1;
         options::Release release;
         release.versionText = argv[3];
         release.version = options::ParseVersion(release.versionText);
         const long days = std::strtol(argv[4], nullptr, 10);
-        if (release.version <= 0 || days <= 0) return Usage();
+        if (release.version <= 0 || days <= 0) return usage();
         release.expires = static_cast<int64_t>(std::time(nullptr)) + days * 86400;
         const std::string folder = std::string(argv[5]) + "/";
         for (int i = 6; i < argc; ++i) {
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         const std::string text = options::SignRelease(
             options::FormatReleaseBody(release),
             std::string_view(reinterpret_cast<const char*>(sk.data()), sk.size()));
-        const std::string pk = PublicOf(sk);
+        const std::string pk = publicOf(sk);
         sodium_memzero(sk.data(), sk.size());
         if (!options::ReadRelease(text, pk).ok()) {
             std::cerr << "the manifest does not read back\n";
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         bool ok = false;
-        std::vector<unsigned char> data = ReadAll(argv[3], ok);
+        std::vector<unsigned char> data = readAll(argv[3], ok);
         Result<options::Release> release =
             options::ReadRelease(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), *pk);
         if (!ok || !release) {
@@ -168,5 +168,5 @@ int main(int argc, char** argv) {
         }
         return failures ? 1 : 0;
     }
-    return Usage();
+    return usage();
 }

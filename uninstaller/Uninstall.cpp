@@ -10,24 +10,24 @@
 namespace clipmoth::uninstaller {
 namespace {
 
-std::string WithSlash(std::string folder) {
+std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
 
-std::string WithoutSlash(std::string folder) {
+std::string withoutSlash(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
 }
 
-std::string RealPath(const std::string& path) {
+std::string realPath(const std::string& path) {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
 // A plain absolute path: no empty, "." or ".." steps.
-bool Plain(const std::string& path) {
+bool plain(const std::string& path) {
     if (path.empty() || path.front() != '/') return false;
     size_t start = 1;
     while (start <= path.size()) {
@@ -41,15 +41,15 @@ bool Plain(const std::string& path) {
 }
 
 // `path` is `folder` (ending in "/") itself or lies below it.
-bool AtOrBelow(const std::string& folder, const std::string& path) {
-    const std::string p = WithSlash(path);
+bool atOrBelow(const std::string& folder, const std::string& path) {
+    const std::string p = withSlash(path);
     return p.compare(0, folder.size(), folder) == 0;
 }
 
 } // namespace
 
 Result<std::vector<std::string>> LoadManifest(const std::string& programFolder) {
-    std::ifstream in(WithSlash(programFolder) + kManifestFile, std::ios::binary);
+    std::ifstream in(withSlash(programFolder) + kManifestFile, std::ios::binary);
     if (!in) return makeError(kMsgError, "no manifest");
     std::vector<std::string> lines;
     std::string line;
@@ -77,7 +77,7 @@ std::string DesktopEntryPath() {
         const char* home = std::getenv("HOME");
         base = std::string(home ? home : "") + "/.local/share";
     }
-    return WithoutSlash(base) + "/applications/clipmoth.desktop";
+    return withoutSlash(base) + "/applications/clipmoth.desktop";
 }
 
 int WaitBefore(Entry::Kind kind) {
@@ -89,10 +89,10 @@ int WaitAfter(Entry::Kind kind) {
 }
 
 Removal::Removal(std::string programFolder, std::vector<std::string> lines, std::string desktopEntry)
-    : m_folder(WithSlash(std::move(programFolder))), m_lines(std::move(lines)),
+    : m_folder(withSlash(std::move(programFolder))), m_lines(std::move(lines)),
       m_desktopEntry(std::move(desktopEntry)) {
-    const std::string real = RealPath(m_folder);
-    m_realFolder = real.empty() ? std::string() : WithSlash(real);
+    const std::string real = realPath(m_folder);
+    m_realFolder = real.empty() ? std::string() : withSlash(real);
 }
 
 bool Removal::isOurDesktopEntry(const std::string& path) const {
@@ -100,7 +100,7 @@ bool Removal::isOurDesktopEntry(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line))
-        if (line == "Path=" + WithoutSlash(m_folder)) return true;
+        if (line == "Path=" + withoutSlash(m_folder)) return true;
     return false;
 }
 
@@ -110,20 +110,20 @@ bool Removal::removeDesktopEntry() {
 
 bool Removal::fileAllowed(const std::string& path) const {
     if (path == m_desktopEntry) return isOurDesktopEntry(path);
-    if (m_realFolder.empty() || !Plain(path) || path.size() <= m_folder.size() ||
+    if (m_realFolder.empty() || !plain(path) || path.size() <= m_folder.size() ||
         path.compare(0, m_folder.size(), m_folder) != 0 || path.back() == '/')
         return false;
     // The folder holding the file, links resolved, must still be the program folder or below it.
-    const std::string parent = RealPath(path.substr(0, path.rfind('/') + 1));
-    return !parent.empty() && AtOrBelow(m_realFolder, parent);
+    const std::string parent = realPath(path.substr(0, path.rfind('/') + 1));
+    return !parent.empty() && atOrBelow(m_realFolder, parent);
 }
 
 bool Removal::folderAllowed(const std::string& path) const {
     // The desktop entry's folder, when the install made it (rmdir leaves it if anything is in it).
-    if (WithoutSlash(path) == m_desktopEntry.substr(0, m_desktopEntry.rfind('/'))) return true;
-    if (m_realFolder.empty() || !Plain(WithoutSlash(path)) || !AtOrBelow(m_folder, path)) return false;
-    const std::string real = RealPath(path);
-    return !real.empty() && AtOrBelow(m_realFolder, real);
+    if (withoutSlash(path) == m_desktopEntry.substr(0, m_desktopEntry.rfind('/'))) return true;
+    if (m_realFolder.empty() || !plain(withoutSlash(path)) || !atOrBelow(m_folder, path)) return false;
+    const std::string real = realPath(path);
+    return !real.empty() && atOrBelow(m_realFolder, real);
 }
 
 bool Removal::remove(int index) {
@@ -142,9 +142,9 @@ bool Removal::remove(int index) {
         ::rmdir(e.path.c_str());
         return true;
     case Entry::Kind::FolderChain: {
-        if (!folderAllowed(e.path) || !AtOrBelow(m_folder, e.path)) return false;
-        std::string folder = WithoutSlash(e.path);
-        const std::string top = WithoutSlash(m_folder);
+        if (!folderAllowed(e.path) || !atOrBelow(m_folder, e.path)) return false;
+        std::string folder = withoutSlash(e.path);
+        const std::string top = withoutSlash(m_folder);
         // Each folder up the chain, the program folder the last.
         for (;;) {
             ::rmdir(folder.c_str());

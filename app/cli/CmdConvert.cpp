@@ -247,7 +247,7 @@ const char* const kConvertUsage =
 
 // --jobs, --priority and --keep-partial are ours; everything else goes to planArgs for the plan.
 // 0, or 2 after a usage error was printed.
-int SplitOwnFlags(const Args& args, convert::RunSettings& settings, Args& planArgs, bool& keepPartial) {
+int splitOwnFlags(const Args& args, convert::RunSettings& settings, Args& planArgs, bool& keepPartial) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         // File names from here on, whatever they look like.
@@ -291,7 +291,7 @@ int SplitOwnFlags(const Args& args, convert::RunSettings& settings, Args& planAr
 }
 
 // Runs the batch to its end, drawing the progress lines; true when Ctrl-C cancelled it.
-bool RunToTheEnd(convert::ConversionSession& session, const convert::RunSettings& settings,
+bool runToTheEnd(convert::ConversionSession& session, const convert::RunSettings& settings,
                  media::EventQueue& queue, ConsoleView& view) {
     const convert::BatchRunner& runner = session.runner();
     InterruptGuard interrupt;
@@ -320,7 +320,7 @@ bool RunToTheEnd(convert::ConversionSession& session, const convert::RunSettings
     return interrupted;
 }
 
-int ExitCode(const convert::BatchRunner& runner, const PreparedBatch& prepared) {
+int exitCode(const convert::BatchRunner& runner, const PreparedBatch& prepared) {
     // Files the import refused were named when they were skipped; a batch whose jobs all finished
     // still succeeds, and says once more what it left out.
     bool allFinished = !runner.tasks().empty() && runner.submitFailures() == 0;
@@ -336,7 +336,7 @@ int ExitCode(const convert::BatchRunner& runner, const PreparedBatch& prepared) 
     return allFinished ? 0 : 1;
 }
 
-void PrintConvertHelp() {
+void printConvertHelp() {
     std::printf("usage: clipmoth-cli convert [flags] [--] FILE...\n%s%s"
                 "Converts every checked file; a progress line per job and one for the batch.\n"
                 "Ctrl-C cancels: running jobs stop and their partial files are removed.\n"
@@ -350,7 +350,7 @@ void PrintConvertHelp() {
 
 int runConvert(const Args& args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        PrintConvertHelp();
+        printConvertHelp();
         return 0;
     }
     convert::RunSettings settings;
@@ -358,7 +358,7 @@ int runConvert(const Args& args) {
     settings.priorityIndex = 3;
     Args planArgs;
     bool keepPartial = false;
-    if (const int usage = SplitOwnFlags(args, settings, planArgs, keepPartial)) return usage;
+    if (const int usage = splitOwnFlags(args, settings, planArgs, keepPartial)) return usage;
 
     auto flags = ParseJobFlags(planArgs);
     if (!flags) {
@@ -402,11 +402,11 @@ int runConvert(const Args& args) {
     session.transcoder().setKeepDamaged(keepPartial);
     view.attach(runner, [&session](int task) { return session.transcoder().taskNote(task); });
 
-    if (RunToTheEnd(session, settings, queue, view)) {
+    if (runToTheEnd(session, settings, queue, view)) {
         std::fprintf(stderr, "clipmoth-cli convert: cancelled\n");
         return 130;
     }
-    return ExitCode(runner, prepared);
+    return exitCode(runner, prepared);
 }
 
 } // namespace clipmoth::cli

@@ -17,7 +17,7 @@ namespace clipmoth::cli {
 namespace {
 
 // The length to the tenth of a second: "01:02:03.4".
-std::string LengthText(int64_t us) {
+std::string lengthText(int64_t us) {
     const int64_t tenths = (us + 50000) / 100000;
     const int64_t seconds = tenths / 10;
     char text[40];
@@ -28,7 +28,7 @@ std::string LengthText(int64_t us) {
 }
 
 // A track as the listing names it: its language ("Unknown" when the disc gives none) and its id.
-std::string ListedTrack(const std::string& language, int id) {
+std::string listedTrack(const std::string& language, int id) {
     return sources::TrackText(language, id);
 }
 
@@ -88,15 +88,15 @@ int runDvd(const Args& allArgs) {
         const sources::TitleBlock& b = item.titleBlock;
         const std::string standard = b.standard().empty() ? "unknown standard" : b.standard();
         std::printf("title %d\t%s\tchapters %d\t%s\t%s\t%s%s%s\n", item.titleNumber,
-                    LengthText(item.durationUs).c_str(), b.chapterCount(), item.sourceSizeText.c_str(),
+                    lengthText(item.durationUs).c_str(), b.chapterCount(), item.sourceSizeText.c_str(),
                     sources::DVDPlugIn::DVDAspectText(b.aspectCode()).c_str(), standard.c_str(),
                     item.checked ? "\tmain movie" : "", b.damaged() ? "\tdamaged: cannot be read in full" : "");
         for (int a = 0; a < b.audioCount(); ++a)
             std::printf("\taudio %d\t%s\t%d channels\n", a + 1,
-                        ListedTrack(b.audioLanguage(a), b.audioStreamId(a)).c_str(), b.audioChannels(a));
+                        listedTrack(b.audioLanguage(a), b.audioStreamId(a)).c_str(), b.audioChannels(a));
         for (int s = 0; s < b.subtitleCount(); ++s)
             std::printf("\tsubtitle %d\t%s\n", s + 1,
-                        ListedTrack(b.subtitleLanguage(s), b.subtitleStreamId(s)).c_str());
+                        listedTrack(b.subtitleLanguage(s), b.subtitleStreamId(s)).c_str());
     }
     return 0;
 }

@@ -15,7 +15,7 @@ namespace clipmoth::cli {
 
 namespace {
 
-const char* HookText(const media::OutputOptions& o) {
+const char* hookText(const media::OutputOptions& o) {
     if (o.videoInputHook) return "input";
     if (o.videoOutputHook) return "output";
     return "none";
@@ -75,7 +75,7 @@ int runPlan(const Args& args) {
         const auto& output = job.output();
         std::printf("output: %s\n", output.fileName.c_str());
         std::printf("options=[%s]\n", output.options.c_str());
-        std::printf("hook: %s\n", HookText(output));
+        std::printf("hook: %s\n", hookText(output));
         std::printf("join: %d\n", output.join ? 1 : 0);
         if (const auto& fit = job.fit()) {
             const auto& p = fit->plan;

@@ -45,7 +45,7 @@ const char* const kJobFlagsUsage =
 
 namespace {
 
-bool SplitPair(const std::string& text, std::pair<std::string, std::string>& out) {
+bool splitPair(const std::string& text, std::pair<std::string, std::string>& out) {
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
     out = {text.substr(0, eq), text.substr(eq + 1)};
@@ -55,7 +55,7 @@ bool SplitPair(const std::string& text, std::pair<std::string, std::string>& out
 using Field = std::variant<int32_t TDVDItem::*, int64_t TDVDItem::*, double TDVDItem::*, bool TDVDItem::*,
                            std::string TDVDItem::*>;
 
-const std::vector<std::pair<const char*, Field>>& Fields() {
+const std::vector<std::pair<const char*, Field>>& itemFields() {
     static const std::vector<std::pair<const char*, Field>> fields = [] {
         std::vector<std::pair<const char*, Field>> f = {
             {"titleNumber", &TDVDItem::titleNumber},
@@ -142,7 +142,7 @@ const std::vector<std::pair<const char*, Field>>& Fields() {
 }
 
 // The DVD button with its load mode, then the track lists' choices on every title.
-Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, PreparedBatch& b) {
+Result<void> importDvd(const JobFlags& flags, const std::string& programFolder, PreparedBatch& b) {
     sources::DVDPlugIn plugin;
     if (auto started = sources::StartDVDPlugIn(plugin, programFolder); !started) return started.error();
     std::vector<int> wanted;
@@ -229,7 +229,7 @@ Result<void> ImportDvd(const JobFlags& flags, const std::string& programFolder, 
 }
 
 // The profile named by --profile: a catalogue index, or a profile name.
-Result<int> ResolveProfile(const std::string& text, const profiles::Catalogue& catalogue,
+Result<int> resolveProfile(const std::string& text, const profiles::Catalogue& catalogue,
                            const std::string& programFolder) {
     if (text.empty())
         return profiles::StartupProfileIndex(app::Settings::ForProgram(programFolder).defaultProfile(),
@@ -246,7 +246,7 @@ Result<int> ResolveProfile(const std::string& text, const profiles::Catalogue& c
     return index;
 }
 
-Result<void> SelectAndApply(profiles::PanelModel& panel, sources::SourceList& list,
+Result<void> selectAndApply(profiles::PanelModel& panel, sources::SourceList& list,
                             const std::string& control, const std::string& text) {
     profiles::PanelList* l = panel.list(control);
     if (!l) return makeError("no panel list \"" + control + "\"");
@@ -340,7 +340,7 @@ Result<JobFlags> ParseJobFlags(const Args& args) {
             }
         } else {
             std::pair<std::string, std::string> pair;
-            if (!SplitPair(value, pair)) return makeError(name + " takes NAME=VALUE, not \"" + value + "\"");
+            if (!splitPair(value, pair)) return makeError(name + " takes NAME=VALUE, not \"" + value + "\"");
             (name == "--panel" ? f.panel : f.sets).push_back(pair);
         }
     }
@@ -369,7 +369,7 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
         return makeError("the profile catalogue " + programFolder + "format.dat is empty");
     b.catalogue = std::move(*catalogue);
 
-    auto resolved = ResolveProfile(flags.profile, b.catalogue, programFolder);
+    auto resolved = resolveProfile(flags.profile, b.catalogue, programFolder);
     if (!resolved) return usage(resolved.error());
     b.profileIndex = *resolved;
     b.outputFolder =
@@ -377,7 +377,7 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
     b.merge = flags.merge;
 
     if (!flags.dvd.empty()) {
-        auto titles = ImportDvd(flags, programFolder, b);
+        auto titles = importDvd(flags, programFolder, b);
         if (!titles)
             return titles.error().message.rfind("--titles", 0) == 0 ? usage(titles.error()) : titles.error();
     } else {
@@ -411,10 +411,10 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
         profiles::ApplyPanel(b.panel, b.list);
     }
     if (!flags.norm.empty())
-        if (auto norm = SelectAndApply(b.panel, b.list, "Norm", flags.norm); !norm)
+        if (auto norm = selectAndApply(b.panel, b.list, "Norm", flags.norm); !norm)
             return usage(norm.error());
     for (const auto& [control, text] : flags.panel)
-        if (auto selected = SelectAndApply(b.panel, b.list, control, text); !selected)
+        if (auto selected = selectAndApply(b.panel, b.list, control, text); !selected)
             return usage(makeError("--panel: " + selected.error().message));
     for (const auto& [field, value] : flags.sets)
         for (int i = 0; i < b.list.count(); ++i)
@@ -459,7 +459,7 @@ Result<void> SetItemField(TDVDItem& item, const std::string& field, const std::s
         item.titleBlock.setAspectCode(static_cast<int32_t>(whole));
         return {};
     }
-    for (const auto& [name, member] : Fields()) {
+    for (const auto& [name, member] : itemFields()) {
         if (ToLower(name) != wanted) continue;
         const std::string bad = std::string(name) + " cannot take \"" + value + "\"";
         if (auto p = std::get_if<int32_t TDVDItem::*>(&member)) {

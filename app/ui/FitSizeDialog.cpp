@@ -18,7 +18,7 @@ namespace {
 // The limits of common messengers, mail and upload forms, in MB.
 constexpr int kCommonSizes[] = {8, 10, 16, 25, 50, 100};
 
-std::optional<int64_t> MegabytesText(const QString& text) {
+std::optional<int64_t> megabytesText(const QString& text) {
     double mb = 0;
     if (!ParseDouble(text.trimmed().toStdString(), mb, false) || mb <= 0 || mb > 1e6) return std::nullopt;
     return static_cast<int64_t>(std::llround(mb * 1e6));
@@ -62,7 +62,7 @@ FitSizeDialog::FitSizeDialog(QWidget* parent) : QDialog(parent) {
 }
 
 std::optional<int64_t> FitSizeDialog::size() const {
-    if (!m_other->text().trimmed().isEmpty()) return MegabytesText(m_other->text());
+    if (!m_other->text().trimmed().isEmpty()) return megabytesText(m_other->text());
     const int row = m_list->currentRow();
     if (row < 0 || row >= static_cast<int>(std::size(kCommonSizes))) return std::nullopt;
     return int64_t{kCommonSizes[row]} * 1000000;

@@ -33,12 +33,12 @@ constexpr int kControlRow = 340;
 constexpr int kTextRow = 410;
 
 // A view of a working bitmap for drawing; valid while the bitmap is unchanged.
-QImage ViewOf(const TFastBMP& bmp) {
+QImage viewOf(const TFastBMP& bmp) {
     if (bmp.empty()) return {};
     return QImage(bmp.bits, bmp.width, bmp.height, bmp.rowStride, QImage::Format_BGR888);
 }
 
-QLabel* Caption(QWidget* parent, const QString& text, QPoint at, const char* name = nullptr) {
+QLabel* captionLabel(QWidget* parent, const QString& text, QPoint at, const char* name = nullptr) {
     auto* l = new QLabel(text, parent);
     if (name) l->setObjectName(QString::fromLatin1(name));
     l->setFont(look::uiFont(12));
@@ -199,13 +199,13 @@ void EditDialog::buildTimeline() {
     connect(m_startButton, &controls::TZebButton::clicked, this, [this] { m_session.startButtonClicked(); });
     connect(m_endButton, &controls::TZebButton::clicked, this, [this] { m_session.endButtonClicked(); });
 
-    m_position = Caption(this, QStringLiteral("00:00:00"), {600, kControlRow + 6}, "Label_position");
+    m_position = captionLabel(this, QStringLiteral("00:00:00"), {600, kControlRow + 6}, "Label_position");
     m_position->setAccessibleName(tr("Position"));
     m_position->setFont(look::uiFont(13, QFont::DemiBold));
     m_position->setFixedWidth(62);
     m_position->setAlignment(Qt::AlignRight);
-    Caption(this, QStringLiteral("/"), {666, kControlRow + 6}, "Label_slash");
-    m_total = Caption(this, QStringLiteral("00:00:00"), {676, kControlRow + 6}, "Label_total");
+    captionLabel(this, QStringLiteral("/"), {666, kControlRow + 6}, "Label_slash");
+    m_total = captionLabel(this, QStringLiteral("00:00:00"), {676, kControlRow + 6}, "Label_total");
     m_total->setAccessibleName(tr("Duration"));
     m_total->setFont(look::uiFont(13));
     m_total->setFixedWidth(62);
@@ -234,17 +234,17 @@ void EditDialog::buildTimeline() {
         connect(marker, &TimelineMarker::released, this, [this] { m_session.markerReleased(); });
     }
 
-    Caption(this, tr("Cutted time："), {12, kTextRow + 4});
-    m_cut = Caption(this, QStringLiteral("00:00:00"), {92, kTextRow + 4}, "Label_cut");
+    captionLabel(this, tr("Cutted time："), {12, kTextRow + 4});
+    m_cut = captionLabel(this, QStringLiteral("00:00:00"), {92, kTextRow + 4}, "Label_cut");
     m_cut->setAccessibleName(tr("Cut length"));
     m_cut->setFont(look::uiFont(12, QFont::DemiBold));
     m_cut->setFixedWidth(80);
-    Caption(this, tr("Start time："), {236, kTextRow + 4});
+    captionLabel(this, tr("Start time："), {236, kTextRow + 4});
     m_startEdit = new QLineEdit(QStringLiteral("00:00:00.0"), this);
     m_startEdit->setObjectName(QStringLiteral("Edit1"));
     m_startEdit->setAccessibleName(tr("Start time"));
     m_startEdit->setGeometry(306, kTextRow, 96, 24);
-    Caption(this, tr("End time："), {430, kTextRow + 4});
+    captionLabel(this, tr("End time："), {430, kTextRow + 4});
     m_endEdit = new QLineEdit(QStringLiteral("00:00:00.0"), this);
     m_endEdit->setObjectName(QStringLiteral("Edit2"));
     m_endEdit->setAccessibleName(tr("End time"));
@@ -349,8 +349,8 @@ void EditDialog::refresh(unsigned parts) {
 }
 
 void EditDialog::showPictures() {
-    m_before->setPicture(ViewOf(m_session.workingFrame()));
-    m_after->setPicture(ViewOf(m_session.afterPicture()));
+    m_before->setPicture(viewOf(m_session.workingFrame()));
+    m_after->setPicture(viewOf(m_session.afterPicture()));
 }
 
 void EditDialog::showTimeline() {

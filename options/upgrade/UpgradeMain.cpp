@@ -18,7 +18,7 @@ namespace {
 using namespace clipmoth;
 
 // Starts the program again; `why` (when not empty) is what it shows about the refused update.
-int Restart(const std::string& folder, const std::string& programName, const std::string& why) {
+int restart(const std::string& folder, const std::string& programName, const std::string& why) {
     if (!why.empty()) {
         std::cerr << "Upgrade: " << why << '\n';
         options::WriteUpgradeFailure(folder, why);
@@ -46,7 +46,7 @@ int main() {
     Result<options::HandOver> handOver = options::ReadHandOver(folder);
     if (!handOver) {
         options::DiscardHandOver(folder, {});
-        return Restart(folder, "clipmoth", handOver.error().full());
+        return restart(folder, "clipmoth", handOver.error().full());
     }
     const std::string program = folder + handOver->programName;
     // The program ends right after it starts us; a copy still running after a minute is not
@@ -68,5 +68,5 @@ int main() {
         why = installed.error().full();
     }
     options::DiscardHandOver(folder, handOver->targets);
-    return Restart(folder, handOver->programName, why);
+    return restart(folder, handOver->programName, why);
 }

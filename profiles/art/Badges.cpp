@@ -47,7 +47,7 @@ const Badge kBadges[] = {
     {"YAHOO", BadgeKind::Web, 0xff6b1fb1, "Y!", "Yahoo! Video", WebMark::Letter},
 };
 
-void Tile(QPainter& p, const QRectF& r, const QColor& c) {
+void paintTile(QPainter& p, const QRectF& r, const QColor& c) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, c.lighter(122));
     g.setColorAt(1, c.darker(112));
@@ -73,7 +73,7 @@ void DrawBadge(QPainter& p, const Badge& b) {
     switch (b.kind) {
     case BadgeKind::Video: {
         const QRectF r(10, 9, 62, 66);
-        Tile(p, r, c);
+        paintTile(p, r, c);
         // Film perforations along the top and bottom edges.
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 110));
@@ -92,7 +92,7 @@ void DrawBadge(QPainter& p, const Badge& b) {
     }
     case BadgeKind::Audio: {
         const QRectF r(10, 9, 62, 66);
-        Tile(p, r, c);
+        paintTile(p, r, c);
         FittedText(p, QRectF(r.left() + 4, r.top() + 8, r.width() - 8, 24), tile, 21, QFont::Bold, Qt::white);
         // An equaliser under the name.
         const qreal heights[] = {7, 13, 18, 11, 16, 9, 5};
@@ -130,7 +130,7 @@ void DrawBadge(QPainter& p, const Badge& b) {
     }
     case BadgeKind::Web: {
         const QRectF r(10, 9, 62, 66);
-        Tile(p, r, c);
+        paintTile(p, r, c);
         if (b.mark == WebMark::Play) {
             const QRectF button(r.center().x() - 18, r.center().y() - 13, 36, 26);
             p.setPen(Qt::NoPen);

@@ -77,7 +77,7 @@ const Phone kPhones[] = {
     {"OTHERS", Handset::Slab, 0xff555b63, Screen::Home, "Other phones"},
 };
 
-void Tiles(QPainter& p, const QRectF& s, const QColor& accent) {
+void tiles(QPainter& p, const QRectF& s, const QColor& accent) {
     // A Windows Phone start screen: two columns of live tiles, the accent colour and a few others.
     const QColor tint[] = {accent,
                            QColor(0xff1ba1e2),
@@ -104,7 +104,7 @@ void Tiles(QPainter& p, const QRectF& s, const QColor& accent) {
     }
 }
 
-void Grid(QPainter& p, const QRectF& s, int columns) {
+void grid(QPainter& p, const QRectF& s, int columns) {
     // A home screen of app icons on a blue wallpaper.
     QLinearGradient wall(s.topLeft(), s.bottomLeft());
     wall.setColorAt(0, QColor(0xff2d6fb5));
@@ -126,7 +126,7 @@ void Grid(QPainter& p, const QRectF& s, int columns) {
     }
 }
 
-void Home(QPainter& p, const QRectF& s) {
+void home(QPainter& p, const QRectF& s) {
     // A feature phone's idle screen: wallpaper, signal bars and the clock.
     QLinearGradient wall(s.topLeft(), s.bottomRight());
     wall.setColorAt(0, QColor(0xff3b8fd8));
@@ -146,7 +146,7 @@ void Home(QPainter& p, const QRectF& s) {
     p.drawText(clock, Qt::AlignCenter, QStringLiteral("12:30"));
 }
 
-void ScreenContent(QPainter& p, const QRectF& s, Screen screen, const QColor& body, int gridColumns = 3) {
+void screenContent(QPainter& p, const QRectF& s, Screen screen, const QColor& body, int gridColumns = 3) {
     p.save();
     p.setClipRect(s);
     p.setPen(Qt::NoPen);
@@ -155,14 +155,14 @@ void ScreenContent(QPainter& p, const QRectF& s, Screen screen, const QColor& bo
     switch (screen) {
     case Screen::Tiles: {
         const QColor accent = IsLight(body) || body.lightnessF() < 0.2 ? QColor(0xff1ba1e2) : body;
-        Tiles(p, s, accent);
+        tiles(p, s, accent);
         break;
     }
     case Screen::Grid:
-        Grid(p, s, gridColumns);
+        grid(p, s, gridColumns);
         break;
     case Screen::Home:
-        Home(p, s);
+        home(p, s);
         break;
     }
     // Glass: a faint diagonal sheen.
@@ -178,11 +178,11 @@ void ScreenContent(QPainter& p, const QRectF& s, Screen screen, const QColor& bo
     p.drawRect(s);
 }
 
-QColor Detail(const QColor& body) {
+QColor detail(const QColor& body) {
     return IsLight(body) ? QColor(0xff5d6b7a) : QColor(255, 255, 255, 150);
 }
 
-void Keys(QPainter& p, const QRectF& area, int rows, int columns, const QColor& body, qreal roundness) {
+void keys(QPainter& p, const QRectF& area, int rows, int columns, const QColor& body, qreal roundness) {
     const QColor key = IsLight(body) ? body.darker(112) : body.lighter(150);
     const qreal gx = area.width() / (columns * 6.0);
     const qreal gy = area.height() / (rows * 6.0);
@@ -197,15 +197,15 @@ void Keys(QPainter& p, const QRectF& area, int rows, int columns, const QColor& 
                 kh * roundness, kh * roundness);
 }
 
-void Earpiece(QPainter& p, qreal cx, qreal y, qreal w, const QColor& body) {
+void earpiece(QPainter& p, qreal cx, qreal y, qreal w, const QColor& body) {
     p.setPen(Qt::NoPen);
     p.setBrush(body.darker(IsLight(body) ? 140 : 180));
     p.drawRoundedRect(QRectF(cx - w / 2, y, w, 1.6), 0.8, 0.8);
 }
 
-void LumiaKeys(QPainter& p, qreal cx, qreal y, const QColor& body) {
+void lumiaKeys(QPainter& p, qreal cx, qreal y, const QColor& body) {
     // Back, start and search marks under the screen.
-    const QColor c = Detail(body);
+    const QColor c = detail(body);
     p.setPen(QPen(c, 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     const qreal dx = 9;
@@ -224,13 +224,13 @@ void LumiaKeys(QPainter& p, qreal cx, qreal y, const QColor& body) {
     p.drawLine(QPointF(cx + dx + 0.6, y + 0.6), QPointF(cx + dx + 1.7, y + 1.7));
 }
 
-void MenuKey(QPainter& p, qreal cx, qreal y, const QColor& body) {
-    p.setPen(QPen(Detail(body), 0.8));
+void menuKey(QPainter& p, qreal cx, qreal y, const QColor& body) {
+    p.setPen(QPen(detail(body), 0.8));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(cx - 4.5, y - 1.4, 9, 2.8), 1.4, 1.4);
 }
 
-void BigCamera(QPainter& p, const QPointF& c, qreal r) {
+void bigCamera(QPainter& p, const QPointF& c, qreal r) {
     // The large camera of the imaging phones, shown from the back beside the handset.
     p.setPen(QPen(QColor(0xff3a3a3a), 1));
     p.setBrush(QColor(0xff1a1a1a));
@@ -249,29 +249,29 @@ void BigCamera(QPainter& p, const QPointF& c, qreal r) {
 
 // ---- handsets, centred in the picture area (x 4 to 78, y 5 to 80) --------------------------------
 
-void DrawSlab(QPainter& p, const Phone& ph, bool big) {
+void drawSlab(QPainter& p, const Phone& ph, bool big) {
     const QColor body(ph.body);
     const qreal w = big ? 42 : 36, h = big ? 73 : 70;
     const QRectF r(41 - w / 2, 7, w, h);
     Body(p, r, big ? 5 : 6, body);
     const QRectF screen(r.left() + 3, r.top() + 9, w - 6, h - 21);
-    Earpiece(p, 41, r.top() + 4.2, 8, body);
-    ScreenContent(p, screen, ph.screen, body);
+    earpiece(p, 41, r.top() + 4.2, 8, body);
+    screenContent(p, screen, ph.screen, body);
     const qreal keysY = screen.bottom() + (r.bottom() - screen.bottom()) / 2;
     if (ph.screen == Screen::Tiles)
-        LumiaKeys(p, 41, keysY, body);
+        lumiaKeys(p, 41, keysY, body);
     else if (std::strcmp(ph.icon, "N9") != 0) // the N9 has no key under its screen
-        MenuKey(p, 41, keysY, body);
-    if (ph.bigCamera) BigCamera(p, QPointF(r.right() + 2, r.top() + 12), 10);
+        menuKey(p, 41, keysY, body);
+    if (ph.bigCamera) bigCamera(p, QPointF(r.right() + 2, r.top() + 12), 10);
 }
 
-void DrawKeypad(QPainter& p, const Phone& ph) {
+void drawKeypad(QPainter& p, const Phone& ph) {
     const QColor body(ph.body);
     const QRectF r(25, 6, 32, 73);
     Body(p, r, 7, body);
-    Earpiece(p, 41, r.top() + 3.6, 7, body);
+    earpiece(p, 41, r.top() + 3.6, 7, body);
     const QRectF screen(r.left() + 3.5, r.top() + 8, r.width() - 7, 25);
-    ScreenContent(p, screen, ph.screen, body);
+    screenContent(p, screen, ph.screen, body);
     // Navigation key between two soft keys.
     const QColor key = IsLight(body) ? body.darker(112) : body.lighter(150);
     const qreal ny = screen.bottom() + 7;
@@ -282,16 +282,16 @@ void DrawKeypad(QPainter& p, const Phone& ph) {
     p.drawEllipse(QPointF(41, ny), 4.6, 4.6);
     p.setBrush(body);
     p.drawEllipse(QPointF(41, ny), 1.8, 1.8);
-    Keys(p, QRectF(r.left() + 2.5, ny + 6, r.width() - 5, r.bottom() - ny - 9), 4, 3, body, 0.35);
+    keys(p, QRectF(r.left() + 2.5, ny + 6, r.width() - 5, r.bottom() - ny - 9), 4, 3, body, 0.35);
 }
 
-void DrawQwerty(QPainter& p, const Phone& ph) {
+void drawQwerty(QPainter& p, const Phone& ph) {
     const QColor body(ph.body);
     const QRectF r(22, 6, 38, 73);
     Body(p, r, 6, body);
-    Earpiece(p, 41, r.top() + 3.6, 8, body);
+    earpiece(p, 41, r.top() + 3.6, 8, body);
     const QRectF screen(r.left() + 3.5, r.top() + 8, r.width() - 7, 26);
-    ScreenContent(p, screen, ph.screen, body, 4);
+    screenContent(p, screen, ph.screen, body, 4);
     const qreal ny = screen.bottom() + 5;
     const QColor key = IsLight(body) ? body.darker(112) : body.lighter(150);
     p.setPen(QPen(body.darker(150), 0.5));
@@ -299,32 +299,32 @@ void DrawQwerty(QPainter& p, const Phone& ph) {
     p.drawRoundedRect(QRectF(r.left() + 3, ny - 2, 9, 4), 1.5, 1.5);
     p.drawRoundedRect(QRectF(r.right() - 12, ny - 2, 9, 4), 1.5, 1.5);
     p.drawRoundedRect(QRectF(41 - 5, ny - 2.5, 10, 5), 2, 2);
-    Keys(p, QRectF(r.left() + 2, ny + 5, r.width() - 4, r.bottom() - ny - 8), 4, 8, body, 0.5);
+    keys(p, QRectF(r.left() + 2, ny + 5, r.width() - 4, r.bottom() - ny - 8), 4, 8, body, 0.5);
 }
 
-void DrawSlider(QPainter& p, const Phone& ph, bool tablet) {
+void drawSlider(QPainter& p, const Phone& ph, bool tablet) {
     const QColor body(ph.body);
     const bool mini = std::strcmp(ph.icon, "N97MINI") == 0;
     const qreal w = mini ? 62 : 72;
     // The keyboard half, showing below the screen half that slid up.
     const QRectF base(41 - w / 2, tablet ? 40 : 34, w, tablet ? 32 : 38);
     Body(p, base, 5, body.darker(115));
-    Keys(p, base.adjusted(3, 9, -3, -3), 3, tablet ? 12 : 10, body.darker(115), 0.3);
+    keys(p, base.adjusted(3, 9, -3, -3), 3, tablet ? 12 : 10, body.darker(115), 0.3);
     const QRectF top(41 - w / 2, tablet ? 8 : 10, w, tablet ? 40 : 36);
     Body(p, top, 5, body);
     const QRectF screen = top.adjusted(tablet ? 9 : 7, 4, tablet ? -9 : -7, -5);
-    ScreenContent(p, screen, ph.screen, body, 6);
-    p.setPen(QPen(Detail(body), 0.8));
+    screenContent(p, screen, ph.screen, body, 6);
+    p.setPen(QPen(detail(body), 0.8));
     p.setBrush(Qt::NoBrush);
     if (tablet) p.drawEllipse(QPointF(top.left() + 4.5, top.center().y()), 1.8, 1.8);
 }
 
-void DrawTablet(QPainter& p, const Phone& ph) {
+void drawTablet(QPainter& p, const Phone& ph) {
     const QColor body(ph.body);
     const QRectF r(4, 18, 74, 50);
     Body(p, r, 5, QColor(0xff1e1e1e));
     const QRectF screen = r.adjusted(6, 4, -6, -8);
-    ScreenContent(p, screen, ph.screen, body);
+    screenContent(p, screen, ph.screen, body);
     // Tiles run across a landscape screen: redraw them in four columns.
     p.save();
     p.setClipRect(screen);
@@ -371,25 +371,25 @@ const Phone* FindPhone(const std::string& icon) {
 void DrawPhone(QPainter& p, const Phone& ph) {
     switch (ph.kind) {
     case Handset::Slab:
-        DrawSlab(p, ph, false);
+        drawSlab(p, ph, false);
         break;
     case Handset::Phablet:
-        DrawSlab(p, ph, true);
+        drawSlab(p, ph, true);
         break;
     case Handset::Keypad:
-        DrawKeypad(p, ph);
+        drawKeypad(p, ph);
         break;
     case Handset::Qwerty:
-        DrawQwerty(p, ph);
+        drawQwerty(p, ph);
         break;
     case Handset::Slider:
-        DrawSlider(p, ph, false);
+        drawSlider(p, ph, false);
         break;
     case Handset::NetTablet:
-        DrawSlider(p, ph, true);
+        drawSlider(p, ph, true);
         break;
     case Handset::Tablet:
-        DrawTablet(p, ph);
+        drawTablet(p, ph);
         break;
     }
 }

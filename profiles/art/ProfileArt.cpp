@@ -12,14 +12,14 @@ namespace clipmoth::profiles::art {
 
 namespace {
 
-void Card(QPainter& p) {
+void paintCard(QPainter& p) {
     const QRectF card(0.5, 0.5, kPictureSize.width() - 1, kPictureSize.height() - 1);
     p.setPen(QPen(qc(colour::kCardLine), 1));
     p.setBrush(qc(colour::kCard));
     p.drawRoundedRect(card, 6, 6);
 }
 
-void Label(QPainter& p, const QString& text) {
+void paintLabel(QPainter& p, const QString& text) {
     // One line from 12 pixels down to 9; a longer label takes two lines, cut at the end if need be.
     const QRectF box(3, 83, kPictureSize.width() - 6, 21);
     for (int size = 12; size >= 9; --size) {
@@ -70,14 +70,14 @@ QImage ProfilePicture(const std::string& icon, qreal dpr, const QString& label) 
     QImage im = Canvas(kPictureSize, dpr);
     QPainter p(&im);
     Smooth(p);
-    Card(p);
+    paintCard(p);
     if (phone)
         DrawPhone(p, *phone);
     else if (badge)
         DrawBadge(p, *badge);
     else
         DrawNow(p, *now);
-    Label(p, label.isEmpty() ? ProfileLabel(icon) : label);
+    paintLabel(p, label.isEmpty() ? ProfileLabel(icon) : label);
     return im;
 }
 

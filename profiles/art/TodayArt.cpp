@@ -20,7 +20,7 @@ const Now kNow[] = {
 };
 
 // A landscape scene as a phone camera takes it: sky, sun, two hills.
-void Scene(QPainter& p, const QRectF& s) {
+void scene(QPainter& p, const QRectF& s) {
     p.save();
     p.setClipRect(s);
     QLinearGradient sky(s.topLeft(), s.bottomLeft());
@@ -53,7 +53,7 @@ void Scene(QPainter& p, const QRectF& s) {
 }
 
 // A modern handset: thin even bezel, rounded corners, a camera hole at the top of the screen.
-QRectF NowHandset(QPainter& p, const QRectF& r, const QColor& body) {
+QRectF nowHandset(QPainter& p, const QRectF& r, const QColor& body) {
     Body(p, r, 7, body);
     const QRectF screen = r.adjusted(2.2, 2.2, -2.2, -2.2);
     p.setPen(Qt::NoPen);
@@ -62,7 +62,7 @@ QRectF NowHandset(QPainter& p, const QRectF& r, const QColor& body) {
     return screen;
 }
 
-void CameraHole(QPainter& p, const QPointF& c) {
+void cameraHole(QPainter& p, const QPointF& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xff05070a));
     p.drawEllipse(c, 1.5, 1.5);
@@ -70,7 +70,7 @@ void CameraHole(QPainter& p, const QPointF& c) {
     p.drawEllipse(c + QPointF(-0.4, -0.4), 0.5, 0.5);
 }
 
-void Chip(QPainter& p, const QRectF& r, const QString& text, const QColor& colour) {
+void chip(QPainter& p, const QRectF& r, const QString& text, const QColor& colour) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -78,7 +78,7 @@ void Chip(QPainter& p, const QRectF& r, const QString& text, const QColor& colou
 }
 
 // A progress bar under a playing picture.
-void PlayBar(QPainter& p, qreal left, qreal right, qreal y) {
+void playBar(QPainter& p, qreal left, qreal right, qreal y) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 90));
     p.drawRoundedRect(QRectF(left, y, right - left, 1.6), 0.8, 0.8);
@@ -87,31 +87,31 @@ void PlayBar(QPainter& p, qreal left, qreal right, qreal y) {
     p.drawEllipse(QPointF(left + (right - left) * 0.4, y + 0.8), 1.8, 1.8);
 }
 // A wide clip playing edge to edge on a handset held sideways in r; returns its screen.
-QRectF SidewaysPlaying(QPainter& p, const QRectF& r, const QColor& body) {
-    const QRectF screen = NowHandset(p, r, body);
+QRectF sidewaysPlaying(QPainter& p, const QRectF& r, const QColor& body) {
+    const QRectF screen = nowHandset(p, r, body);
     p.save();
     QPainterPath clip;
     clip.addRoundedRect(screen, 5.5, 5.5);
     p.setClipPath(clip);
-    Scene(p, screen);
+    scene(p, screen);
     p.restore();
-    CameraHole(p, QPointF(screen.left() + 3.5, screen.center().y()));
-    PlayBar(p, screen.left() + 8, screen.right() - 6, screen.bottom() - 5);
+    cameraHole(p, QPointF(screen.left() + 3.5, screen.center().y()));
+    playBar(p, screen.left() + 8, screen.right() - 6, screen.bottom() - 5);
     return screen;
 }
 
 // Held sideways, playing a wide clip edge to edge, the codec in a chip.
-void DrawLandscape(QPainter& p, const Now& n) {
-    const QRectF screen = SidewaysPlaying(p, QRectF(5, 20, 72, 40), QColor(n.body));
-    Chip(p, QRectF(screen.right() - 29, screen.top() + 3, 26, 11), QString::fromLatin1(n.chip),
+void drawLandscape(QPainter& p, const Now& n) {
+    const QRectF screen = sidewaysPlaying(p, QRectF(5, 20, 72, 40), QColor(n.body));
+    chip(p, QRectF(screen.right() - 29, screen.top() + 3, 26, 11), QString::fromLatin1(n.chip),
          QColor(0, 0, 0, 150));
 }
 
 // As held sideways, the limit in a wider chip, and a paper plane on its way from the corner.
-void DrawSend(QPainter& p, const Now& n) {
+void drawSend(QPainter& p, const Now& n) {
     const QRectF r(5, 20, 72, 40);
-    const QRectF screen = SidewaysPlaying(p, r, QColor(n.body));
-    Chip(p, QRectF(screen.right() - 33, screen.top() + 3, 30, 11), QString::fromLatin1(n.chip),
+    const QRectF screen = sidewaysPlaying(p, r, QColor(n.body));
+    chip(p, QRectF(screen.right() - 33, screen.top() + 3, 30, 11), QString::fromLatin1(n.chip),
          QColor(0, 0, 0, 150));
     const QPointF c(r.right() - 7, r.bottom() + 2);
     p.setPen(QPen(Qt::white, 1.4));
@@ -129,9 +129,9 @@ void DrawSend(QPainter& p, const Now& n) {
 }
 
 // Upright, a wide clip in the middle over its own blurred picture.
-void DrawPortrait(QPainter& p, const Now& n) {
+void drawPortrait(QPainter& p, const Now& n) {
     const QRectF r(23, 5, 36, 74);
-    const QRectF screen = NowHandset(p, r, QColor(n.body));
+    const QRectF screen = nowHandset(p, r, QColor(n.body));
     p.save();
     QPainterPath clip;
     clip.addRoundedRect(screen, 5.5, 5.5);
@@ -146,16 +146,16 @@ void DrawPortrait(QPainter& p, const Now& n) {
     p.drawRect(screen);
     const qreal h = screen.width() * 9 / 16;
     const QRectF wide(screen.left(), screen.center().y() - h / 2, screen.width(), h);
-    Scene(p, wide);
+    scene(p, wide);
     p.restore();
-    CameraHole(p, QPointF(screen.center().x(), screen.top() + 3.5));
-    PlayBar(p, screen.left() + 4, screen.right() - 4, screen.bottom() - 6);
-    Chip(p, QRectF(screen.center().x() - 12, screen.top() + 8, 24, 10), QString::fromLatin1(n.chip),
+    cameraHole(p, QPointF(screen.center().x(), screen.top() + 3.5));
+    playBar(p, screen.left() + 4, screen.right() - 4, screen.bottom() - 6);
+    chip(p, QRectF(screen.center().x() - 12, screen.top() + 8, 24, 10), QString::fromLatin1(n.chip),
          QColor(0, 0, 0, 140));
 }
 
 // A speech bubble holding a microphone and the wave of a short message.
-void DrawVoice(QPainter& p, const Now& n) {
+void drawVoice(QPainter& p, const Now& n) {
     const QColor body(n.body);
     const QRectF r(8, 10, 66, 50);
     QPainterPath bubble;
@@ -203,16 +203,16 @@ const Now* FindNow(const std::string& icon) {
 void DrawNow(QPainter& p, const Now& n) {
     switch (n.kind) {
     case NowKind::Landscape:
-        DrawLandscape(p, n);
+        drawLandscape(p, n);
         break;
     case NowKind::Send:
-        DrawSend(p, n);
+        drawSend(p, n);
         break;
     case NowKind::Portrait:
-        DrawPortrait(p, n);
+        drawPortrait(p, n);
         break;
     case NowKind::Voice:
-        DrawVoice(p, n);
+        drawVoice(p, n);
         break;
     }
 }

@@ -28,7 +28,7 @@ const QColor kTabHovered(0xffe2e8ef);
 const QColor kFrameLine(0xffb9c3cf);
 
 // A QImage in 32-bit BGRA byte order as the effect engine's picture.
-Image ToImage(const QImage& q) {
+Image toImage(const QImage& q) {
     Image im;
     im.width = q.width();
     im.height = q.height();
@@ -58,7 +58,7 @@ public:
         const QImage& flat = m_canvas.flatPicture(s);
         if (flat.isNull()) return;
         const qreal r = flat.devicePixelRatio();
-        const edit::TFastBMP source = edit::TFastBMP::CreateFromImage(ToImage(flat));
+        const edit::TFastBMP source = edit::TFastBMP::CreateFromImage(toImage(flat));
         edit::TFastBMP target =
             edit::TFastBMP::CreateBlank(qRound(dest.width() * r), qRound(dest.height() * r));
         source.ResizeBilinear(target);

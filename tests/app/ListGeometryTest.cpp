@@ -7,7 +7,7 @@ namespace {
 
 using sources::SourceList;
 
-SourceList ListOf(int n) {
+SourceList listOf(int n) {
     SourceList list;
     for (int i = 0; i < n; ++i)
         list.append(SourceList::createItem());
@@ -55,23 +55,23 @@ TEST(ListGeometry, CheckBoxHotZoneBoundsAreExclusive) {
 }
 
 // A click is a press then a release at the same point.
-ListReaction Click(SourceListController& c, int x, int y, MouseButton b = MouseButton::Left) {
+ListReaction click(SourceListController& c, int x, int y, MouseButton b = MouseButton::Left) {
     c.move(x, y);
     c.press(x, y, b);
     return c.release(x, y, b);
 }
 
 TEST(ListGeometry, ClicksSelectAndToggleMarks) {
-    SourceList list = ListOf(3);
+    SourceList list = listOf(3);
     SourceListController c(list);
 
-    Click(c, 60, 118 + 50); // outside the box: selects row 1 only
+    click(c, 60, 118 + 50); // outside the box: selects row 1 only
     EXPECT_EQ(list.currentIndex(), 1);
     EXPECT_FALSE(list.at(1).checked);
 
     for (int y = 38; y <= 70; y += 16) {
         const bool before = list.at(0).checked;
-        const ListReaction r = Click(c, 20, y);
+        const ListReaction r = click(c, 20, y);
         EXPECT_EQ(list.currentIndex(), 0);
         EXPECT_NE(list.at(0).checked, before) << "y " << y;
         EXPECT_TRUE(r.markToggled);
@@ -79,28 +79,28 @@ TEST(ListGeometry, ClicksSelectAndToggleMarks) {
 
     // Scrolled by 130: view y 30 is content y 160, row 1's box.
     c.setScroll(130);
-    Click(c, 20, 30);
+    click(c, 20, 30);
     EXPECT_EQ(list.currentIndex(), 1);
     EXPECT_TRUE(list.at(1).checked);
     c.setScroll(0);
 
     // Right button: selects, and the menu opens at the release.
-    EXPECT_TRUE(Click(c, 200, 2 * 118 + 5, MouseButton::Right).openMenu);
+    EXPECT_TRUE(click(c, 200, 2 * 118 + 5, MouseButton::Right).openMenu);
     EXPECT_EQ(list.currentIndex(), 2);
 }
 
 TEST(ListGeometry, DoubleClicks) {
-    SourceList list = ListOf(2);
+    SourceList list = listOf(2);
     SourceListController c(list);
 
     // On the check box: release, double click, release: three toggles, the mark ends changed.
-    Click(c, 20, 50);
+    click(c, 20, 50);
     c.doubleClick(20, 50);
     c.release(20, 50, MouseButton::Left);
     EXPECT_TRUE(list.at(0).checked);
 
     // Elsewhere on a row: one toggle.
-    Click(c, 300, 118 + 10);
+    click(c, 300, 118 + 10);
     c.doubleClick(300, 118 + 10);
     c.release(300, 118 + 10, MouseButton::Left);
     EXPECT_EQ(list.currentIndex(), 1);
@@ -111,17 +111,17 @@ TEST(ListGeometry, DoubleClicks) {
     EXPECT_EQ(list.currentIndex(), 1);
     EXPECT_TRUE(list.at(0).checked);
     EXPECT_TRUE(list.at(1).checked);
-    Click(c, 20, 2 * 118 + 50);
+    click(c, 20, 2 * 118 + 50);
     EXPECT_EQ(list.currentIndex(), 1);
 }
 
 TEST(ListGeometry, DuringAConversionTheListOnlyDisplays) {
-    SourceList list = ListOf(3);
+    SourceList list = listOf(3);
     list.setCurrentIndex(0);
     SourceListController c(list);
     c.setConverting(true);
-    EXPECT_FALSE(Click(c, 20, 118 + 50).markToggled);
-    EXPECT_FALSE(Click(c, 200, 118 + 50, MouseButton::Right).openMenu);
+    EXPECT_FALSE(click(c, 20, 118 + 50).markToggled);
+    EXPECT_FALSE(click(c, 200, 118 + 50, MouseButton::Right).openMenu);
     c.doubleClick(200, 2 * 118 + 5);
     c.step(1);
     c.toggleCurrent();
@@ -132,7 +132,7 @@ TEST(ListGeometry, DuringAConversionTheListOnlyDisplays) {
 }
 
 TEST(ListGeometry, KeyboardMovesTheCurrentItemIntoView) {
-    SourceList list = ListOf(5);
+    SourceList list = listOf(5);
     SourceListController c(list);
     EXPECT_TRUE(c.step(1).currentChanged); // no current item: the first
     EXPECT_EQ(list.currentIndex(), 0);

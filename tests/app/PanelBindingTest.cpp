@@ -8,7 +8,7 @@ namespace {
 
 using sources::SourceList;
 
-profiles::TFormat Profile() {
+profiles::TFormat testProfile() {
     profiles::TFormat p;
     p.Ext = ".mp4";
     p.Name = "MP4";
@@ -55,7 +55,7 @@ protected:
         binding.load(profile, list.at(0));
     }
 
-    profiles::TFormat profile = Profile();
+    profiles::TFormat profile = testProfile();
     SourceList list;
     PanelBinding binding{list};
     int applied = 0;

@@ -7,22 +7,22 @@
 namespace clipmoth::app {
 namespace {
 
-QString PeerPath() {
+QString peerPath() {
     return QString::fromStdString(test::ProgramDir() + "../tests/single_instance_peer");
 }
 
-std::unique_ptr<QProcess> StartPrimary(const QString& folder) {
+std::unique_ptr<QProcess> startPrimary(const QString& folder) {
     auto p = std::make_unique<QProcess>();
-    p->start(PeerPath(), {folder});
+    p->start(peerPath(), {folder});
     EXPECT_TRUE(p->waitForStarted(5000));
     EXPECT_TRUE(p->waitForReadyRead(10000));
     EXPECT_EQ(p->readLine().trimmed(), "primary");
     return p;
 }
 
-QByteArray RunSecondary(const QString& folder, const QStringList& files) {
+QByteArray runSecondary(const QString& folder, const QStringList& files) {
     QProcess p;
-    p.start(PeerPath(), QStringList{folder} + files);
+    p.start(peerPath(), QStringList{folder} + files);
     EXPECT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
@@ -32,28 +32,28 @@ QByteArray RunSecondary(const QString& folder, const QStringList& files) {
 TEST(SingleInstance, ASecondCopyHandsItsFilesToTheFirstAndEnds) {
     test::TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
-    auto primary = StartPrimary(folder);
+    auto primary = startPrimary(folder);
 
-    EXPECT_EQ(RunSecondary(folder, {}), "secondary handed");
+    EXPECT_EQ(runSecondary(folder, {}), "secondary handed");
     ASSERT_TRUE(primary->waitForReadyRead(5000));
     EXPECT_EQ(primary->readLine().trimmed(), "raise");
 
-    EXPECT_EQ(RunSecondary(folder, {"/videos/a b.mp4", "/videos/c.mkv"}), "secondary handed");
+    EXPECT_EQ(runSecondary(folder, {"/videos/a b.mp4", "/videos/c.mkv"}), "secondary handed");
     ASSERT_TRUE(primary->waitForReadyRead(5000));
     EXPECT_EQ(primary->readLine().trimmed(), "raise /videos/a b.mp4|/videos/c.mkv");
 
-    RunSecondary(folder, {"/quit"});
+    runSecondary(folder, {"/quit"});
     EXPECT_TRUE(primary->waitForFinished(5000));
     EXPECT_EQ(primary->exitCode(), 0);
 
     // The first copy has ended: the next one is first again.
-    auto next = StartPrimary(folder);
+    auto next = startPrimary(folder);
     next->kill();
     next->waitForFinished();
 
     // A copy that died holding the lock leaves it stale; the next start takes it over.
-    auto again = StartPrimary(folder);
-    RunSecondary(folder, {"/quit"});
+    auto again = startPrimary(folder);
+    runSecondary(folder, {"/quit"});
     again->waitForFinished(5000);
 }
 

@@ -11,21 +11,21 @@
 namespace clipmoth::app {
 namespace {
 
-void EnsureApplication() {
+void ensureApplication() {
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-sighandler_t Disposition(int sig) {
+sighandler_t disposition(int sig) {
     struct sigaction now {};
     ::sigaction(sig, nullptr, &now);
     return now.sa_handler;
 }
 
 TEST(TerminationSignals, EachRequestArrivesOnTheEventLoopAndTheDefaultsReturn) {
-    EnsureApplication();
+    ensureApplication();
     for (int sig : {SIGTERM, SIGHUP, SIGINT})
         std::signal(sig, SIG_DFL);
     {
@@ -47,19 +47,19 @@ TEST(TerminationSignals, EachRequestArrivesOnTheEventLoopAndTheDefaultsReturn) {
         EXPECT_FALSE(second.installed());
     }
     for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        EXPECT_EQ(Disposition(sig), SIG_DFL) << "signal " << sig;
+        EXPECT_EQ(disposition(sig), SIG_DFL) << "signal " << sig;
 }
 
 TEST(TerminationSignals, AnInterruptIgnoredAtStartStaysIgnored) {
-    EnsureApplication();
+    ensureApplication();
     std::signal(SIGINT, SIG_IGN); // as in the background of a shell
     {
         TerminationSignals termination;
         ASSERT_TRUE(termination.installed());
-        EXPECT_EQ(Disposition(SIGINT), SIG_IGN);
-        EXPECT_NE(Disposition(SIGTERM), SIG_DFL);
+        EXPECT_EQ(disposition(SIGINT), SIG_IGN);
+        EXPECT_NE(disposition(SIGTERM), SIG_DFL);
     }
-    EXPECT_EQ(Disposition(SIGINT), SIG_IGN);
+    EXPECT_EQ(disposition(SIGINT), SIG_IGN);
     std::signal(SIGINT, SIG_DFL);
 }
 

@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 const char* const kMp4 = "MP4 Video (H.264/AAC)"; // 640*360
 
-CommandResult Cli(std::vector<std::string> args) {
+CommandResult cli(std::vector<std::string> args) {
     args.insert(args.begin(), ProgramDir() + "clipmoth-cli");
     return Run(args);
 }
 
-std::vector<std::string> InputsOf(const std::string& planOutput) {
+std::vector<std::string> inputsOf(const std::string& planOutput) {
     std::vector<std::string> inputs;
     std::istringstream in(planOutput);
     std::string line;
@@ -35,7 +35,7 @@ std::vector<std::string> InputsOf(const std::string& planOutput) {
 TEST(DvdCommand, ListsTheTitles) {
     const auto& disc = TestDvd(true);
     ASSERT_TRUE(disc.ok);
-    auto r = Cli({"dvd", disc.iso});
+    auto r = cli({"dvd", disc.iso});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     std::istringstream in(r.output);
     std::vector<std::string> lines;
@@ -53,21 +53,21 @@ TEST(DvdCommand, ListsTheTitles) {
     EXPECT_TRUE(lines[8].ends_with("\tHDTV(16:9)\tPAL")) << lines[8];
     EXPECT_EQ(lines[9], "\taudio 1\tFrench[0x80]\t6 channels");
 
-    r = Cli({"dvd", disc.folder});
+    r = cli({"dvd", disc.folder});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.output.starts_with("title 1\t")) << "a folder has no label";
 
     const auto& ntsc = TestDvd(false);
     ASSERT_TRUE(ntsc.ok);
-    r = Cli({"dvd", "--", ntsc.iso});
+    r = cli({"dvd", "--", ntsc.iso});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_NE(r.output.find("\tTV(4:3)\tNTSC\tmain movie\n"), std::string::npos) << r.output;
 
     TempDir dir;
-    r = Cli({"dvd", dir.path().string() + "/"});
+    r = cli({"dvd", dir.path().string() + "/"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("No DVD title(s) found. Maybe not a valid DVD."), std::string::npos) << r.errors;
-    EXPECT_EQ(Cli({"dvd"}).exitCode, 2);
+    EXPECT_EQ(cli({"dvd"}).exitCode, 2);
 }
 
 TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
@@ -79,29 +79,29 @@ TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
     auto plan = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = base;
         args.insert(args.end(), extra.begin(), extra.end());
-        return Cli(args);
+        return cli(args);
     };
     const std::string src = "opendvd:" + disc.iso + "|";
 
     auto r = plan({});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(InputsOf(r.output),
+    EXPECT_EQ(inputsOf(r.output),
               std::vector<std::string>{src + "Title=1,FromChapter=1,ToChapter=3,AudioID=128,"
                                              "SubtitleID=0,AudioChannels=2,Deinterlace=0"});
     EXPECT_NE(r.output.find("output: " + out.file("CLIPMOTH_PAL_Title1.mp4")), std::string::npos) << r.output;
 
     r = plan({"--titles", "all"});
-    EXPECT_EQ(InputsOf(r.output).size(), 3u) << r.output << r.errors;
+    EXPECT_EQ(inputsOf(r.output).size(), 3u) << r.output << r.errors;
 
     r = plan({"--titles", "1", "--audio", "2", "--subtitle", "1", "--channels", "1", "--deinterlace"});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(InputsOf(r.output),
+    EXPECT_EQ(inputsOf(r.output),
               std::vector<std::string>{src + "Title=1,FromChapter=1,ToChapter=3,AudioID=129,"
                                              "SubtitleID=32,AudioChannels=1,Deinterlace=1"});
 
     r = plan({"--titles", "3,2", "--audio", "1", "--subtitle", "0"});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const auto inputs = InputsOf(r.output);
+    const auto inputs = inputsOf(r.output);
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_NE(inputs[0].find("Title=2,FromChapter=1,ToChapter=1,AudioID=128"), std::string::npos);
     EXPECT_NE(inputs[1].find("Title=3,FromChapter=1,ToChapter=2,AudioID=128,SubtitleID=0,AudioChannels=2"),
@@ -128,7 +128,7 @@ TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
     // the track asked for.
     r = plan({"--titles", "all", "--audio", "2", "--subtitle", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const auto all = InputsOf(r.output);
+    const auto all = inputsOf(r.output);
     ASSERT_EQ(all.size(), 3u) << r.output;
     EXPECT_NE(all[0].find("Title=1,FromChapter=1,ToChapter=3,AudioID=129,SubtitleID=32,"), std::string::npos);
     EXPECT_NE(all[1].find("Title=2,FromChapter=1,ToChapter=1,AudioID=129,SubtitleID=0,"), std::string::npos);
@@ -151,13 +151,13 @@ TEST(DvdCommand, PlanTakesTheTitlesAndTracks) {
         EXPECT_NE(r.output.find(std::string("AudioChannels=") + channels), std::string::npos) << r.output;
     }
 
-    r = Cli({"plan", "--audio", "1", "a.mp4"});
+    r = cli({"plan", "--audio", "1", "a.mp4"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.errors.find("need --dvd"), std::string::npos) << r.errors;
 }
 
 // Mean luma of a rectangle of the frame at a time, from the ffmpeg program.
-double RegionLuma(const std::string& file, double at, int x, int y, int w, int h) {
+double regionLuma(const std::string& file, double at, int x, int y, int w, int h) {
     auto r = Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(at), "-i", file, "-frames:v",
                   "1", "-vf",
                   "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(x) + ":" +
@@ -174,7 +174,7 @@ TEST(DvdCommand, ConvertsFourThreeAndSixteenNineTitles) {
     const auto& disc = TestDvd(true);
     ASSERT_TRUE(disc.ok);
     TempDir out;
-    auto r = Cli({"convert", "--profile", kMp4, "--output-dir", out.path().string(), "--dvd", disc.folder,
+    auto r = cli({"convert", "--profile", kMp4, "--output-dir", out.path().string(), "--dvd", disc.folder,
                   "--titles", "2,3", "--audio", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
     const std::string fourThree = out.file("_Title2.mp4");
@@ -188,15 +188,15 @@ TEST(DvdCommand, ConvertsFourThreeAndSixteenNineTitles) {
     EXPECT_EQ(Ffprobe(wide, "stream=channels", "a:0"), "2");
     // In the 640 x 360 frame the 4:3 title stands between black bars; the 16:9 title fills it.
     EXPECT_EQ(Ffprobe(fourThree, "stream=width", "v:0"), "640");
-    EXPECT_LT(RegionLuma(fourThree, 1.0, 0, 100, 60, 160), 20);
-    EXPECT_LT(RegionLuma(fourThree, 1.0, 580, 100, 60, 160), 20);
-    EXPECT_GT(RegionLuma(fourThree, 1.0, 160, 100, 320, 160), 40);
-    EXPECT_GT(RegionLuma(wide, 1.0, 0, 100, 60, 160), 40);
+    EXPECT_LT(regionLuma(fourThree, 1.0, 0, 100, 60, 160), 20);
+    EXPECT_LT(regionLuma(fourThree, 1.0, 580, 100, 60, 160), 20);
+    EXPECT_GT(regionLuma(fourThree, 1.0, 160, 100, 320, 160), 40);
+    EXPECT_GT(regionLuma(wide, 1.0, 0, 100, 60, 160), 40);
 
     // A source without titles: the message, a failure, and nothing written.
     TempDir empty;
     TempDir out2;
-    r = Cli({"convert", "--profile", kMp4, "--output-dir", out2.path().string(), "--dvd",
+    r = cli({"convert", "--profile", kMp4, "--output-dir", out2.path().string(), "--dvd",
              empty.path().string() + "/"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.errors.find("No DVD title(s) found. Maybe not a valid DVD."), std::string::npos) << r.errors;
@@ -213,18 +213,18 @@ TEST(DvdCommand, ADamagedDiscIsNeverASuccess) {
     const std::string cut = dir.file("truncated.iso");
     ASSERT_TRUE(MakeTruncatedImage(disc, cut, 0.4));
 
-    auto r = Cli({"dvd", cut});
+    auto r = cli({"dvd", cut});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_NE(r.output.find("\tmain movie\tdamaged: cannot be read in full\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("title 3\tcannot be read\n"), std::string::npos) << r.output;
-    r = Cli({"dvd", disc.iso});
+    r = cli({"dvd", disc.iso});
     EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("cannot be read"), std::string::npos) << r.output;
 
     const std::string out = dir.file("out");
     fs::create_directories(out);
     const std::vector<std::string> convert = {"convert", "--profile", kMp4, "--output-dir", out, "--dvd", cut};
-    r = Cli(convert);
+    r = cli(convert);
     EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
     EXPECT_NE(r.errors.find("job 1 failed"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("The disc cannot be read in title 1 at about 00:00:0"), std::string::npos) << r.errors;
@@ -233,7 +233,7 @@ TEST(DvdCommand, ADamagedDiscIsNeverASuccess) {
 
     auto keep = convert;
     keep.insert(keep.begin() + 1, "--keep-partial");
-    r = Cli(keep);
+    r = cli(keep);
     ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
     EXPECT_NE(r.errors.find("What could be read was kept."), std::string::npos) << r.errors;
     const std::string kept = out + "/CLIPMOTH_PAL_Title1.mp4";
@@ -242,7 +242,7 @@ TEST(DvdCommand, ADamagedDiscIsNeverASuccess) {
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 5.0) << "shorter than the 6 s title";
 
-    r = Cli({"convert", "--keep-partial", "--profile", kMp4, "--output-dir", out, "a.mp4"});
+    r = cli({"convert", "--keep-partial", "--profile", kMp4, "--output-dir", out, "a.mp4"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.errors.find("--keep-partial needs --dvd"), std::string::npos) << r.errors;
 }
@@ -253,7 +253,7 @@ TEST(DvdCommand, DvdToDvdStartsSoundWithThePicture) {
     const auto& disc = TestDvd(true);
     ASSERT_TRUE(disc.ok);
     TempDir out;
-    auto r = Cli({"convert", "--profile", "DVD (PAL)", "--output-dir", out.path().string(), "--dvd", disc.iso,
+    auto r = cli({"convert", "--profile", "DVD (PAL)", "--output-dir", out.path().string(), "--dvd", disc.iso,
                   "--titles", "1,3", "--channels", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
     for (const char* name : {"CLIPMOTH_PAL_Title1_pal_dvd.mpg", "CLIPMOTH_PAL_Title3_pal_dvd.mpg"}) {

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kMp4 = "MP4 Video (H.264/AAC)"; // 640*360, 1000 kbps, 44100 Hz, 128 kbps, stereo, H264/aac
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
@@ -26,7 +26,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string Threads() {
+std::string threads() {
     const unsigned n = std::max(1u, std::thread::hardware_concurrency());
     return n > 1 ? " -threads " + std::to_string(n) : "";
 }
@@ -73,17 +73,17 @@ TEST_F(PlanCommand, PrintsEachJobsRecordsExactly) {
         // 4:3 into 640x360: pillarbox bars of 52 pixels, then the scale.
         "options=[ -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
         " -aspect 1.77777777777778 -t 1.5 -map 0:v -map 0:a:0 -vf \"pad=424:240:52:0:black,scale=640:360\"" +
-            Threads() + "]",
+            threads() + "]",
         "hook: none",
         "join: 0",
     };
-    EXPECT_EQ(Lines(r.output), expected);
+    EXPECT_EQ(splitLines(r.output), expected);
 }
 
 TEST_F(PlanCommand, OneJobPerCheckedFileAndSkipsToStderr) {
     const auto r = plan({file("a.mp4"), file("broken.mp4"), file("b.mp4"), file("a.mp4")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const auto lines = Lines(r.output);
+    const auto lines = splitLines(r.output);
     ASSERT_EQ(lines.size(), 14u) << r.output;
     EXPECT_EQ(lines[0], "job 1");
     EXPECT_EQ(lines[1], "input: " + file("a.mp4"));
@@ -99,33 +99,33 @@ TEST_F(PlanCommand, PanelThenSetInTheirOwnOrder) {
     const auto r = plan({"--set", "volume=100", "--panel", "Audio_Volume=50", "--panel",
                          "Video_size1=320*180", "--set", "brightness=3", file("a.mp4")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const auto lines = Lines(r.output);
+    const auto lines = splitLines(r.output);
     ASSERT_EQ(lines.size(), 7u) << r.output;
     EXPECT_EQ(lines[4].rfind("options=[ -vol 100 -b:v 1000k ", 0), 0u) << lines[4];
     EXPECT_NE(lines[4].find("scale=320:180\""), std::string::npos) << lines[4];
     // Effects are drawn on the source frame, on a picture made smaller or larger alike.
     EXPECT_EQ(lines[5], "hook: input");
     const auto up = plan({"--set", "brightness=3", file("a.mp4")});
-    EXPECT_EQ(Lines(up.output).at(5), "hook: input");
+    EXPECT_EQ(splitLines(up.output).at(5), "hook: input");
 }
 
 TEST_F(PlanCommand, VbrNormAndMerge) {
     const auto vbr = plan({"--vbr", "Medium", file("a.mp4")});
     ASSERT_EQ(vbr.exitCode, 0) << vbr.errors;
-    const std::string options = Lines(vbr.output).at(4);
+    const std::string options = splitLines(vbr.output).at(4);
     EXPECT_EQ(options.rfind("options=[ -qscale 4  -b:a 128k ", 0), 0u) << options;
     EXPECT_EQ(options.find("-b:v"), std::string::npos) << options;
 
     const auto dvd = plan({"--norm", "PAL", file("a.mp4")}, "DVD (NTSC)");
     ASSERT_EQ(dvd.exitCode, 0) << dvd.errors;
-    const auto dvdLines = Lines(dvd.output);
+    const auto dvdLines = splitLines(dvd.output);
     EXPECT_EQ(dvdLines.at(3), "output: " + out() + "/a_mp4_Output_1_pal_dvd.mpg");
     EXPECT_NE(dvdLines.at(4).find(" -target pal-dvd "), std::string::npos) << dvdLines.at(4);
 
     // One job: every item an input with its own trimmed range; the output of the last, without "-t".
     const auto merged = plan({"--merge", "--set", "trimStart=500000", file("a.mp4"), file("b.mp4")});
     ASSERT_EQ(merged.exitCode, 0) << merged.errors;
-    const auto m = Lines(merged.output);
+    const auto m = splitLines(merged.output);
     ASSERT_EQ(m.size(), 9u) << merged.output;
     EXPECT_EQ(m[0], "job 1");
     EXPECT_EQ(m[1], "input: " + file("a.mp4"));
@@ -143,7 +143,7 @@ TEST_F(PlanCommand, MaxSizeFitsEachFileOrTheMergedOne) {
     // Two seconds into 500 KB: the rates fill it, the frame stays.
     const auto one = plan({"--max-size", "500K", file("a.mp4")});
     ASSERT_EQ(one.exitCode, 0) << one.errors;
-    auto lines = Lines(one.output);
+    auto lines = splitLines(one.output);
     ASSERT_EQ(lines.size(), 8u) << one.output;
     EXPECT_EQ(lines[7].rfind("fit: 500000 bytes, 00:00:02: video ", 0), 0u) << lines[7];
     EXPECT_NE(lines[7].find("frame 640x360"), std::string::npos) << lines[7];
@@ -152,14 +152,14 @@ TEST_F(PlanCommand, MaxSizeFitsEachFileOrTheMergedOne) {
     // Binary units; with --merge one limit for the merged file over both lengths.
     const auto merged = plan({"--merge", "--max-size", "1MiB", file("a.mp4"), file("b.mp4")});
     ASSERT_EQ(merged.exitCode, 0) << merged.errors;
-    lines = Lines(merged.output);
+    lines = splitLines(merged.output);
     ASSERT_EQ(lines.size(), 10u) << merged.output;
     EXPECT_EQ(lines[9].rfind("fit: 1048576 bytes, 00:00:04: ", 0), 0u) << lines[9];
 
     // Too little room even for the sound: refused with the longest length that fits.
     const auto refused = plan({"--max-size", "10K", file("a.mp4")});
     EXPECT_EQ(refused.exitCode, 1);
-    lines = Lines(refused.output);
+    lines = splitLines(refused.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("refused: ", 0), 0u) << refused.output;
     EXPECT_NE(lines.back().find("At most 00:00:01 fits"), std::string::npos) << lines.back();
@@ -175,7 +175,7 @@ TEST_F(PlanCommand, TwoJobsNeverShareAFile) {
     std::ofstream(out() + "/same.mp4") << "x";
     const auto r = plan({"--set", "outputName=same", file("a.mp4"), file("b.mp4")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const auto lines = Lines(r.output);
+    const auto lines = splitLines(r.output);
     EXPECT_EQ(lines.at(3), "output: " + out() + "/same_(new_1).mp4");
     EXPECT_EQ(lines.at(10), "output: " + out() + "/same_(new_2).mp4");
     std::filesystem::remove(out() + "/same.mp4");

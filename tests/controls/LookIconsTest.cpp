@@ -13,21 +13,21 @@
 namespace clipmoth::controls::look {
 namespace {
 
-void App() {
+void app() {
     static int argc = 1;
     static char name[] = "test_controls";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-QByteArray Digest(const QImage& im) {
+QByteArray digest(const QImage& im) {
     return QCryptographicHash::hash(
         QByteArrayView(reinterpret_cast<const char*>(im.constBits()), im.sizeInBytes()),
         QCryptographicHash::Sha1);
 }
 
 // The bounding box of the pixels that are not fully transparent.
-QRect Drawn(const QImage& im) {
+QRect drawnBox(const QImage& im) {
     QRect r;
     for (int y = 0; y < im.height(); ++y)
         for (int x = 0; x < im.width(); ++x)
@@ -36,17 +36,17 @@ QRect Drawn(const QImage& im) {
 }
 
 TEST(LookIcons, EveryIconHasItsOwnPictureCentredInItsBox) {
-    App();
+    app();
     std::map<QByteArray, int> seen;
     for (int i = static_cast<int>(Icon::None) + 1; i <= static_cast<int>(Icon::MarkOut); ++i) {
         SCOPED_TRACE(i);
         const QImage im = iconPicture(static_cast<Icon>(i), 24, Qt::black, 2);
         ASSERT_EQ(im.size(), QSize(48, 48));
-        const QRect drawn = Drawn(im);
+        const QRect drawn = drawnBox(im);
         ASSERT_FALSE(drawn.isEmpty());
         // Drawn across at least a third of the grid one way (the bar of Minimise is flat).
         EXPECT_GE(std::max(drawn.width(), drawn.height()), 16);
-        const auto [it, fresh] = seen.emplace(Digest(im), i);
+        const auto [it, fresh] = seen.emplace(digest(im), i);
         EXPECT_TRUE(fresh) << "same picture as icon " << it->second;
 
         // In a wide box the icon takes the box's height, centred across it.
@@ -56,15 +56,15 @@ TEST(LookIcons, EveryIconHasItsOwnPictureCentredInItsBox) {
             QPainter p(&wide);
             drawIcon(p, static_cast<Icon>(i), QRectF(0, 0, 96, 48), Qt::black);
         }
-        EXPECT_EQ(Drawn(wide), drawn.translated(24, 0));
+        EXPECT_EQ(drawnBox(wide), drawn.translated(24, 0));
     }
 }
 
 TEST(LookIcons, NoneAndValuesPastTheListDrawNothing) {
-    App();
+    app();
     for (int i : {static_cast<int>(Icon::None), static_cast<int>(Icon::MarkOut) + 1}) {
         const QImage im = iconPicture(static_cast<Icon>(i), 24, Qt::black, 1);
-        EXPECT_TRUE(Drawn(im).isEmpty()) << i;
+        EXPECT_TRUE(drawnBox(im).isEmpty()) << i;
     }
 }
 

@@ -23,7 +23,7 @@ struct Arrow {
     int lightPixels = 0; // drawn but pale (a muted arrow)
 };
 
-Arrow ArrowIn(const QImage& im, const QRect& r) {
+Arrow arrowIn(const QImage& im, const QRect& r) {
     Arrow a;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         int left = -1, right = -1;
@@ -84,8 +84,8 @@ TEST_P(LookSpinBox, StepButtonsShowArrowsThatPointTheirWay) {
     const QImage im = render(box, dpr, upRect, downRect);
     ASSERT_FALSE(upRect.isEmpty());
     ASSERT_FALSE(downRect.isEmpty());
-    const Arrow up = ArrowIn(im, upRect);
-    const Arrow down = ArrowIn(im, downRect);
+    const Arrow up = arrowIn(im, upRect);
+    const Arrow down = arrowIn(im, downRect);
     // A shape a few pixels across, not a line or a dot.
     const int least = static_cast<int>(6 * dpr * dpr);
     EXPECT_GE(up.pixels, least) << "up at " << dpr;
@@ -99,9 +99,9 @@ TEST_P(LookSpinBox, StepButtonsShowArrowsThatPointTheirWay) {
     // At the bottom of the range the down arrow is muted and the up arrow stays.
     box.setValue(-255);
     const QImage atMin = render(box, dpr, upRect, downRect);
-    EXPECT_EQ(ArrowIn(atMin, downRect).pixels, 0) << "down at " << dpr;
-    EXPECT_GE(ArrowIn(atMin, downRect).lightPixels, least / 2) << "down at " << dpr;
-    EXPECT_GE(ArrowIn(atMin, upRect).pixels, least) << "up at " << dpr;
+    EXPECT_EQ(arrowIn(atMin, downRect).pixels, 0) << "down at " << dpr;
+    EXPECT_GE(arrowIn(atMin, downRect).lightPixels, least / 2) << "down at " << dpr;
+    EXPECT_GE(arrowIn(atMin, upRect).pixels, least) << "up at " << dpr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, LookSpinBox, ::testing::Values(1.0, 1.25, 1.5, 2.0));

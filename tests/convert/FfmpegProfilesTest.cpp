@@ -13,7 +13,7 @@ namespace clipmoth::convert {
 namespace {
 
 // The option strings as the ffmpeg program's arguments, split as our engine splits them.
-std::vector<std::string> Arguments(const std::string& options) {
+std::vector<std::string> arguments(const std::string& options) {
     auto args = media::SplitOptions(options);
     EXPECT_TRUE(args) << options;
     return args ? *args : std::vector<std::string>{};
@@ -40,10 +40,10 @@ TEST(FfmpegProfiles, EveryShippedProfileConvertsWithTheFfmpegProgram) {
         const auto* output = &job->output;
 
         std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-hide_banner", "-loglevel", "error"};
-        for (auto& a : Arguments(input.options))
+        for (auto& a : arguments(input.options))
             argv.push_back(a);
         argv.insert(argv.end(), {"-i", input.fileName});
-        for (auto& a : Arguments(output->options))
+        for (auto& a : arguments(output->options))
             argv.push_back(a);
         argv.push_back(output->fileName);
         const auto r = test::Run(argv);

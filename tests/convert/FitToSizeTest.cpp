@@ -61,7 +61,7 @@ TEST(FitToSize, ContainerTableByRealExtension) {
 }
 
 // The size the plan predicts: its rates over the length, plus the container's share.
-double PredictedBytes(const FitPlan& p, const FitRequest& r) {
+double predictedBytes(const FitPlan& p, const FitRequest& r) {
     const auto oh = r.overhead ? *r.overhead : OverheadFor(r.extension);
     const double s = static_cast<double>(r.lengthUs) / 1e6;
     return oh.fixedBytes + oh.bytesPerSecond * s +
@@ -93,7 +93,7 @@ TEST(FitToSize, RatesFillTheLimitLessTheMargin) {
         ASSERT_FALSE(p.refused) << c.ext << ": " << p.message;
         EXPECT_EQ(p.width, c.w) << c.ext;
         EXPECT_EQ(p.audioBitRate, c.audio) << c.ext;
-        EXPECT_NEAR(PredictedBytes(p, r), c.limit * (1 - kFitMargin), c.limit * 0.0005) << c.ext;
+        EXPECT_NEAR(predictedBytes(p, r), c.limit * (1 - kFitMargin), c.limit * 0.0005) << c.ext;
         EXPECT_EQ(p.maxRate, p.videoBitRate * 3 / 2) << c.ext;
         EXPECT_EQ(p.bufSize, p.videoBitRate * 2) << c.ext;
         EXPECT_TRUE(p.notes.empty()) << c.ext << ": " << p.notes.front();
@@ -133,7 +133,7 @@ TEST(FitToSize, BelowTheFloorTheFrameThenTheSoundStepDown) {
         EXPECT_EQ(p.height, c.wantH) << c.w << "x" << c.h;
         EXPECT_EQ(p.audioBitRate, c.wantAudio) << c.w << "x" << c.h;
         EXPECT_GE(static_cast<double>(p.videoBitRate), kFloorBitsPerPixel * p.width * p.height * 25 - 1);
-        EXPECT_LE(PredictedBytes(p, r), c.limit * (1 - kFitMargin) + 1);
+        EXPECT_LE(predictedBytes(p, r), c.limit * (1 - kFitMargin) + 1);
         const bool changed = p.width != c.w || p.audioBitRate != c.audio;
         EXPECT_EQ(!p.notes.empty(), changed);
     }
@@ -200,7 +200,7 @@ TEST(FitToSize, HighLimitsAreFilledNotHeldBackAndUnknownLengthsAreRefused) {
     ASSERT_FALSE(p.refused);
     // The whole limit goes to the rates, however far past what most pictures need.
     EXPECT_GT(static_cast<double>(p.videoBitRate), 10 * kCeilingBitsPerPixel * 320 * 240 * 25);
-    EXPECT_NEAR(PredictedBytes(p, r), 100000000 * (1 - kFitMargin), 100000000 * 0.001);
+    EXPECT_NEAR(predictedBytes(p, r), 100000000 * (1 - kFitMargin), 100000000 * 0.001);
     ASSERT_EQ(p.notes.size(), 1u);
     EXPECT_NE(p.notes[0].find("may come out smaller"), std::string::npos) << p.notes[0];
 
@@ -233,11 +233,11 @@ TEST(FitToSize, AGivenOverheadReplacesTheMeasuredOne) {
     r.overhead = ContainerOverhead{0, 0, 0};
     const FitPlan none = PlanFit(r);
     EXPECT_GT(none.videoBitRate, measured.videoBitRate);
-    EXPECT_NEAR(PredictedBytes(none, r), 10000000 * (1 - kFitMargin), 10); // whole bits per second
+    EXPECT_NEAR(predictedBytes(none, r), 10000000 * (1 - kFitMargin), 10); // whole bits per second
 }
 
 // A 640x360 H.264/AAC file of the given length with a 640x360 MP4 profile applied.
-std::unique_ptr<sources::TDVDItem> Item(int64_t durationUs, const std::string& name = "clip") {
+std::unique_ptr<sources::TDVDItem> item(int64_t durationUs, const std::string& name = "clip") {
     auto it = sources::SourceList::createItem();
     it->titleBlock.setAspectCode(999);
     it->sourceName = "/videos/" + name + ".mp4";
@@ -272,7 +272,7 @@ std::unique_ptr<sources::TDVDItem> Item(int64_t durationUs, const std::string& n
     return it;
 }
 
-std::vector<PlannedJob> Plan(sources::SourceList& list, bool join, BatchContext batch = {}) {
+std::vector<PlannedJob> plan(sources::SourceList& list, bool join, BatchContext batch = {}) {
     static const auto catalogue = profiles::Catalogue::load(test::ProgramDir() + "format.dat");
     PanelChoices choices;
     choices.outputFolder = "/nonexistent-output";
@@ -283,18 +283,18 @@ std::vector<PlannedJob> Plan(sources::SourceList& list, bool join, BatchContext 
 
 TEST(FitToSizePlan, LengthsAfterTrimsAndSummedForAMerge) {
     sources::SourceList list;
-    list.append(Item(60000000, "a"));
-    auto trimmed = Item(60000000, "b");
+    list.append(item(60000000, "a"));
+    auto trimmed = item(60000000, "b");
     trimmed->trimStart = 10000000;
     trimmed->trimEnd = 40000000; // 30 s
     list.append(std::move(trimmed));
-    list.append(Item(20000000, "c"));
-    auto unlimited = Item(20000000, "d");
+    list.append(item(20000000, "c"));
+    auto unlimited = item(20000000, "d");
     list.append(std::move(unlimited));
     for (int i = 0; i < 3; ++i)
         list.at(i).maxSizeBytes = 10000000;
 
-    auto jobs = Plan(list, false);
+    auto jobs = plan(list, false);
     ASSERT_EQ(jobs.size(), 4u);
     const int64_t want[] = {60000000, 30000000, 20000000};
     for (int i = 0; i < 3; ++i) {
@@ -320,7 +320,7 @@ TEST(FitToSizePlan, LengthsAfterTrimsAndSummedForAMerge) {
     // Merged: one limit for the whole file, over the summed trimmed lengths (60 + 30 + 20 s).
     for (int i = 0; i < 4; ++i)
         list.at(i).maxSizeBytes = 10000000;
-    jobs = Plan(list, true);
+    jobs = plan(list, true);
     ASSERT_EQ(jobs.size(), 1u);
     ASSERT_TRUE(jobs[0].fit());
     EXPECT_EQ(jobs[0].fit()->lengthUs, 130000000);
@@ -329,11 +329,11 @@ TEST(FitToSizePlan, LengthsAfterTrimsAndSummedForAMerge) {
 
 TEST(FitToSizePlan, TheFloorLowersTheFrameForEveryInputOfAMerge) {
     sources::SourceList list;
-    list.append(Item(300000000, "a")); // five minutes into 8 MB: about 85 kbit/s of picture
-    list.append(Item(300000000, "b"));
+    list.append(item(300000000, "a")); // five minutes into 8 MB: about 85 kbit/s of picture
+    list.append(item(300000000, "b"));
     for (int i = 0; i < 2; ++i)
         list.at(i).maxSizeBytes = 8000000;
-    auto jobs = Plan(list, false);
+    auto jobs = plan(list, false);
     ASSERT_TRUE(jobs[0].fit());
     const FitPlan& p = jobs[0].fit()->plan;
     EXPECT_LT(p.height, 360);
@@ -344,7 +344,7 @@ TEST(FitToSizePlan, TheFloorLowersTheFrameForEveryInputOfAMerge) {
     EXPECT_EQ(list.at(0).outputHeight, 360);
 
     // Merged, every input is fitted into the merged job's smaller frame.
-    jobs = Plan(list, true);
+    jobs = plan(list, true);
     ASSERT_TRUE(jobs[0].fit());
     const FitPlan& m = jobs[0].fit()->plan;
     const std::string mergedScale = "scale=" + std::to_string(m.width) + ":" + std::to_string(m.height);
@@ -354,18 +354,18 @@ TEST(FitToSizePlan, TheFloorLowersTheFrameForEveryInputOfAMerge) {
 
 TEST(FitToSizePlan, RefusalAndTheOverheadSeam) {
     sources::SourceList list;
-    list.append(Item(7200000000LL, "long")); // two hours into 2 MB
+    list.append(item(7200000000LL, "long")); // two hours into 2 MB
     list.at(0).maxSizeBytes = 2000000;
-    auto jobs = Plan(list, false);
+    auto jobs = plan(list, false);
     ASSERT_TRUE(jobs[0].fit());
     EXPECT_TRUE(jobs[0].fit()->plan.refused);
     EXPECT_NE(jobs[0].fit()->plan.message.find("At most"), std::string::npos);
 
     list.at(0).durationUs = list.at(0).trimEnd = 60000000;
-    const auto measured = Plan(list, false);
+    const auto measured = plan(list, false);
     BatchContext wrong;
     wrong.fitOverhead = ContainerOverhead{-500000, 0, 0}; // claims half a megabyte more room
-    const auto seamed = Plan(list, false, wrong);
+    const auto seamed = plan(list, false, wrong);
     ASSERT_TRUE(measured[0].fit() && seamed[0].fit());
     EXPECT_FALSE(seamed[0].fit()->plan.refused);
     EXPECT_GT(seamed[0].fit()->plan.videoBitRate, measured[0].fit()->plan.videoBitRate + 60000);

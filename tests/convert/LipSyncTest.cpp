@@ -37,7 +37,7 @@ const profiles::Catalogue& catalogue() {
 
 // Black pictures at the given rate, white for the first 50 ms of every second; a 440 Hz tone
 // with a 1760 Hz beep at the start of every second.
-bool MakeFlashBeepClip(const std::string& path, const std::string& rate) {
+bool makeFlashBeepClip(const std::string& path, const std::string& rate) {
     return test::Ffmpeg({"-f", "lavfi", "-i",
                          "color=c=black:s=320x240:r=" + rate +
                              ",drawbox=w=iw:h=ih:c=white:t=fill:enable='lt(mod(t\\,1)\\,0.05)'",
@@ -46,7 +46,7 @@ bool MakeFlashBeepClip(const std::string& path, const std::string& rate) {
 }
 
 // (time in seconds, value) for each line "time,value" of ffprobe's output over a filter graph.
-std::vector<std::pair<double, double>> ProbeSeries(const std::string& graph, const std::string& tag) {
+std::vector<std::pair<double, double>> probeSeries(const std::string& graph, const std::string& tag) {
     auto r = test::Run({"ffprobe", "-v", "error", "-f", "lavfi", "-i", graph, "-show_entries",
                         "frame=pts_time:frame_tags=" + tag, "-of", "csv=p=0"});
     std::vector<std::pair<double, double>> out;
@@ -64,11 +64,11 @@ std::vector<std::pair<double, double>> ProbeSeries(const std::string& graph, con
 }
 
 // The times at which the picture turns white (mean luma crosses the middle), as stored.
-std::vector<double> FlashTimes(const std::string& file) {
+std::vector<double> flashTimes(const std::string& file) {
     std::vector<double> out;
     double before = 0;
     for (const auto& [t, luma] :
-         ProbeSeries("movie=" + file + ",scale=16:16,signalstats", "lavfi.signalstats.YAVG")) {
+         probeSeries("movie=" + file + ",scale=16:16,signalstats", "lavfi.signalstats.YAVG")) {
         if (luma > 128 && before <= 128) out.push_back(t);
         before = luma;
     }
@@ -77,11 +77,11 @@ std::vector<double> FlashTimes(const std::string& file) {
 
 // The times at which a beep starts: the level of the sound above the tone, in blocks of 48
 // samples, rising out of a quiet half second.
-std::vector<double> BeepTimes(const std::string& file) {
+std::vector<double> beepTimes(const std::string& file) {
     std::vector<double> out;
     double lastLoud = -10;
     for (const auto& [t, level] :
-         ProbeSeries("amovie=" + file +
+         probeSeries("amovie=" + file +
                          ",aformat=channel_layouts=mono,highpass=f=1200,highpass=f=1200,"
                          "asetnsamples=n=48:p=0,astats=metadata=1:reset=1",
                      "lavfi.astats.Overall.RMS_level")) {
@@ -93,9 +93,9 @@ std::vector<double> BeepTimes(const std::string& file) {
 }
 
 // Every beep has a flash within the tolerance, and there is one beep a second.
-void ExpectInSync(const std::string& file, size_t beeps) {
-    const auto flashes = FlashTimes(file);
-    const auto sounds = BeepTimes(file);
+void expectInSync(const std::string& file, size_t beeps) {
+    const auto flashes = flashTimes(file);
+    const auto sounds = beepTimes(file);
     std::ostringstream seen;
     for (double f : flashes)
         seen << " flash " << f;
@@ -184,14 +184,14 @@ TEST_F(LipSync, FlashesMeetTheirBeepsWhateverTheOutputRate) {
         SCOPED_TRACE(c.what);
         const std::string src = dir.file(std::string("flash") + c.rate + ".mp4");
         if (!std::filesystem::exists(src)) {
-            ASSERT_TRUE(MakeFlashBeepClip(src, c.rate));
+            ASSERT_TRUE(makeFlashBeepClip(src, c.rate));
         }
         // The fixture itself is in sync.
-        ExpectInSync(src, kSeconds);
+        expectInSync(src, kSeconds);
         const std::string out =
             convert({src}, c.profile, std::string("p") + std::to_string(c.profile) + "_" + c.rate);
         ASSERT_FALSE(out.empty());
-        ExpectInSync(out, kSeconds);
+        expectInSync(out, kSeconds);
         // As many pictures as the output rate gives over the clip (within one).
         const double rate = c.profile == kDvdPal ? 25 : c.profile == kFlv ? 25 : 24000.0 / 1001;
         const int frames =
@@ -206,11 +206,11 @@ TEST_F(LipSync, FlashesMeetTheirBeepsWhateverTheOutputRate) {
 TEST_F(LipSync, JoinedInputsOfTwoRatesStayInSync) {
     const std::string a = dir.file("a30.mp4");
     const std::string b = dir.file("b60.mp4");
-    ASSERT_TRUE(MakeFlashBeepClip(a, "30"));
-    ASSERT_TRUE(MakeFlashBeepClip(b, "60"));
+    ASSERT_TRUE(makeFlashBeepClip(a, "30"));
+    ASSERT_TRUE(makeFlashBeepClip(b, "60"));
     const std::string out = convert({a, b}, kMp4, "merged", true);
     ASSERT_FALSE(out.empty());
-    ExpectInSync(out, 2 * kSeconds);
+    expectInSync(out, 2 * kSeconds);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ using ItemEdit = std::function<void(TDVDItem&)>;
 using PanelEdit = std::function<void(PanelChoices&)>;
 
 // A 10-second 640x480 H.264/AAC file at 25 fps, with a 320x240 MP4 profile applied.
-TDVDItem FileItem() {
+TDVDItem fileItem() {
     TDVDItem it;
     it.titleBlock.setPictureWidth(640);
     it.titleBlock.setPictureHeight(480);
@@ -57,7 +57,7 @@ TDVDItem FileItem() {
 }
 
 // "Smart Fit" everywhere: same size, rate, frame rate and audio as the source.
-void SmartFit(TDVDItem& it) {
+void smartFit(TDVDItem& it) {
     it.outputWidth = it.outputHeight = -1;
     it.videoBitRate = -1;
     it.frameRate = -1;
@@ -73,9 +73,9 @@ struct Built {
     std::string options() const { return out ? out->options : "<none>"; }
 };
 
-Built Build(const ItemEdit& editItem, const PanelEdit& editPanel = {}, const std::string& folder = "/out") {
+Built build(const ItemEdit& editItem, const PanelEdit& editPanel = {}, const std::string& folder = "/out") {
     Built b;
-    b.item = FileItem();
+    b.item = fileItem();
     if (editItem) editItem(b.item);
     PanelChoices panel;
     panel.outputFolder = folder;
@@ -88,7 +88,7 @@ Built Build(const ItemEdit& editItem, const PanelEdit& editPanel = {}, const std
     return b;
 }
 
-void ExpectParts(const std::string& options, const std::vector<std::string>& present,
+void expectParts(const std::string& options, const std::vector<std::string>& present,
                  const std::vector<std::string>& absent) {
     for (const auto& p : present)
         EXPECT_NE(options.find(p), std::string::npos) << "missing \"" << p << "\"";
@@ -109,13 +109,13 @@ TEST(OptionBuilder, WholeOptionStrings) {
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v libx264 -aspect 1.33333333333333 -t 10"
          " -map 0:v -map 0:a:0 -vf \"scale=320:240\" -threads 4"},
         // Same picture, same rates: both streams copied, no filter at all.
-        {"stream copy", SmartFit, nullptr,
+        {"stream copy", smartFit, nullptr,
          " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v copy -aspect 1.33333333333333 -t 10"
          " -map 0:v -map 0:a:0"},
         // The same job with one effect re-encodes, scaling to its own size.
         {"copy with an effect",
          [](TDVDItem& it) {
-             SmartFit(it);
+             smartFit(it);
              it.brightness = 10;
          },
          nullptr,
@@ -153,7 +153,7 @@ TEST(OptionBuilder, WholeOptionStrings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Built b = Build(c.item, c.panel);
+        const Built b = build(c.item, c.panel);
         ASSERT_TRUE(b.out);
         EXPECT_EQ(b.out->options, c.options);
     }
@@ -300,9 +300,9 @@ TEST(OptionBuilder, ContainerRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Built b = Build(c.item, c.panel);
+        const Built b = build(c.item, c.panel);
         ASSERT_TRUE(b.out);
-        ExpectParts(b.out->options, c.present, c.absent);
+        expectParts(b.out->options, c.present, c.absent);
         if (c.fileName) {
             EXPECT_EQ(b.out->fileName, c.fileName);
         }
@@ -341,7 +341,7 @@ TEST(OptionBuilder, AutomaticVideoRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Built b = Build(
+        const Built b = build(
             [&c](TDVDItem& it) {
                 it.videoBitRate = -1;
                 it.sourceVideoCodec = c.sourceCodec;
@@ -363,7 +363,7 @@ TEST(OptionBuilder, AudioRatesAndChannels) {
                  {64000, "-b:a 64k"},   {96000, "-b:a 96k"}, {192000, "-b:a 192k"}};
     for (const auto& r : rates) {
         SCOPED_TRACE(r.rate);
-        const Built b = Build([&r](TDVDItem& it) { it.audioBitRate = r.rate; });
+        const Built b = build([&r](TDVDItem& it) { it.audioBitRate = r.rate; });
         EXPECT_NE(b.options().find(std::string(" ") + r.text + " "), std::string::npos) << b.options();
     }
 
@@ -384,7 +384,7 @@ TEST(OptionBuilder, AudioRatesAndChannels) {
     };
     for (const auto& c : channelCases) {
         SCOPED_TRACE(c.name);
-        const Built b = Build([&c](TDVDItem& it) {
+        const Built b = build([&c](TDVDItem& it) {
             it.channels = c.channels;
             it.sourceChannels = c.sourceChannels;
             it.audioEncoder = c.encoder;
@@ -526,9 +526,9 @@ TEST(OptionBuilder, EncoderNamesFrameRateVolumeAndDivx) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Built b = Build(c.item, c.panel);
+        const Built b = build(c.item, c.panel);
         ASSERT_TRUE(b.out);
-        ExpectParts(b.out->options, c.present, c.absent);
+        expectParts(b.out->options, c.present, c.absent);
     }
 }
 
@@ -539,7 +539,7 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         // A failed look-up (".rm10" names no format, "mpeg4" names no file type) is no match.
         {"empty default codec is no match",
          [](TDVDItem& it) {
-             SmartFit(it);
+             smartFit(it);
              it.outputExt = ".rm10";
              it.sourceVideoCodec = "mpeg4";
              it.sourceKind = "AVI";
@@ -550,7 +550,7 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         // A crop, bars or another size are filters, which a copied stream cannot take.
         {"crop stops the copy",
          [](TDVDItem& it) {
-             SmartFit(it);
+             smartFit(it);
              it.cropActive = true;
              it.cropLeft = 0;
              it.cropTop = 0;
@@ -562,7 +562,7 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
          {"-c:v copy"}},
         {"bars stop the copy",
          [](TDVDItem& it) {
-             SmartFit(it);
+             smartFit(it);
              it.outputExt = ".avi";
              it.sourceKind = "AVI";
              it.sourceVideoCodec = "mpeg4";
@@ -573,7 +573,7 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
          {"-c:v copy"}},
         {"psp size stops the copy",
          [](TDVDItem& it) {
-             SmartFit(it);
+             smartFit(it);
              it.outputExt = ".psp";
              it.sourceVideoCodec = "mpeg4";
          },
@@ -747,9 +747,9 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Built b = Build(c.item, c.panel);
+        const Built b = build(c.item, c.panel);
         ASSERT_TRUE(b.out);
-        ExpectParts(b.out->options, c.present, c.absent);
+        expectParts(b.out->options, c.present, c.absent);
         if (c.fileName) {
             EXPECT_EQ(b.out->fileName, c.fileName);
         }
@@ -759,8 +759,8 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
 TEST(OptionBuilder, ItemsWithNothingToBuildAreSkippedUntouched) {
     for (const auto& edit : std::vector<ItemEdit>{[](TDVDItem& it) { it.profileName = "---"; },
                                                   [](TDVDItem& it) { it.stateText = "Done"; }}) {
-        const Built b = Build([&edit](TDVDItem& it) {
-            SmartFit(it);
+        const Built b = build([&edit](TDVDItem& it) {
+            smartFit(it);
             edit(it);
         });
         EXPECT_FALSE(b.out);
@@ -770,7 +770,7 @@ TEST(OptionBuilder, ItemsWithNothingToBuildAreSkippedUntouched) {
 }
 
 TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
-    TDVDItem item = FileItem();
+    TDVDItem item = fileItem();
     item.outputWidth = -1;
     item.outputHeight = -1;
     item.videoEncoder = "H264";
@@ -801,7 +801,7 @@ TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
 TEST(OptionBuilder, HooksAndEncoderLoad) {
     // Effects, flip and mirror are drawn on the source frame (after its crop), whether the job
     // enlarges or shrinks the picture, as the edit dialog draws them.
-    Built up = Build([](TDVDItem& it) {
+    Built up = build([](TDVDItem& it) {
         it.noise = 5;
         it.outputWidth = 1280;
         it.outputHeight = 960;
@@ -809,7 +809,7 @@ TEST(OptionBuilder, HooksAndEncoderLoad) {
     EXPECT_TRUE(up.out->videoInputHook);
     EXPECT_FALSE(up.out->videoOutputHook);
     for (int k = 0; k < 2; ++k) {
-        Built down = Build([k](TDVDItem& it) {
+        Built down = build([k](TDVDItem& it) {
             if (k == 0)
                 it.contrast = 5;
             else
@@ -818,19 +818,19 @@ TEST(OptionBuilder, HooksAndEncoderLoad) {
         EXPECT_TRUE(down.out->videoInputHook);
         EXPECT_FALSE(down.out->videoOutputHook);
     }
-    Built none = Build([](TDVDItem& it) {
+    Built none = build([](TDVDItem& it) {
         it.noise = 5;
         it.outputWidth = it.outputHeight = 0;
         it.outputExt = ".mp3";
     });
     EXPECT_FALSE(none.out->videoOutputHook || none.out->videoInputHook);
-    EXPECT_FALSE(Build(nullptr).out->videoOutputHook);
+    EXPECT_FALSE(build(nullptr).out->videoOutputHook);
 
-    EXPECT_EQ(Build(nullptr).load, 4);                                     // libx264 threads
-    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".mkv"; }).load, 8); // and mkv
-    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".mov"; }).load, 4); // mov, default encoder
-    EXPECT_EQ(Build([](TDVDItem& it) { it.outputExt = ".avi"; }).load, 0);
-    EXPECT_EQ(Build([](TDVDItem& it) {
+    EXPECT_EQ(build(nullptr).load, 4);                                     // libx264 threads
+    EXPECT_EQ(build([](TDVDItem& it) { it.outputExt = ".mkv"; }).load, 8); // and mkv
+    EXPECT_EQ(build([](TDVDItem& it) { it.outputExt = ".mov"; }).load, 4); // mov, default encoder
+    EXPECT_EQ(build([](TDVDItem& it) { it.outputExt = ".avi"; }).load, 0);
+    EXPECT_EQ(build([](TDVDItem& it) {
                   it.outputExt = ".m4v";
                   it.videoEncoder = "MPEG4";
               }).load,
@@ -848,7 +848,7 @@ TEST(OptionBuilder, OutputFileNames) {
     panel.outputFolder = folder; // no trailing separator
     BatchContext batch;
     const profiles::Catalogue catalogue;
-    TDVDItem a = FileItem();
+    TDVDItem a = fileItem();
     a.outputName = "/somewhere/clip.avi"; // folder and extension are dropped
     TDVDItem b = a;
     const auto first = BuildOutputOptions(a, catalogue, panel, batch);
@@ -860,7 +860,7 @@ TEST(OptionBuilder, OutputFileNames) {
     EXPECT_EQ(batch.takenPaths.size(), 2u);
 
     panel.outputFolder = folder + "/";
-    TDVDItem c = FileItem();
+    TDVDItem c = fileItem();
     c.outputName = "fresh";
     EXPECT_EQ(BuildOutputOptions(c, catalogue, panel, batch)->fileName, folder + "/fresh.mp4");
 }
@@ -882,14 +882,14 @@ TEST(OptionBuilder, InputOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TDVDItem it = FileItem();
+        TDVDItem it = fileItem();
         it.sourceName = c.name;
         it.trimStart = c.trimStart;
         const auto in = BuildInputOptions(it);
         EXPECT_EQ(in.fileName, c.name);
         EXPECT_EQ(in.options, c.options);
     }
-    TDVDItem it = FileItem();
+    TDVDItem it = fileItem();
     it.trimStart = 2000000;
     it.trimEnd = 5500000;
     EXPECT_EQ(BuildMergedInputOptions(it).options, " -ss 2 -t 3.5");

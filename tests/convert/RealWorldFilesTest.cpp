@@ -37,7 +37,7 @@ const profiles::Catalogue& catalogue() {
 
 // A display matrix of 16.16 and 2.30 fixed-point entries written into the first track header
 // (the video's) of an MP4 the ffmpeg program made: as a phone stores a portrait clip.
-bool SetTrackMatrix(const std::string& path, const int32_t (&m)[9]) {
+bool setTrackMatrix(const std::string& path, const int32_t (&m)[9]) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), {});
     const auto tkhd = bytes.find("tkhd");
@@ -56,7 +56,7 @@ bool SetTrackMatrix(const std::string& path, const int32_t (&m)[9]) {
 }
 
 // Four quadrants of different colours, so that any turn or mirror shows.
-bool MakeQuadrantClip(const std::string& path, double seconds) {
+bool makeQuadrantClip(const std::string& path, double seconds) {
     return Ffmpeg({"-f", "lavfi", "-i",
                    "color=c=black:size=320x240:rate=25:duration=" + std::to_string(seconds) +
                        ",format=rgb24,geq=r='if(lt(X,W/2),255,0)':g='if(lt(Y,H/2),255,0)':b=64",
@@ -65,13 +65,13 @@ bool MakeQuadrantClip(const std::string& path, double seconds) {
 }
 
 // Frames that carry their number: frame n has the flat luma 20 + n (n below 200).
-std::string NumberedVideo(double seconds) {
+std::string numberedVideo(double seconds) {
     return "color=c=black:size=64x48:rate=25:duration=" + std::to_string(seconds) +
            ",geq=lum='20+N':cb=128:cr=128";
 }
 
 // The numbers of the frames of a file's video, read from the centre of each picture.
-std::vector<int> FrameNumbers(const std::string& file) {
+std::vector<int> frameNumbers(const std::string& file) {
     // The luma as stored (video range), one 4:4:4 pixel a picture: Y, Cb, Cr.
     auto r = test::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf",
                         "crop=iw/4:ih/4,scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "yuv444p", "-"});
@@ -82,7 +82,7 @@ std::vector<int> FrameNumbers(const std::string& file) {
 }
 
 // 2 x 2 mean colours (RGB, row by row) of the picture at a time.
-std::vector<int> Quadrants(const std::string& file, double at) {
+std::vector<int> quadrants(const std::string& file, double at) {
     auto r =
         test::Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(at), "-i", file, "-frames:v",
                    "1", "-vf", "scale=2:2:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
@@ -170,13 +170,13 @@ TEST_F(RealWorldFiles, TurnedPhoneClipsComeOutUpright) {
         {"180", {-0x10000, 0, 0, 0, -0x10000, 0, 0, 0, 0x40000000}, false},
     };
     const std::string plain = dir.file("plain.mp4");
-    ASSERT_TRUE(MakeQuadrantClip(plain, 1));
+    ASSERT_TRUE(makeQuadrantClip(plain, 1));
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string src = dir.file("turned" + std::to_string(++n) + ".mp4");
         std::filesystem::copy_file(plain, src);
-        ASSERT_TRUE(SetTrackMatrix(src, c.matrix));
+        ASSERT_TRUE(setTrackMatrix(src, c.matrix));
 
         auto item = import(src, kLumia510);
         ASSERT_TRUE(item);
@@ -187,7 +187,7 @@ TEST_F(RealWorldFiles, TurnedPhoneClipsComeOutUpright) {
         // ffmpeg program's upright top-left quadrant.
         const std::string upright = dir.file("upright" + std::to_string(n) + ".png");
         ASSERT_TRUE(Ffmpeg({"-i", src, "-frames:v", "1", upright}));
-        const auto want = Quadrants(upright, 0);
+        const auto want = quadrants(upright, 0);
         ASSERT_EQ(want.size(), 12u);
         const int x = c.portrait ? 25 - 14 : 2; // inside the picture, off the bars
         const uint8_t* px = item->thumbnail.row(2) + x * 3;
@@ -206,7 +206,7 @@ TEST_F(RealWorldFiles, TurnedPhoneClipsComeOutUpright) {
         const std::string theirs = dir.file("ffmpeg" + std::to_string(n) + ".mp4");
         argv.push_back(theirs);
         ASSERT_TRUE(Ffmpeg(argv));
-        const auto a = Quadrants(ours, 0.5), b = Quadrants(theirs, 0.5);
+        const auto a = quadrants(ours, 0.5), b = quadrants(theirs, 0.5);
         ASSERT_EQ(a.size(), 12u);
         ASSERT_EQ(b.size(), 12u);
         for (size_t i = 0; i < a.size(); ++i)
@@ -220,13 +220,13 @@ TEST_F(RealWorldFiles, TurnedPhoneClipsComeOutUpright) {
 // A start of 0 does not seek: an FLV file (no index) keeps its first seconds.
 TEST_F(RealWorldFiles, FlvKeepsItsFirstPictures) {
     const std::string src = dir.file("web.flv");
-    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", NumberedVideo(4), "-c:v", "libx264", "-g", "50", "-an", src}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", numberedVideo(4), "-c:v", "libx264", "-g", "50", "-an", src}));
     auto job = plan(src, kLumia510, dir.file("out"));
     ASSERT_TRUE(job);
     EXPECT_NE(job->input.options.find("-ss 0"), std::string::npos);
     const std::string out = run(*job);
     ASSERT_FALSE(out.empty());
-    const auto numbers = FrameNumbers(out);
+    const auto numbers = frameNumbers(out);
     ASSERT_EQ(numbers.size(), 100u);
     EXPECT_EQ(numbers.front(), 0);
     EXPECT_EQ(numbers.back(), 99);
@@ -318,7 +318,7 @@ TEST_F(RealWorldFiles, TrimsAreFrameExactInEveryContainer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string src = dir.file(c.file);
-        std::vector<std::string> argv = {"-f", "lavfi", "-i", NumberedVideo(6)};
+        std::vector<std::string> argv = {"-f", "lavfi", "-i", numberedVideo(6)};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         argv.push_back(src);
         ASSERT_TRUE(Ffmpeg(argv));
@@ -332,10 +332,10 @@ TEST_F(RealWorldFiles, TrimsAreFrameExactInEveryContainer) {
         ASSERT_FALSE(out.empty());
         // The pictures 80 to 104 of the file read from its start (the MPEG-PS muxer repeats the
         // first picture, so there they carry the numbers 79 to 103).
-        const auto all = FrameNumbers(src);
+        const auto all = frameNumbers(src);
         ASSERT_GE(all.size(), 105u);
         const std::vector<int> want(all.begin() + 80, all.begin() + 105);
-        EXPECT_EQ(FrameNumbers(out), want);
+        EXPECT_EQ(frameNumbers(out), want);
     }
 }
 

@@ -19,7 +19,7 @@ using ItemEdit = std::function<void(TDVDItem&)>;
 
 // A 1920x1080 phone clip at 30 fps with a profile of today's page applied: H.264 and AAC in MP4,
 // 1920x1080, the source's rate up to 60 fps.
-TDVDItem PhoneItem() {
+TDVDItem phoneItem() {
     TDVDItem it;
     it.titleBlock.setAspectCode(999);
     it.sourceName = "/videos/phone.mp4";
@@ -57,8 +57,8 @@ TDVDItem PhoneItem() {
     return it;
 }
 
-std::string Build(const ItemEdit& edit, const std::string& extra = "today") {
-    TDVDItem it = PhoneItem();
+std::string build(const ItemEdit& edit, const std::string& extra = "today") {
+    TDVDItem it = phoneItem();
     if (edit) edit(it);
     profiles::Catalogue catalogue;
     profiles::TFormat f;
@@ -73,7 +73,7 @@ std::string Build(const ItemEdit& edit, const std::string& extra = "today") {
     return out ? out->options : "<none>";
 }
 
-void ExpectParts(const std::string& options, const std::vector<std::string>& present,
+void expectParts(const std::string& options, const std::vector<std::string>& present,
                  const std::vector<std::string>& absent) {
     for (const auto& p : present)
         EXPECT_NE(options.find(p), std::string::npos) << "missing \"" << p << "\" in" << options;
@@ -112,7 +112,7 @@ TEST(TodayOptions, KeepTheSourceRateUpToTheMost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.source) + " (nominal " + std::to_string(c.nominal) + ") up to " +
                      std::to_string(c.most));
-        ExpectParts(Build([&](TDVDItem& it) {
+        expectParts(build([&](TDVDItem& it) {
                         it.sourceFrameRate = c.source;
                         it.sourceNominalFrameRate = c.nominal;
                         it.frameRate = -c.most;
@@ -120,8 +120,8 @@ TEST(TodayOptions, KeepTheSourceRateUpToTheMost) {
                     {c.rate}, {"-r 23.976"});
     }
     // A fixed rate chosen in the panel is written as it stands; -1 keeps the design's own rule.
-    ExpectParts(Build([](TDVDItem& it) { it.frameRate = 25; }), {"-r 25"}, {});
-    ExpectParts(Build([](TDVDItem& it) {
+    expectParts(build([](TDVDItem& it) { it.frameRate = 25; }), {"-r 25"}, {});
+    expectParts(build([](TDVDItem& it) {
                     it.frameRate = -1;
                     it.sourceFrameRate = 60;
                 }),
@@ -175,7 +175,7 @@ TEST(TodayOptions, EncodersTagsAndContainers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectParts(Build([&](TDVDItem& it) {
+        expectParts(build([&](TDVDItem& it) {
                         it.outputExt = c.ext;
                         it.videoEncoder = c.video;
                         it.audioEncoder = c.audio;
@@ -183,7 +183,7 @@ TEST(TodayOptions, EncodersTagsAndContainers) {
                     c.present, c.absent);
     }
     // The voice note: audio only, Opus at a speech rate (the design's 64 kbit/s floor is for AAC and MP3).
-    ExpectParts(Build([](TDVDItem& it) {
+    expectParts(build([](TDVDItem& it) {
                     it.outputExt = ".opus";
                     it.outputWidth = it.outputHeight = 0;
                     it.videoEncoder = "";
@@ -194,12 +194,12 @@ TEST(TodayOptions, EncodersTagsAndContainers) {
                 {"-vn", "-b:a 32k", "-ac 1", "-ar 48000", "-c:a libopus", "-application voip"},
                 {"-b:a 128k", "movflags", "-colorspace", "-pix_fmt"});
     // The same rules stay off the design's own profiles.
-    ExpectParts(Build({}, "hd"), {"-c:v libx264"}, {"-preset", "-movflags", "-colorspace", "-pix_fmt"});
+    expectParts(build({}, "hd"), {"-c:v libx264"}, {"-preset", "-movflags", "-colorspace", "-pix_fmt"});
 }
 
 TEST(TodayOptions, PortraitClipsAndTheBlurredFill) {
     // A portrait clip on a landscape frame of today's page comes out upright at the profile's size.
-    ExpectParts(Build([](TDVDItem& it) {
+    expectParts(build([](TDVDItem& it) {
                     it.sourceWidth = 1080;
                     it.sourceHeight = 1920;
                     it.sourceAspectText = "0.5625";
@@ -214,16 +214,16 @@ TEST(TodayOptions, PortraitClipsAndTheBlurredFill) {
             it.aspectText = aspect;
         };
     };
-    const std::string blurred = Build(vertical("Auto"));
-    ExpectParts(blurred,
+    const std::string blurred = build(vertical("Auto"));
+    expectParts(blurred,
                 {"split=2", "boxblur", "scale=1080:1920,setsar=1[fill_blur]",
                  "scale=1080:608,setsar=1[fill_pic]", "overlay=0:656"},
                 {"pad="});
-    ExpectParts(Build(vertical(profiles::kBlurredFill)), {"boxblur", "overlay=0:656"}, {"pad="});
-    ExpectParts(Build(vertical(profiles::kBars)), {"pad=", "scale=1080:1920"}, {"boxblur", "-aspect Bars"});
+    expectParts(build(vertical(profiles::kBlurredFill)), {"boxblur", "overlay=0:656"}, {"pad="});
+    expectParts(build(vertical(profiles::kBars)), {"pad=", "scale=1080:1920"}, {"boxblur", "-aspect Bars"});
     // On the design's profiles the default stays bars; the fill only when asked for.
-    ExpectParts(Build(vertical("Auto"), "web"), {"pad="}, {"boxblur"});
-    ExpectParts(Build(vertical(profiles::kBlurredFill), "web"), {"boxblur"}, {"pad=", "-aspect Blurred"});
+    expectParts(build(vertical("Auto"), "web"), {"pad="}, {"boxblur"});
+    expectParts(build(vertical(profiles::kBlurredFill), "web"), {"boxblur"}, {"pad=", "-aspect Blurred"});
 }
 
 TEST(TodayOptions, HdrPicturesAreToneMappedForEightBitTargets) {
@@ -233,7 +233,7 @@ TEST(TodayOptions, HdrPicturesAreToneMappedForEightBitTargets) {
     for (const char* transfer : {"smpte2084", "arib-std-b67"}) {
         SCOPED_TRACE(transfer);
         auto hdr = [transfer](const char* encoder, const char* extra) {
-            return Build(
+            return build(
                 [&](TDVDItem& it) {
                     it.sourceColorTransfer = transfer;
                     it.sourceBitDepth = 10;
@@ -243,16 +243,16 @@ TEST(TodayOptions, HdrPicturesAreToneMappedForEightBitTargets) {
         };
         // Tone-mapped before the picture is scaled, and tagged BT.709, on today's H.264 ...
         const std::string h264 = hdr("H264", "today");
-        ExpectParts(h264, {"-vf \"" + toneMap, sdrTags, "-pix_fmt yuv420p"}, {});
+        expectParts(h264, {"-vf \"" + toneMap, sdrTags, "-pix_fmt yuv420p"}, {});
         EXPECT_LT(h264.find("tonemap"), h264.find("scale=1920:1080")) << h264;
         // ... and on the design's own profiles, which are all 8-bit.
-        ExpectParts(hdr("H264", "hd"), {toneMap, sdrTags}, {});
+        expectParts(hdr("H264", "hd"), {toneMap, sdrTags}, {});
         // Today's HEVC keeps the HDR picture in 10 bits with the source's own tags.
-        ExpectParts(hdr("hevc", "today"), {"-c:v libx265", "-pix_fmt yuv420p10le"}, {"tonemap", "bt709"});
+        expectParts(hdr("hevc", "today"), {"-c:v libx265", "-pix_fmt yuv420p10le"}, {"tonemap", "bt709"});
     }
     // An SDR picture is never tone-mapped.
-    ExpectParts(Build({}), {}, {"tonemap", "zscale"});
-    ExpectParts(Build({}, "hd"), {}, {"tonemap", "-colorspace"});
+    expectParts(build({}), {}, {"tonemap", "zscale"});
+    expectParts(build({}, "hd"), {}, {"tonemap", "-colorspace"});
 }
 
 } // namespace

@@ -42,18 +42,18 @@ const Expected kToday[] = {
     {"Send, up to 100 MB", "h264", "avc1", 1920, 1080, "aac", 2, 30, 100'000'000},
 };
 
-std::vector<std::string> Arguments(const std::string& options) {
+std::vector<std::string> arguments(const std::string& options) {
     auto args = media::SplitOptions(options);
     EXPECT_TRUE(args) << options;
     return args ? *args : std::vector<std::string>{};
 }
 
-bool RunFfmpeg(const Job& job, const std::string& out, std::string& errors) {
+bool runFfmpeg(const Job& job, const std::string& out, std::string& errors) {
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-hide_banner", "-loglevel", "error"};
-    for (auto& a : Arguments(job.input.options))
+    for (auto& a : arguments(job.input.options))
         argv.push_back(a);
     argv.insert(argv.end(), {"-i", job.input.fileName});
-    for (auto& a : Arguments(job.output.options))
+    for (auto& a : arguments(job.output.options))
         argv.push_back(a);
     argv.push_back(out);
     const auto r = test::Run(argv);
@@ -61,7 +61,7 @@ bool RunFfmpeg(const Job& job, const std::string& out, std::string& errors) {
     return r.exitCode == 0;
 }
 
-bool RunEngine(const Job& job, const std::string& out, std::string& errors) {
+bool runEngine(const Job& job, const std::string& out, std::string& errors) {
     test::TranscoderRun run;
     const int t = run.add(job.input.fileName, job.input.options, out, job.output.options);
     if (t < 0) {
@@ -74,7 +74,7 @@ bool RunEngine(const Job& job, const std::string& out, std::string& errors) {
 }
 
 // Where the MP4 index lies: true when "moov" comes before "mdat".
-bool IndexAtTheFront(const std::string& file) {
+bool indexAtTheFront(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto moov = bytes.find("moov"), mdat = bytes.find("mdat");
@@ -82,13 +82,13 @@ bool IndexAtTheFront(const std::string& file) {
 }
 
 // "space\ntransfer\nprimaries" of the first video stream.
-std::string ColourTags(const std::string& file) {
+std::string colourTags(const std::string& file) {
     return test::Ffprobe(file, "stream=color_space", "v:0") + "\n" +
            test::Ffprobe(file, "stream=color_transfer", "v:0") + "\n" +
            test::Ffprobe(file, "stream=color_primaries", "v:0");
 }
 
-int ProfileNamed(const profiles::Catalogue& c, const std::string& name) {
+int profileNamed(const profiles::Catalogue& c, const std::string& name) {
     const int p = c.findByName(name);
     EXPECT_GE(p, 0) << name;
     return p;
@@ -115,7 +115,7 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
 
     for (const Expected& e : kToday) {
         SCOPED_TRACE(e.name);
-        const int p = ProfileNamed(*catalogue, e.name);
+        const int p = profileNamed(*catalogue, e.name);
         if (p < 0) continue;
         const auto job = test_support::PlanProfileJob(*catalogue, p, clip, dir.path());
         ASSERT_TRUE(job);
@@ -134,7 +134,7 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
                          ", options:" + job->output.options);
             const std::string out = dir.file(std::to_string(p) + (engine ? "_engine" : "_ffmpeg") + ext);
             std::string errors;
-            ASSERT_TRUE(engine ? RunEngine(*job, out, errors) : RunFfmpeg(*job, out, errors)) << errors;
+            ASSERT_TRUE(engine ? runEngine(*job, out, errors) : runFfmpeg(*job, out, errors)) << errors;
 
             const auto a = test::ProbeEntries(out, "a:0");
             EXPECT_EQ(a.count("codec_name") ? a.at("codec_name") : "", e.audio);
@@ -142,7 +142,7 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
             EXPECT_EQ(a.count("sample_rate") ? a.at("sample_rate") : "", "48000");
             EXPECT_NEAR(test::FfprobeDuration(out), kClipSeconds, 0.1);
             if (ext == ".mp4") {
-                EXPECT_TRUE(IndexAtTheFront(out));
+                EXPECT_TRUE(indexAtTheFront(out));
             }
             if (*e.video == '\0') {
                 EXPECT_EQ(test::Ffprobe(out, "stream=codec_type", "v:0"), "");
@@ -160,13 +160,13 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
             if (e.limit > 0) {
                 EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(out)), e.limit);
             }
-            EXPECT_EQ(ColourTags(out), "bt709\nbt709\nbt709") << "space, transfer, primaries";
+            EXPECT_EQ(colourTags(out), "bt709\nbt709\nbt709") << "space, transfer, primaries";
         }
     }
 }
 
 // A grey picture with the HDR transfer, as a phone's 10-bit HEVC clip carries it.
-bool MakeHdrClip(const std::string& out, const std::string& transfer) {
+bool makeHdrClip(const std::string& out, const std::string& transfer) {
     return test::Ffmpeg({"-f",
                          "lavfi",
                          "-i",
@@ -197,13 +197,13 @@ bool MakeHdrClip(const std::string& out, const std::string& transfer) {
 }
 
 // The mean luma of the middle of the first picture, in 8-bit code values.
-double MiddleLuma(const std::string& file) {
+double middleLuma(const std::string& file) {
     const auto r = test::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-vf",
                               "crop=iw/2:ih/2,scale=1:1:flags=area,format=gray", "-f", "rawvideo", "-"});
     return r.output.empty() ? -1 : static_cast<uint8_t>(r.output[0]);
 }
 
-Job ImportAndPlan(const profiles::Catalogue& catalogue, int p, const std::string& clip,
+Job importAndPlan(const profiles::Catalogue& catalogue, int p, const std::string& clip,
                   const std::string& outDir, sources::TDVDItem* imported = nullptr) {
     sources::SourceList list;
     sources::ImportFiles({clip}, list);
@@ -227,42 +227,42 @@ TEST(TodayProfiles, HlgAndPqClipsComeOutAsTheSdrPicture) {
     const std::string reference = dir.file("reference.mp4");
     ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "color=c=0x808080:s=320x240:r=30:d=0.5", "-c:v", "libx264",
                               "-pix_fmt", "yuv420p", reference}));
-    const double sdr = MiddleLuma(reference);
+    const double sdr = middleLuma(reference);
     ASSERT_GT(sdr, 100);
 
-    const int phone = ProfileNamed(*catalogue, "Phone, H.264 1080p");
-    const int older = ProfileNamed(*catalogue, "MP4 Video (H.264/AAC)");
-    const int hevc = ProfileNamed(*catalogue, "Phone, HEVC 1080p");
+    const int phone = profileNamed(*catalogue, "Phone, H.264 1080p");
+    const int older = profileNamed(*catalogue, "MP4 Video (H.264/AAC)");
+    const int hevc = profileNamed(*catalogue, "Phone, HEVC 1080p");
     ASSERT_TRUE(phone >= 0 && older >= 0 && hevc >= 0);
     for (const std::string transfer : {"smpte2084", "arib-std-b67"}) {
         SCOPED_TRACE(transfer);
         const std::string clip = dir.file(transfer + ".mp4");
-        ASSERT_TRUE(MakeHdrClip(clip, transfer));
+        ASSERT_TRUE(makeHdrClip(clip, transfer));
         // Unmapped, the picture is far from the SDR grey: the check below can tell.
-        EXPECT_GT(std::fabs(MiddleLuma(clip) - sdr), 15);
+        EXPECT_GT(std::fabs(middleLuma(clip) - sdr), 15);
 
         for (const int p : {phone, older}) {
             SCOPED_TRACE(catalogue->at(p).Name);
             sources::TDVDItem item;
-            const Job job = ImportAndPlan(*catalogue, p, clip, dir.file(transfer + std::to_string(p)), &item);
+            const Job job = importAndPlan(*catalogue, p, clip, dir.file(transfer + std::to_string(p)), &item);
             EXPECT_EQ(item.sourceColorTransfer, transfer);
             EXPECT_EQ(item.sourceBitDepth, 10);
             for (const bool engine : {true, false}) {
                 SCOPED_TRACE(engine ? "our engine" : "the ffmpeg program");
                 const std::string out = dir.file(transfer + std::to_string(p) + (engine ? "e.mp4" : "f.mp4"));
                 std::string errors;
-                ASSERT_TRUE(engine ? RunEngine(job, out, errors) : RunFfmpeg(job, out, errors))
+                ASSERT_TRUE(engine ? runEngine(job, out, errors) : runFfmpeg(job, out, errors))
                     << errors << job.output.options;
-                EXPECT_EQ(ColourTags(out), "bt709\nbt709\nbt709");
+                EXPECT_EQ(colourTags(out), "bt709\nbt709\nbt709");
                 EXPECT_EQ(test::Ffprobe(out, "stream=pix_fmt", "v:0"), "yuv420p");
-                EXPECT_NEAR(MiddleLuma(out), sdr, 3) << "SDR grey " << sdr;
+                EXPECT_NEAR(middleLuma(out), sdr, 3) << "SDR grey " << sdr;
             }
         }
         // Today's HEVC keeps the HDR picture: 10 bits, the source's transfer.
-        const Job keep = ImportAndPlan(*catalogue, hevc, clip, dir.file(transfer + "hevc"));
+        const Job keep = importAndPlan(*catalogue, hevc, clip, dir.file(transfer + "hevc"));
         const std::string out = dir.file(transfer + "_hevc.mp4");
         std::string errors;
-        ASSERT_TRUE(RunEngine(keep, out, errors)) << errors;
+        ASSERT_TRUE(runEngine(keep, out, errors)) << errors;
         EXPECT_EQ(test::Ffprobe(out, "stream=pix_fmt", "v:0"), "yuv420p10le");
         EXPECT_EQ(test::Ffprobe(out, "stream=color_transfer", "v:0"), transfer);
     }
@@ -286,7 +286,7 @@ TEST(TodayProfiles, TenMinutesOfVariableRateKeepSoundAndPictureTogether) {
                               "-c:a",    "aac",
                               "-ac",     "2",
                               clip}));
-    const int phone = ProfileNamed(*catalogue, "Phone, H.264 1080p");
+    const int phone = profileNamed(*catalogue, "Phone, H.264 1080p");
     ASSERT_GE(phone, 0);
     sources::SourceList list;
     sources::ImportFiles({clip}, list);
@@ -304,7 +304,7 @@ TEST(TodayProfiles, TenMinutesOfVariableRateKeepSoundAndPictureTogether) {
     const Job job{BuildInputOptions(item), *output};
     const std::string out = dir.file("vfr_out.mp4");
     std::string errors;
-    ASSERT_TRUE(RunEngine(job, out, errors)) << errors << job.output.options;
+    ASSERT_TRUE(runEngine(job, out, errors)) << errors << job.output.options;
 
     const auto v = test::ProbeEntries(out, "v:0");
     const auto a = test::ProbeEntries(out, "a:0");

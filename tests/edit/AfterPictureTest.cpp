@@ -214,7 +214,7 @@ std::vector<double> lumaAt(const TFastBMP& src, int w, int h) {
 
 // PSNR of the luma of two pictures at w x h, leaving out a border of 2 pixels where the bars'
 // edges blend into the picture.
-double LumaPsnr(const TFastBMP& a, const TFastBMP& b, int w, int h) {
+double lumaPsnr(const TFastBMP& a, const TFastBMP& b, int w, int h) {
     const std::vector<double> la = lumaAt(a, w, h), lb = lumaAt(b, w, h);
     double sum = 0;
     int64_t n = 0;
@@ -310,7 +310,7 @@ void AfterPictureTest::checkCases(bool dvdTitles) {
         const double s = std::min(double(kAfterWidth) / after.width, double(kAfterHeight) / after.height);
         const int pw = std::min(area.width(), std::max(1, int(std::lround(after.width * s))));
         const int ph = std::min(area.height(), std::max(1, int(std::lround(after.height * s))));
-        EXPECT_GE(LumaPsnr(after, inFile, pw, ph), 35.0) << chain;
+        EXPECT_GE(lumaPsnr(after, inFile, pw, ph), 35.0) << chain;
         std::remove(file.c_str());
     }
 }

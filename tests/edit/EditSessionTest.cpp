@@ -46,7 +46,7 @@ public:
     int seekingShown = 0;
 };
 
-bool SameBitmap(const TFastBMP& a, const TFastBMP& b) {
+bool sameBitmap(const TFastBMP& a, const TFastBMP& b) {
     if (a.width != b.width || a.height != b.height) return false;
     for (int y = 0; y < a.height; ++y)
         if (std::memcmp(a.rows[size_t(y)], b.rows[size_t(y)], size_t(3 * a.width)) != 0) return false;
@@ -230,8 +230,8 @@ TEST_F(EditSessionTest, OnAWorkerTheNewestPictureWins) {
     // The same picture and after picture as decoded at once.
     session.open();
     EXPECT_EQ(async.positionUs(), session.positionUs());
-    EXPECT_TRUE(SameBitmap(async.workingFrame(), session.workingFrame()));
-    EXPECT_TRUE(SameBitmap(async.afterPicture(), session.afterPicture()));
+    EXPECT_TRUE(sameBitmap(async.workingFrame(), session.workingFrame()));
+    EXPECT_TRUE(sameBitmap(async.afterPicture(), session.afterPicture()));
     session.close();
 
     // The end's picture is decoded and posted, then a new start asked for: the late picture of
@@ -257,7 +257,7 @@ TEST_F(EditSessionTest, OnAWorkerTheNewestPictureWins) {
     async.close();
     ASSERT_TRUE(settle());
     EXPECT_EQ(asyncView.busyDepth, 0);
-    EXPECT_TRUE(SameBitmap(async.workingFrame(), shown));
+    EXPECT_TRUE(sameBitmap(async.workingFrame(), shown));
 }
 
 TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
@@ -280,7 +280,7 @@ TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
     EXPECT_TRUE(session.hasPicture());
     // The first item's mirror is its own: the third's after picture is its picture as it is.
     EXPECT_FALSE(session.mirror().any());
-    EXPECT_TRUE(SameBitmap(session.afterPicture(), session.workingFrame()));
+    EXPECT_TRUE(sameBitmap(session.afterPicture(), session.workingFrame()));
     // Past the last slot: the last item, already current.
     session.stripClicked(40 * kStripSlot);
     EXPECT_EQ(list.currentIndex(), 2);
@@ -422,8 +422,8 @@ TEST_F(EditSessionTest, AfterPictureIsProcessFrameOfTheShownPicture) {
         OldFilm reference;
         reference.random().SetRandSeed(seed);
         ProcessFrame(expected, session.effects(), c.mirror, reference);
-        EXPECT_TRUE(SameBitmap(session.afterPicture(), expected));
-        EXPECT_FALSE(SameBitmap(session.afterPicture(), frame));
+        EXPECT_TRUE(sameBitmap(session.afterPicture(), expected));
+        EXPECT_FALSE(sameBitmap(session.afterPicture(), frame));
     }
 }
 
@@ -483,7 +483,7 @@ TEST_F(EditSessionTest, DraggedSliderPreviewsSmallAndReleaseShowsFullSize) {
     TFastBMP expected = TFastBMP::CreateFromBitmap(session.workingFrame());
     OldFilm reference;
     ProcessFrame(expected, session.effects(), {}, reference);
-    EXPECT_TRUE(SameBitmap(session.afterPicture(), expected));
+    EXPECT_TRUE(sameBitmap(session.afterPicture(), expected));
 }
 
 TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
@@ -506,7 +506,7 @@ TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
     EXPECT_EQ(session.effects(), EffectValues{});
     EXPECT_EQ(session.startLeft(), 11);
     EXPECT_EQ(session.endLeft(), timeline::kLastLeft);
-    EXPECT_TRUE(SameBitmap(session.afterPicture(), session.workingFrame()));
+    EXPECT_TRUE(sameBitmap(session.afterPicture(), session.workingFrame()));
     session.close();
     EXPECT_FALSE(list.at(0).anyEffect());
     // Opened again: nothing of the old edits comes back.

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Locator(const std::string& source, int title, int from, int to, int audio, int subtitle = 0,
+std::string locatorText(const std::string& source, int title, int from, int to, int audio, int subtitle = 0,
                     int channels = 2, bool deinterlace = false) {
     return BuildDvdLocator({source, title, from, to, audio, subtitle, channels, deinterlace});
 }
@@ -45,7 +45,7 @@ TEST(DvdSource, OpensLikeAMediaFileInTheProber) {
         const auto& disc = test::TestDvd(c.pal);
         ASSERT_TRUE(disc.ok);
         const std::string loc =
-            Locator(c.iso ? disc.iso : disc.folder, c.title, c.from, c.to, c.audioId, 0, c.channels);
+            locatorText(c.iso ? disc.iso : disc.folder, c.title, c.from, c.to, c.audioId, 0, c.channels);
         SCOPED_TRACE(loc);
         Prober p;
         auto r = p.open(loc);
@@ -102,13 +102,13 @@ TEST(DvdSource, BadLocatorsAndBrokenDiscsGiveClearErrors) {
         {"opendvd:" + disc.iso +
              "|Title=1,FromChapter=1,ToChapter=3,AudioID=128,SubtitleID=0,AudioChannels=2",
          "Invalid DVD locator."},
-        {Locator(dir.file("missing.iso"), 1, 1, 1, 0x80), kNoDvdTitles},
-        {Locator(dir.file("empty") + "/", 1, 1, 1, 0x80), kNoDvdTitles},
-        {Locator("/dev/null", 1, 1, 1, 0x80), kNoDvdTitles},
-        {Locator(encrypted, 1, 1, 3, 0x80), kNoDvdTitles},
-        {Locator(disc.iso, 4, 1, 1, 0x80), "DVD title 4 not found."},
-        {Locator(disc.iso, 2, 2, 2, 0x80), "DVD title 2 has no chapter 2."},
-        {Locator(cut, 3, 1, 2, 0x80), ""}, // any clear message, no crash and no hang
+        {locatorText(dir.file("missing.iso"), 1, 1, 1, 0x80), kNoDvdTitles},
+        {locatorText(dir.file("empty") + "/", 1, 1, 1, 0x80), kNoDvdTitles},
+        {locatorText("/dev/null", 1, 1, 1, 0x80), kNoDvdTitles},
+        {locatorText(encrypted, 1, 1, 3, 0x80), kNoDvdTitles},
+        {locatorText(disc.iso, 4, 1, 1, 0x80), "DVD title 4 not found."},
+        {locatorText(disc.iso, 2, 2, 2, 0x80), "DVD title 2 has no chapter 2."},
+        {locatorText(cut, 3, 1, 2, 0x80), ""}, // any clear message, no crash and no hang
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +145,7 @@ TEST(DvdSource, AudioStartsWithThePictureAndOnlyMovesOn) {
     for (const Case& c : cases) {
         const auto& disc = test::TestDvd(c.pal);
         ASSERT_TRUE(disc.ok);
-        const std::string loc = Locator(disc.iso, c.title, c.from, c.to, c.audioId);
+        const std::string loc = locatorText(disc.iso, c.title, c.from, c.to, c.audioId);
         SCOPED_TRACE(loc);
         av::InputPtr ctx;
         auto source = DvdSource::open(loc, nullptr, ctx);
@@ -191,7 +191,7 @@ TEST(DvdSource, ACutDiscEndsTheTitleWithItsReason) {
     for (const bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "stepping over" : "stopping");
         av::InputPtr ctx;
-        auto source = DvdSource::open(Locator(cut, 1, 1, 3, 0x80), nullptr, ctx);
+        auto source = DvdSource::open(locatorText(cut, 1, 1, 3, 0x80), nullptr, ctx);
         ASSERT_TRUE(source.ok()) << source.error().full();
         (*source)->setSkipDamaged(skip);
         av::PacketPtr pkt = av::makePacket();
@@ -214,7 +214,7 @@ TEST(DvdSource, ACutDiscEndsTheTitleWithItsReason) {
 }
 
 // Converts one locator; the output file's name, empty on failure.
-std::string Convert(const test::TempDir& dir, const std::string& locator, const std::string& name,
+std::string convert(const test::TempDir& dir, const std::string& locator, const std::string& name,
                     const std::string& options) {
     test::TranscoderRun run;
     const std::string out = dir.file(name);
@@ -233,20 +233,20 @@ TEST(DvdSource, ConvertsAChapterRangeWithTheChosenAudio) {
     const std::string opts = " -c:v mpeg4 -b:v 400k -s 176x144 -c:a aac -b:a 64k";
 
     // Chapters 2 and 3 of title 1 in German (1000 Hz).
-    std::string out = Convert(dir, Locator(disc.iso, 1, 2, 3, 0x81), "de.mp4", opts);
+    std::string out = convert(dir, locatorText(disc.iso, 1, 2, 3, 0x81), "de.mp4", opts);
     ASSERT_FALSE(out.empty());
     EXPECT_NEAR(test::FfprobeDuration(out), 4.0, 0.15);
     EXPECT_NEAR(test::ToneFrequency(out), 1000, 20);
 
     // Chapter 1 in English (440 Hz), from the folder.
-    out = Convert(dir, Locator(disc.folder, 1, 1, 1, 0x80), "en.mp4", opts);
+    out = convert(dir, locatorText(disc.folder, 1, 1, 1, 0x80), "en.mp4", opts);
     ASSERT_FALSE(out.empty());
     EXPECT_NEAR(test::FfprobeDuration(out), 2.0, 0.15);
     EXPECT_NEAR(test::ToneFrequency(out), 440, 20);
 
     // The 5.1 title comes out in the channels asked for, with its 660 Hz tone.
     for (int channels : {2, 1}) {
-        out = Convert(dir, Locator(disc.iso, 3, 1, 2, 0x80, 0, channels),
+        out = convert(dir, locatorText(disc.iso, 3, 1, 2, 0x80, 0, channels),
                       "fr" + std::to_string(channels) + ".mp4", opts);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(test::Ffprobe(out, "stream=channels", "a:0"), std::to_string(channels));
@@ -256,7 +256,7 @@ TEST(DvdSource, ConvertsAChapterRangeWithTheChosenAudio) {
 }
 
 // Mean luma of a rectangle of the frame at a time, from the ffmpeg program.
-double RegionLuma(const std::string& file, double at, int x, int y, int w, int h) {
+double regionLuma(const std::string& file, double at, int x, int y, int w, int h) {
     auto r = test::Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(at), "-i", file,
                         "-frames:v", "1", "-vf",
                         "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(x) +
@@ -276,10 +276,10 @@ TEST(DvdSource, BurnsTheSubtitleInAndKeepsTheNorm) {
         test::TempDir dir;
         const int height = pal ? 576 : 480;
         const std::string opts = " -c:v mpeg4 -qscale 2 -an";
-        const std::string plain = Convert(dir, Locator(disc.iso, 1, 1, 1, 0x80, 0), "plain.avi", opts);
-        const std::string subbed = Convert(dir, Locator(disc.iso, 1, 1, 1, 0x80, 0x20), "sub.avi", opts);
+        const std::string plain = convert(dir, locatorText(disc.iso, 1, 1, 1, 0x80, 0), "plain.avi", opts);
+        const std::string subbed = convert(dir, locatorText(disc.iso, 1, 1, 1, 0x80, 0x20), "sub.avi", opts);
         const std::string deint =
-            Convert(dir, Locator(disc.iso, 1, 1, 1, 0x80, 0x20, 2, true), "deint.avi", opts);
+            convert(dir, locatorText(disc.iso, 1, 1, 1, 0x80, 0x20, 2, true), "deint.avi", opts);
         ASSERT_FALSE(plain.empty());
         ASSERT_FALSE(subbed.empty());
         ASSERT_FALSE(deint.empty());
@@ -291,14 +291,14 @@ TEST(DvdSource, BurnsTheSubtitleInAndKeepsTheNorm) {
         }
         // The box sits at x 200..520, from 110 to 50 rows above the bottom; look inside its edges.
         const int boxY = height - 100;
-        const double inPlain = RegionLuma(plain, 1.0, 220, boxY, 280, 40);
-        const double inSub = RegionLuma(subbed, 1.0, 220, boxY, 280, 40);
-        const double inDeint = RegionLuma(deint, 1.0, 220, boxY, 280, 40);
+        const double inPlain = regionLuma(plain, 1.0, 220, boxY, 280, 40);
+        const double inSub = regionLuma(subbed, 1.0, 220, boxY, 280, 40);
+        const double inDeint = regionLuma(deint, 1.0, 220, boxY, 280, 40);
         EXPECT_GT(inSub, 200) << "the white box is burned in";
         EXPECT_GT(inDeint, 200);
         EXPECT_LT(inPlain, 190) << "the picture without the subtitle";
         // Away from the box the picture is the same.
-        EXPECT_NEAR(RegionLuma(plain, 1.0, 40, 40, 200, 100), RegionLuma(subbed, 1.0, 40, 40, 200, 100), 2.0);
+        EXPECT_NEAR(regionLuma(plain, 1.0, 40, 40, 200, 100), regionLuma(subbed, 1.0, 40, 40, 200, 100), 2.0);
     }
 }
 

@@ -471,7 +471,7 @@ TEST(PlayerTest, CapturesTheShownFrameAtItsDecodedSize) {
 }
 
 // The mean of R, G and B over a box of a captured picture.
-double BoxLevel(const Image& im, int x, int y, int w, int h) {
+double boxLevel(const Image& im, int x, int y, int w, int h) {
     double sum = 0;
     for (int r = y; r < y + h; ++r)
         for (int c = x; c < x + w; ++c) {
@@ -512,7 +512,7 @@ TEST(PlayerTest, PlaysSeeksAndCapturesADvdTitle) {
             ASSERT_EQ(shot.image.width, 720);
             ASSERT_EQ(shot.image.height, height);
             // The white box sits at x 200..520, from 110 to 50 rows above the bottom.
-            level[subtitle ? 1 : 0] = BoxLevel(shot.image, 220, height - 100, 280, 40);
+            level[subtitle ? 1 : 0] = boxLevel(shot.image, 220, height - 100, 280, 40);
         }
         EXPECT_LT(level[0], 190) << "no subtitle chosen";
         EXPECT_GT(level[1], 200) << "the subtitle is burned in";

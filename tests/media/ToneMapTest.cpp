@@ -12,7 +12,7 @@ namespace clipmoth::media {
 namespace {
 
 // A grey picture (0x808080 in BT.709) stored with the HDR transfer, as a phone's 10-bit HEVC clip.
-bool MakeGreyClip(const std::string& out, const std::string& transfer) {
+bool makeGreyClip(const std::string& out, const std::string& transfer) {
     if (transfer.empty())
         return test::Ffmpeg({"-f", "lavfi", "-i", "color=c=0x808080:s=160x120:r=25:d=0.2", "-c:v", "libx264",
                              "-pix_fmt", "yuv420p", "-color_trc", "bt709", "-colorspace", "bt709",
@@ -25,7 +25,7 @@ bool MakeGreyClip(const std::string& out, const std::string& transfer) {
 }
 
 // The mean green of the copied picture's middle.
-double MiddleGreen(Prober& prober) {
+double middleGreen(Prober& prober) {
     Image im;
     if (!prober.decodeNextVideoFrame() || !prober.copyPicture(im, 3)) return -1;
     double sum = 0;
@@ -39,27 +39,27 @@ double MiddleGreen(Prober& prober) {
 TEST(ToneMap, HdrPicturesAreToldAndCopiedAsTheSdrPicture) {
     test::TempDir dir;
     const std::string sdrClip = dir.file("sdr.mp4");
-    ASSERT_TRUE(MakeGreyClip(sdrClip, ""));
+    ASSERT_TRUE(makeGreyClip(sdrClip, ""));
     Prober sdr;
     ASSERT_TRUE(sdr.open(sdrClip));
     ASSERT_EQ(sdr.videoStreams().size(), 1u);
     EXPECT_EQ(sdr.videoStreams()[0].colorTransfer, "bt709");
     EXPECT_EQ(sdr.videoStreams()[0].bitDepth, 8);
     EXPECT_FALSE(IsHdrTransfer(sdr.videoStreams()[0].colorTransfer));
-    const double reference = MiddleGreen(sdr);
+    const double reference = middleGreen(sdr);
     ASSERT_GT(reference, 100);
 
     for (const std::string transfer : {"smpte2084", "arib-std-b67"}) {
         SCOPED_TRACE(transfer);
         const std::string clip = dir.file(transfer + ".mp4");
-        ASSERT_TRUE(MakeGreyClip(clip, transfer));
+        ASSERT_TRUE(makeGreyClip(clip, transfer));
         Prober p;
         ASSERT_TRUE(p.open(clip));
         ASSERT_EQ(p.videoStreams().size(), 1u);
         EXPECT_EQ(p.videoStreams()[0].colorTransfer, transfer);
         EXPECT_EQ(p.videoStreams()[0].bitDepth, 10);
         EXPECT_TRUE(IsHdrTransfer(transfer));
-        EXPECT_NEAR(MiddleGreen(p), reference, 3);
+        EXPECT_NEAR(middleGreen(p), reference, 3);
     }
 }
 

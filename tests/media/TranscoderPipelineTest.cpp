@@ -40,7 +40,7 @@ protected:
 TempDir* TranscoderPipelineTest::s_dir = nullptr;
 
 // The threads of this process.
-size_t ThreadCount() {
+size_t threadCount() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
@@ -48,7 +48,7 @@ size_t ThreadCount() {
 }
 
 // One checksum line per packet of every stream, as stored in the file.
-std::string PacketChecksums(const std::string& file) {
+std::string packetChecksums(const std::string& file) {
     auto r = Run(
         {"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
     return r.exitCode == 0 ? r.output : std::string();
@@ -60,7 +60,7 @@ struct HookLog {
 };
 
 // Runs one job, pipelined or not, recording the hooks' calls; the task's error, empty on success.
-std::string RunJob(bool pipelined, const std::vector<std::pair<std::string, std::string>>& inputs,
+std::string runJob(bool pipelined, const std::vector<std::pair<std::string, std::string>>& inputs,
                    const std::string& output, const std::string& options, bool join, bool hooks,
                    HookLog& log) {
     TranscoderRun run;
@@ -137,11 +137,11 @@ TEST_F(TranscoderPipelineTest, PipelinedRunGivesTheSamePacketsAndHookCalls) {
         const std::string serial = out("serial" + std::to_string(n) + "." + c.ext);
         const std::string piped = out("piped" + std::to_string(n) + "." + c.ext);
         ++n;
-        ASSERT_EQ(RunJob(false, c.inputs, serial, c.options, c.join, c.hooks, serialHooks), "");
-        ASSERT_EQ(RunJob(true, c.inputs, piped, c.options, c.join, c.hooks, pipelinedHooks), "");
-        const std::string expected = PacketChecksums(serial);
+        ASSERT_EQ(runJob(false, c.inputs, serial, c.options, c.join, c.hooks, serialHooks), "");
+        ASSERT_EQ(runJob(true, c.inputs, piped, c.options, c.join, c.hooks, pipelinedHooks), "");
+        const std::string expected = packetChecksums(serial);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(PacketChecksums(piped), expected);
+        EXPECT_EQ(packetChecksums(piped), expected);
         if (!c.hooks) continue;
         // Once per frame, in order, the same frames as on one thread.
         EXPECT_GT(serialHooks.input.size(), 80u);
@@ -153,7 +153,7 @@ TEST_F(TranscoderPipelineTest, PipelinedRunGivesTheSamePacketsAndHookCalls) {
 }
 
 TEST_F(TranscoderPipelineTest, StopAndFailureEndEveryStageAndLeaveNothing) {
-    const size_t threadsBefore = ThreadCount();
+    const size_t threadsBefore = threadCount();
     const std::string job = " -c:v libx264 -c:a aac -map 0:v -map 0:a:0 -vf \"scale=640:360\"";
 
     {
@@ -181,7 +181,7 @@ TEST_F(TranscoderPipelineTest, StopAndFailureEndEveryStageAndLeaveNothing) {
         EXPECT_FALSE(e->failed);
         EXPECT_EQ(fileCount(), 0u);
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(threadCount(), threadsBefore);
     {
         SCOPED_TRACE("the output cannot grow past 300 kB midway");
         TranscoderRun run;
@@ -204,7 +204,7 @@ TEST_F(TranscoderPipelineTest, StopAndFailureEndEveryStageAndLeaveNothing) {
             << run.transcoder.taskError(0);
         EXPECT_EQ(fileCount(), 0u);
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(threadCount(), threadsBefore);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ constexpr const char* kJob =
 
 // The largest number of tasks that were running at once, by their events: a task runs from its
 // first event to its termination.
-int MaxConcurrent(const std::vector<TranscoderRun::Event>& log) {
+int maxConcurrent(const std::vector<TranscoderRun::Event>& log) {
     std::set<int> active, ended;
     size_t most = 0;
     for (const auto& e : log) {
@@ -85,7 +85,7 @@ TEST_F(TranscoderTasksTest, ParallelLimitAndEvents) {
         EXPECT_FALSE(run.transcoder.ClearTasks()); // refused while working
         ASSERT_TRUE(run.waitEnd());
         EXPECT_FALSE(run.transcoder.working());
-        EXPECT_EQ(MaxConcurrent(run.log), limit);
+        EXPECT_EQ(maxConcurrent(run.log), limit);
 
         // Every task reports its progress in µs against a total of 2 s, then ends finished; the
         // final event comes last.

@@ -229,11 +229,11 @@ TEST_F(TranscoderTest, StreamCopyKeepsThePackets) {
 }
 
 // A clip whose frame N has the uniform luma 16 + 4N, so a picture tells which source frame it is.
-int StepLuma(int frame) {
+int stepLuma(int frame) {
     return 16 + 4 * frame;
 }
 
-void MakeStepClip(const std::string& file, double seconds) {
+void makeStepClip(const std::string& file, double seconds) {
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i",
                         "nullsrc=size=160x120:rate=25:duration=" + std::to_string(seconds) +
                             ",geq=lum='16+4*N':cb=128:cr=128",
@@ -244,7 +244,7 @@ void MakeStepClip(const std::string& file, double seconds) {
 
 TEST_F(TranscoderTest, TrimStartsAtTheExactFrameAndLastsTheGivenTime) {
     const std::string step = out("step.mp4");
-    MakeStepClip(step, 2);
+    makeStepClip(step, 2);
     struct Case {
         const char* name;
         const char* options;
@@ -266,7 +266,7 @@ TEST_F(TranscoderTest, TrimStartsAtTheExactFrameAndLastsTheGivenTime) {
         ASSERT_TRUE(run.finished(t)) << run.transcoder.taskError(t);
         auto lumas = FrameLumas(file);
         ASSERT_FALSE(lumas.empty());
-        EXPECT_NEAR(lumas.front(), StepLuma(c.firstFrame), 2);
+        EXPECT_NEAR(lumas.front(), stepLuma(c.firstFrame), 2);
         if (std::string(c.name) == "encoded") {
             EXPECT_EQ(lumas.size(), 25u);
             EXPECT_NEAR(FfprobeDuration(file), 1.0, 0.05);

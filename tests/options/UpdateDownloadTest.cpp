@@ -24,18 +24,18 @@ namespace clipmoth::options {
 namespace {
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
+std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& p, const std::string& text) {
+void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
 
 // Every file in the folder (and below), as paths relative to it.
-std::set<std::string> Tree(const fs::path& root) {
+std::set<std::string> tree(const fs::path& root) {
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(root))
         names.insert(fs::relative(e.path(), root).string());
@@ -98,11 +98,11 @@ protected:
         ASSERT_TRUE(server.ok());
         program = dir.path() / "program";
         fs::create_directories(program / "Data");
-        WriteFile(program / "clipmoth", "old program");
-        WriteFile(program / "Data" / "oldfilm.dat", "old clip");
-        WriteFile(served / "clipmoth", kNewProgram);
-        WriteFile(served / "oldfilm.dat", kNewClip);
-        WriteFile(served / "release.txt", vendor.sign("6.3", lines()));
+        writeFile(program / "clipmoth", "old program");
+        writeFile(program / "Data" / "oldfilm.dat", "old clip");
+        writeFile(served / "clipmoth", kNewProgram);
+        writeFile(served / "oldfilm.dat", kNewClip);
+        writeFile(served / "release.txt", vendor.sign("6.3", lines()));
     }
 
     // The signed lines of the release the fixture serves.
@@ -155,16 +155,16 @@ TEST_F(UpdateDownloadTest, TwoSignedFilesAreVerifiedThenHandedToTheUpdater) {
     EXPECT_EQ(rec.lastPercent, "100 %");
     // The targets are untouched; the verified downloads wait beside them for the updater, with
     // the modes of the release.
-    EXPECT_EQ(ReadFile(program / "clipmoth"), "old program");
-    EXPECT_EQ(ReadFile(program / "clipmoth.new"), kNewProgram);
+    EXPECT_EQ(readFile(program / "clipmoth"), "old program");
+    EXPECT_EQ(readFile(program / "clipmoth.new"), kNewProgram);
     EXPECT_EQ(fs::status(program / "clipmoth.new").permissions() & fs::perms::all, static_cast<fs::perms>(0755));
-    EXPECT_EQ(ReadFile(program / "Data/oldfilm.dat.new"), "new clip");
+    EXPECT_EQ(readFile(program / "Data/oldfilm.dat.new"), "new clip");
     EXPECT_EQ(fs::status(program / "Data/oldfilm.dat.new").permissions() & fs::perms::all,
               static_cast<fs::perms>(0644));
     EXPECT_FALSE(fs::exists(program / "clipmoth.part"));
 
     // A stand-in updater that says it ran and where from.
-    WriteFile(program / "Upgrade",
+    writeFile(program / "Upgrade",
               "#!/bin/sh\ncd \"$(dirname \"$0\")\" && cat Update.dat > ran.tmp && mv ran.tmp upgrade-ran\n");
     fs::permissions(program / "Upgrade", fs::perms::owner_all);
     app::Settings settings(program.string());
@@ -172,14 +172,14 @@ TEST_F(UpdateDownloadTest, TwoSignedFilesAreVerifiedThenHandedToTheUpdater) {
     ASSERT_TRUE(download->handOver(settings, "2026-05-06").ok());
     const std::string expected = "clipmoth\n" + (program / "clipmoth").string() + "\n" +
                                  (program / "Data/oldfilm.dat").string() + "\n";
-    EXPECT_EQ(ReadFile(program / "Update.dat"), expected);
+    EXPECT_EQ(readFile(program / "Update.dat"), expected);
     // The updater checks again against the same signed release.
-    EXPECT_EQ(ReadFile(program / kReleaseFile), ReadFile(served / "release.txt"));
+    EXPECT_EQ(readFile(program / kReleaseFile), readFile(served / "release.txt"));
     EXPECT_EQ(settings.dateCount(), 0);
     EXPECT_EQ(settings.date(), "2026-05-06");
     for (int i = 0; i < 100 && !fs::exists(program / "upgrade-ran"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ReadFile(program / "upgrade-ran"), expected);
+    EXPECT_EQ(readFile(program / "upgrade-ran"), expected);
 }
 
 TEST_F(UpdateDownloadTest, HandOverWithoutAnUpdaterRemovesTheDownloads) {
@@ -189,19 +189,19 @@ TEST_F(UpdateDownloadTest, HandOverWithoutAnUpdaterRemovesTheDownloads) {
     Result<void> r = download->handOver(settings, "2026-05-06");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, kMsgDownloadError);
-    EXPECT_EQ(Tree(program), before());
+    EXPECT_EQ(tree(program), before());
 }
 
 // Every attack on the update that the signed release must stop, each against the local server;
 // none of them may leave anything in the program folder, or anywhere else.
 TEST_F(UpdateDownloadTest, AttacksAreRefusedAndLeaveTheProgramFolderAsItWas) {
     const std::string uninstaller = "the uninstaller, signed for its own place";
-    WriteFile(served / "uninstaller", uninstaller);
-    WriteFile(served / "swap" / "clipmoth", uninstaller);
-    WriteFile(served / "evil" / "oldfilm.dat", std::string(kNewClip.size(), 'e'));
+    writeFile(served / "uninstaller", uninstaller);
+    writeFile(served / "swap" / "clipmoth", uninstaller);
+    writeFile(served / "evil" / "oldfilm.dat", std::string(kNewClip.size(), 'e'));
     test::TestVendor other;
     auto serve = [&](const std::string& name, const std::string& text) {
-        WriteFile(served / name, text);
+        writeFile(served / name, text);
         return name;
     };
     const std::string withUninstaller =
@@ -255,8 +255,8 @@ TEST_F(UpdateDownloadTest, AttacksAreRefusedAndLeaveTheProgramFolderAsItWas) {
         run(c.files, {}, c.release);
         EXPECT_EQ(rec.end, c.end) << c.name << ": " << rec.detail;
         EXPECT_FALSE(rec.detail.empty()) << c.name;
-        EXPECT_EQ(Tree(program), before()) << c.name;
-        EXPECT_EQ(ReadFile(program / "clipmoth"), "old program") << c.name;
+        EXPECT_EQ(tree(program), before()) << c.name;
+        EXPECT_EQ(readFile(program / "clipmoth"), "old program") << c.name;
     }
     // A redirect to http on the same server is followed.
     rec.reset();
@@ -279,13 +279,13 @@ TEST_F(UpdateDownloadTest, ALinkInTheProgramFolderIsNotFollowed) {
     // A link left at the temporary name is replaced, not written through.
     fs::remove(program / "Data");
     fs::create_directories(program / "Data");
-    WriteFile(outside / "victim", "keep me");
+    writeFile(outside / "victim", "keep me");
     fs::create_symlink(outside / "victim", program / "clipmoth.part");
     rec.reset();
     run(bothFiles());
     EXPECT_EQ(rec.end, DownloadEnd::Verified) << rec.detail;
-    EXPECT_EQ(ReadFile(outside / "victim"), "keep me");
-    EXPECT_EQ(ReadFile(program / "clipmoth.new"), kNewProgram);
+    EXPECT_EQ(readFile(outside / "victim"), "keep me");
+    EXPECT_EQ(readFile(program / "clipmoth.new"), kNewProgram);
 }
 
 TEST_F(UpdateDownloadTest, AStalledServerIsGivenUpAndCancelWorksWhileItStalls) {
@@ -298,7 +298,7 @@ TEST_F(UpdateDownloadTest, AStalledServerIsGivenUpAndCancelWorksWhileItStalls) {
         d.cancel();
     });
     EXPECT_EQ(rec.end, DownloadEnd::Cancelled);
-    EXPECT_EQ(Tree(program), before());
+    EXPECT_EQ(tree(program), before());
 
     // During the second file, after some of it arrived.
     rec.reset();
@@ -309,7 +309,7 @@ TEST_F(UpdateDownloadTest, AStalledServerIsGivenUpAndCancelWorksWhileItStalls) {
         d.cancel();
     });
     EXPECT_EQ(rec.end, DownloadEnd::Cancelled);
-    EXPECT_EQ(Tree(program), before());
+    EXPECT_EQ(tree(program), before());
 
     // Left alone, the stalled file is given up after the stall time (2 s here), not 30.
     rec.reset();
@@ -318,13 +318,13 @@ TEST_F(UpdateDownloadTest, AStalledServerIsGivenUpAndCancelWorksWhileItStalls) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(rec.end, DownloadEnd::DownloadError) << rec.detail;
     EXPECT_NE(rec.detail.find("sent nothing"), std::string::npos) << rec.detail;
-    EXPECT_EQ(Tree(program), before());
+    EXPECT_EQ(tree(program), before());
 }
 
 TEST(UpdateHttp, FetchTextNeedsALength) {
     test::TempDir dir;
-    WriteFile(dir.path() / "up.txt", "6.3\nnews\n");
-    WriteFile(dir.path() / "empty.txt", "");
+    writeFile(dir.path() / "up.txt", "6.3\nnews\n");
+    writeFile(dir.path() / "empty.txt", "");
     test::LocalServer server(dir.path().string());
     ASSERT_TRUE(server.ok());
     Result<std::string> text = FetchText(server.url("/up.txt"), "clipmoth");

@@ -167,7 +167,7 @@ struct Start {
     bool checks;
 };
 
-void ExpectStarts(app::Settings& s, std::initializer_list<Start> starts, const char* what) {
+void expectStarts(app::Settings& s, std::initializer_list<Start> starts, const char* what) {
     int n = 0;
     for (const auto& st : starts) {
         EXPECT_EQ(AutomaticTrigger(s, st.today), st.checks) << what << ", start " << n << " on " << st.today;
@@ -186,7 +186,7 @@ TEST(UpdateRules, AutomaticTriggerCountsDaysOfUse) {
         app::Settings s(dir.path().string());
         s.setAutoUpdata(0);
         // The first start after installation (stored date 2010-02-02) is a new day.
-        ExpectStarts(
+        expectStarts(
             s, {{"2026-03-01", true}, {"2026-03-01", false}, {"2026-03-02", true}, {"2026-03-02", false}},
             "every day");
     }
@@ -194,7 +194,7 @@ TEST(UpdateRules, AutomaticTriggerCountsDaysOfUse) {
         test::TempDir dir;
         app::Settings s(dir.path().string());
         // Default frequency: every week, counted in distinct days of use, not calendar days.
-        ExpectStarts(s,
+        expectStarts(s,
                      {{"2026-03-01", false},
                       {"2026-03-01", false},
                       {"2026-03-05", false},

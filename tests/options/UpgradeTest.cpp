@@ -19,27 +19,27 @@ namespace clipmoth::options {
 namespace {
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
+std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& p, const std::string& text) {
+void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
 
 // Every regular file below `root` with its content.
-std::map<std::string, std::string> Files(const fs::path& root) {
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+        if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readFile(e.path());
     return files;
 }
 
 // The files of the installed version: without the downloads that wait beside them.
-std::map<std::string, std::string> InstalledFiles(const fs::path& root) {
-    std::map<std::string, std::string> files = Files(root);
+std::map<std::string, std::string> installedFiles(const fs::path& root) {
+    std::map<std::string, std::string> files = filesBelow(root);
     std::erase_if(files, [](const auto& f) { return f.first.ends_with(".new"); });
     return files;
 }
@@ -56,10 +56,10 @@ struct Installed {
 
     Installed() {
         for (const auto& [name, text] : before)
-            WriteFile(folder / name, text);
+            writeFile(folder / name, text);
         fs::permissions(folder / "clipmoth", static_cast<fs::perms>(0700));
         for (const auto& [name, text] : after)
-            WriteFile(folder / (name + ".new"), text);
+            writeFile(folder / (name + ".new"), text);
         release.versionText = "6.3";
         release.version = 6.3;
         release.expires = static_cast<int64_t>(std::time(nullptr)) + 3600;
@@ -80,12 +80,12 @@ TEST(Upgrade, InstallsEveryFileOrNone) {
         {"second move fails",
          [](Installed& i) {
              fs::remove(i.folder / "Data/oldfilm.dat");
-             WriteFile(i.folder / "Data/oldfilm.dat/inside", "in the way");
+             writeFile(i.folder / "Data/oldfilm.dat/inside", "in the way");
          },
          false},
         {"a download is missing", [](Installed& i) { fs::remove(i.folder / "Data/oldfilm.dat.new"); }, false},
         {"a download swapped before the updater ran",
-         [](Installed& i) { WriteFile(i.folder / "Data/extra.new", "an unsigned program"); }, false},
+         [](Installed& i) { writeFile(i.folder / "Data/extra.new", "an unsigned program"); }, false},
         {"a link below the program folder",
          [](Installed& i) {
              fs::rename(i.folder / "Data", i.folder / "Real");
@@ -96,11 +96,11 @@ TEST(Upgrade, InstallsEveryFileOrNone) {
     for (const auto& c : cases) {
         Installed i;
         c.spoil(i);
-        const F spoiled = Files(i.folder);
+        const F spoiled = filesBelow(i.folder);
         Result<void> r = InstallRelease(i.folder.string() + "/", i.release);
         EXPECT_EQ(r.ok(), c.ok) << c.name << (r ? "" : r.error().full());
         if (c.ok) {
-            EXPECT_EQ(Files(i.folder), i.after) << c.name;
+            EXPECT_EQ(filesBelow(i.folder), i.after) << c.name;
             // Modes from the release, for a new program too.
             EXPECT_EQ(fs::status(i.folder / "clipmoth").permissions(), static_cast<fs::perms>(0755)) << c.name;
             EXPECT_EQ(fs::status(i.folder / "Data/extra").permissions(), static_cast<fs::perms>(0755)) << c.name;
@@ -110,7 +110,7 @@ TEST(Upgrade, InstallsEveryFileOrNone) {
             F expected;
             for (const auto& [name, text] : spoiled)
                 if (!name.ends_with(".new")) expected[name] = text;
-            EXPECT_EQ(InstalledFiles(i.folder), expected) << c.name;
+            EXPECT_EQ(installedFiles(i.folder), expected) << c.name;
             EXPECT_FALSE(fs::exists(i.folder / kJournalFile)) << c.name;
             EXPECT_EQ(fs::status(i.folder / (fs::is_symlink(i.folder / "Data") ? "Real/oldfilm.dat" : "clipmoth"))
                               .permissions() &
@@ -125,7 +125,7 @@ TEST(Upgrade, InstallsEveryFileOrNone) {
 // its move, is caught and the previous version comes back.
 TEST(Upgrade, ADownloadSwappedAfterItsCheckIsRefused) {
     Installed i;
-    WriteFile(i.folder / "evil", "an unsigned program");
+    writeFile(i.folder / "evil", "an unsigned program");
     int swaps = 0;
     Result<void> r = InstallRelease(i.folder.string() + "/", i.release, [&](int step) {
         // Step 2 comes right before the first file's move, after its check.
@@ -137,7 +137,7 @@ TEST(Upgrade, ADownloadSwappedAfterItsCheckIsRefused) {
     EXPECT_EQ(swaps, 1);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().detail.find("replaced after its check"), std::string::npos) << r.error().full();
-    EXPECT_EQ(Files(i.folder), i.before);
+    EXPECT_EQ(filesBelow(i.folder), i.before);
 }
 
 // The updater killed at every step: the next start finishes or undoes the upgrade, and what is
@@ -167,7 +167,7 @@ TEST(Upgrade, AKillAtEveryStepLeavesOneWholeVersion) {
         const Replay replay = FinishInterruptedUpgrade(folder);
         // Killed before its journal, the updater changed nothing: the downloads still wait.
         EXPECT_EQ(fs::exists(i.folder / "clipmoth.new"), kill == 0) << "step " << kill;
-        const F now = InstalledFiles(i.folder);
+        const F now = installedFiles(i.folder);
         EXPECT_TRUE(now == i.before || now == i.after) << "step " << kill << ": " << ::testing::PrintToString(now);
         EXPECT_EQ(replay == Replay::Completed, now == i.after) << "step " << kill;
         // A second start finds nothing to do.
@@ -197,7 +197,7 @@ TEST(Upgrade, TheHandedReleaseIsCheckedAgain) {
          HandOver{"clipmoth", {i.path("clipmoth"), i.path("Data/oldfilm.dat")}}, false},
     };
     for (const auto& c : cases) {
-        WriteFile(i.folder / kReleaseFile, c.release);
+        writeFile(i.folder / kReleaseFile, c.release);
         Result<Release> r = ReadHandedRelease(folder, c.handOver, vendor.publicKey(), 6.2, now);
         EXPECT_EQ(r.ok(), c.ok) << c.name << (r ? "" : ": " + r.error().full());
     }
@@ -224,7 +224,7 @@ TEST(Upgrade, HandOverFileIsChecked) {
         {"clipmoth\n" + folder + "clipmoth\n" + folder + "clipmoth\n", false},
     };
     for (const auto& c : cases) {
-        WriteFile(dir.path() / kHandOverFile, c.text);
+        writeFile(dir.path() / kHandOverFile, c.text);
         Result<HandOver> h = ReadHandOver(folder);
         EXPECT_EQ(h.ok(), c.ok) << c.text;
         if (h) {
@@ -247,10 +247,10 @@ TEST(Upgrade, WaitsReplacesAndRestarts) {
         fs::copy_file("/bin/sleep", folder / "clipmoth");
         const std::string fresh = "#!/bin/sh\necho restarted > \"$(dirname \"$0\")/ran.tmp\"\n"
                                   "mv \"$(dirname \"$0\")/ran.tmp\" \"$(dirname \"$0\")/restarted\"\n";
-        WriteFile(folder / "clipmoth.new", tampered ? fresh + "echo unsigned\n" : fresh);
-        WriteFile(folder / kHandOverFile, "clipmoth\n" + (folder / "clipmoth").string() + "\n");
-        WriteFile(folder / kReleaseFile, vendor.sign("99.0", {test::TestVendor::Line("clipmoth", fresh, 0755)}));
-        WriteFile(folder / "Se001.ini", "[Setup]\nUpdateKey=" + ToHex(vendor.publicKey()) + "\n");
+        writeFile(folder / "clipmoth.new", tampered ? fresh + "echo unsigned\n" : fresh);
+        writeFile(folder / kHandOverFile, "clipmoth\n" + (folder / "clipmoth").string() + "\n");
+        writeFile(folder / kReleaseFile, vendor.sign("99.0", {test::TestVendor::Line("clipmoth", fresh, 0755)}));
+        writeFile(folder / "Se001.ini", "[Setup]\nUpdateKey=" + ToHex(vendor.publicKey()) + "\n");
         pid_t running = ::fork();
         if (running == 0) {
             ::execl((folder / "clipmoth").c_str(), "clipmoth", "1", static_cast<char*>(nullptr));
@@ -265,12 +265,12 @@ TEST(Upgrade, WaitsReplacesAndRestarts) {
         if (!tampered) {
             for (int i = 0; i < 100 && !fs::exists(folder / "restarted"); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_EQ(ReadFile(folder / "restarted"), "restarted\n");
+            EXPECT_EQ(readFile(folder / "restarted"), "restarted\n");
             EXPECT_EQ(fs::status(folder / "clipmoth").permissions(), static_cast<fs::perms>(0755));
             EXPECT_FALSE(fs::exists(folder / kFailureFile));
         } else {
             // The old program (sleep) was started again and is told why.
-            EXPECT_EQ(ReadFile(folder / "clipmoth"), ReadFile("/bin/sleep"));
+            EXPECT_EQ(readFile(folder / "clipmoth"), readFile("/bin/sleep"));
             EXPECT_NE(TakeUpgradeFailure(folder.string() + "/").find("does not match"), std::string::npos);
             EXPECT_FALSE(fs::exists(folder / kFailureFile));
         }

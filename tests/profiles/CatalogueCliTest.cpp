@@ -12,11 +12,11 @@
 namespace clipmoth::profiles {
 namespace {
 
-std::string Cli() {
+std::string cli() {
     return test::ProgramDir() + "clipmoth-cli";
 }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
+std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
@@ -26,18 +26,18 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 }
 
 TEST(ProfilesCommand, ListsTheShippedCatalogueOneProfilePerLine) {
-    ASSERT_TRUE(std::filesystem::exists(Cli())) << "build the clipmoth-cli target first";
-    const auto run = test::Run({Cli(), "profiles"});
+    ASSERT_TRUE(std::filesystem::exists(cli())) << "build the clipmoth-cli target first";
+    const auto run = test::Run({cli(), "profiles"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     auto catalogue = Catalogue::load(test::ProgramDir() + "format.dat");
     ASSERT_TRUE(catalogue.ok());
 
-    const auto lines = Split(run.output, '\n');
+    const auto lines = split(run.output, '\n');
     ASSERT_EQ(static_cast<int>(lines.size()), catalogue->count());
     std::set<std::string> pages;
     for (int i = 0; i < catalogue->count(); ++i) {
         const TFormat& p = catalogue->at(i);
-        const auto fields = Split(lines[static_cast<size_t>(i)], '\t');
+        const auto fields = split(lines[static_cast<size_t>(i)], '\t');
         ASSERT_EQ(fields.size(), 7u) << lines[static_cast<size_t>(i)];
         EXPECT_EQ(fields[0], std::to_string(i));
         EXPECT_EQ(fields[1], kCategoryNames[p.Category]);
@@ -54,7 +54,7 @@ TEST(ProfilesCommand, ListsTheShippedCatalogueOneProfilePerLine) {
 
 TEST(ProfilesCommand, PrintsTheSortedCatalogueOfAGivenFile) {
     const auto run = test::Run(
-        {Cli(), "profiles", "--catalogue", test::SourceDir() + "tests/profiles/fixtures/edges.dat"});
+        {cli(), "profiles", "--catalogue", test::SourceDir() + "tests/profiles/fixtures/edges.dat"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "0\tLumia\tFirst\t.3gp\t176x144\t\t\n"
                           "1\tNseries\tThird A\t.mp4\t640x360\tH264\taac\n"
@@ -66,7 +66,7 @@ TEST(ProfilesCommand, FailsWithCode003OnABadOrMissingCatalogue) {
     test::TempDir dir;
     for (const std::string& path :
          {test::SourceDir() + "tests/profiles/fixtures/bad-no-end.dat", dir.file("none.dat")}) {
-        const auto run = test::Run({Cli(), "profiles", "--catalogue", path});
+        const auto run = test::Run({cli(), "profiles", "--catalogue", path});
         EXPECT_EQ(run.exitCode, 1) << path;
         EXPECT_EQ(run.output, "") << path;
         EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
@@ -79,7 +79,7 @@ TEST(ProfilesCommand, ReadsFormatDatBesideTheProgram) {
     // A copy of the program in a folder of its own, with a catalogue of one profile beside it.
     test::TempDir dir;
     const auto program = dir.path() / "clipmoth-cli";
-    std::filesystem::copy_file(Cli(), program);
+    std::filesystem::copy_file(cli(), program);
     std::filesystem::copy_file(test::SourceDir() + "tests/profiles/fixtures/one.dat", dir.file("format.dat"));
     auto run = test::Run({program.string(), "profiles"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;

@@ -9,11 +9,11 @@
 namespace clipmoth::profiles {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string fixture(const std::string& name) {
     return test::SourceDir() + "tests/profiles/fixtures/" + name;
 }
 
-std::string ReadText(const std::string& path) {
+std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -23,7 +23,7 @@ std::string ReadText(const std::string& path) {
 const char* const kFailure = "Initialization failed, please reinstall! Code=003";
 
 TEST(CatalogueReader, ReadsEdgeCasesSortsStablyAndCompactsCategories) {
-    auto c = Catalogue::load(Fixture("edges.dat"));
+    auto c = Catalogue::load(fixture("edges.dat"));
     ASSERT_TRUE(c.ok()) << c.error().full();
     ASSERT_EQ(c->count(), 4);
 
@@ -116,7 +116,7 @@ TEST(CatalogueReader, ReadsEdgeCasesSortsStablyAndCompactsCategories) {
 
 TEST(CatalogueReader, KeepsFileOrderWithinCategoriesTwoOneTwo) {
     // Built from the one-profile fixture so that only the header differs.
-    const std::string one = ReadText(Fixture("one.dat"));
+    const std::string one = readText(fixture("one.dat"));
     const size_t start = one.find("<Profile");
     const size_t end = one.find("</Product>");
     const std::string block = one.substr(start, end - start);
@@ -139,7 +139,7 @@ TEST(CatalogueReader, KeepsFileOrderWithinCategoriesTwoOneTwo) {
 }
 
 TEST(CatalogueReader, LineEndingsDoNotMatter) {
-    const std::string lf = ReadText(Fixture("edges.dat"));
+    const std::string lf = readText(fixture("edges.dat"));
     std::string crlf, cr;
     for (char ch : lf) {
         crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -170,7 +170,7 @@ TEST(CatalogueReader, MalformedOrMissingFilesFailWithCode003) {
         {"no-such-file.dat", "cannot open"},
     };
     for (const auto& c : cases) {
-        auto r = Catalogue::load(Fixture(c.file));
+        auto r = Catalogue::load(fixture(c.file));
         ASSERT_FALSE(r.ok()) << c.file;
         EXPECT_EQ(r.error().message, kFailure) << c.file;
         EXPECT_NE(r.error().detail.find(c.detail), std::string::npos) << c.file << ": " << r.error().detail;
@@ -179,7 +179,7 @@ TEST(CatalogueReader, MalformedOrMissingFilesFailWithCode003) {
 
 TEST(CatalogueReader, EveryTruncationFailsCleanly) {
     // A file cut after any line (or in the middle of one) must fail, never read past its end.
-    const std::string text = ReadText(Fixture("edges.dat"));
+    const std::string text = readText(fixture("edges.dat"));
     ASSERT_TRUE(Catalogue::parse(text).ok());
     const size_t endMarker = text.find("</Product>");
     for (size_t cut = 0; cut < endMarker + 5; cut += 7) {
@@ -190,7 +190,7 @@ TEST(CatalogueReader, EveryTruncationFailsCleanly) {
 }
 
 TEST(CatalogueReader, NumbersAreSignedDecimal32Bit) {
-    const std::string one = ReadText(Fixture("one.dat"));
+    const std::string one = readText(fixture("one.dat"));
     struct Case {
         const char* text;
         bool ok;
@@ -223,7 +223,7 @@ TEST(CatalogueReader, NumbersAreSignedDecimal32Bit) {
 }
 
 TEST(CatalogueReader, AProfileMayAskForASizeLimit) {
-    const std::string one = ReadText(Fixture("one.dat"));
+    const std::string one = readText(fixture("one.dat"));
     auto plain = Catalogue::parse(one);
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(plain->at(0).MaxSize, 0);
@@ -269,7 +269,7 @@ TEST(CatalogueReader, PageNamesAndFindByName) {
     EXPECT_STREQ(CategoryName(12), "Today");
     EXPECT_STREQ(CategoryName(13), "");
     EXPECT_STREQ(CategoryName(-1), "");
-    auto c = Catalogue::load(Fixture("edges.dat"));
+    auto c = Catalogue::load(fixture("edges.dat"));
     ASSERT_TRUE(c.ok());
     EXPECT_EQ(c->findByName("third b"), 2);
     EXPECT_EQ(c->findByName("Nothing"), -1);

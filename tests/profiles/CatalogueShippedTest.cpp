@@ -32,19 +32,19 @@ protected:
 };
 Catalogue* ShippedCatalogue::s_catalogue = nullptr;
 
-std::string Lower(std::string s) {
+std::string lower(std::string s) {
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool Has(const std::vector<std::string>& items, const std::string& text) {
+bool has(const std::vector<std::string>& items, const std::string& text) {
     return std::find(items.begin(), items.end(), text) != items.end();
 }
 
 // The encoder the option builder ends up asking FFmpeg for, from a profile's encoder name.
-std::string LibraryEncoder(const std::string& name) {
-    const std::string n = Lower(name);
+std::string libraryEncoder(const std::string& name) {
+    const std::string n = lower(name);
     static const std::map<std::string, std::string> renamed = {
         {"xvid", "libxvid"}, {"x264", "libx264"},   {"h264", "libx264"},
         {"divx", "mpeg4"},   {"mp3", "libmp3lame"}, {"dts", "dca"},
@@ -54,11 +54,11 @@ std::string LibraryEncoder(const std::string& name) {
     return it == renamed.end() ? n : it->second;
 }
 
-bool Today(const TFormat& p) {
+bool isToday(const TFormat& p) {
     return p.Extra == "today";
 }
 
-bool Automatic(const std::string& encoder) {
+bool isAutomatic(const std::string& encoder) {
     return encoder.empty() || encoder == "-1" || encoder == "Smart Fit";
 }
 
@@ -70,7 +70,7 @@ TEST_F(ShippedCatalogue, FillsEveryPageWithKnownPictures) {
         ++perPage[p.Category];
         EXPECT_TRUE(names.insert(p.Name).second) << "two profiles named " << p.Name;
         icons.insert(p.Icon);
-        EXPECT_TRUE(Has(KnownIconNames(), p.Icon)) << p.Name << ": unknown icon " << p.Icon;
+        EXPECT_TRUE(has(KnownIconNames(), p.Icon)) << p.Name << ": unknown icon " << p.Icon;
         EXPECT_FALSE(p.Name.empty());
         EXPECT_EQ(p.Ext.rfind('.', 0), 0u) << p.Name << ": " << p.Ext;
     }
@@ -88,8 +88,8 @@ TEST_F(ShippedCatalogue, PagesHoldWhatTheirNamesSay) {
         EXPECT_EQ(page == "Lumia", p.Name.find("Lumia") != std::string::npos) << p.Name << " on " << page;
         EXPECT_EQ(page == "Asha", p.Name.find("Asha") != std::string::npos) << p.Name << " on " << page;
         EXPECT_EQ(page == "HD", p.Icon.rfind("HD", 0) == 0) << p.Name << " on " << page;
-        EXPECT_EQ(page == "Audio", p.Width == 0 && p.Height == 0 && !Today(p)) << p.Name << " on " << page;
-        EXPECT_EQ(page == "Today", Today(p)) << p.Name << " on " << page;
+        EXPECT_EQ(page == "Audio", p.Width == 0 && p.Height == 0 && !isToday(p)) << p.Name << " on " << page;
+        EXPECT_EQ(page == "Today", isToday(p)) << p.Name << " on " << page;
     }
 }
 
@@ -101,9 +101,9 @@ TEST_F(ShippedCatalogue, TodaysPageNamesNoMakerAndNoApp) {
                                          "facebook", "snapchat", "discord",   "gmail"};
     int today = 0;
     for (const auto& p : all()) {
-        if (!Today(p)) continue;
+        if (!isToday(p)) continue;
         ++today;
-        const std::string text = Lower(p.Name + " " + p.Note + " " + p.Icon);
+        const std::string text = lower(p.Name + " " + p.Note + " " + p.Icon);
         for (const char* b : brands)
             EXPECT_EQ(text.find(b), std::string::npos) << p.Name << " names " << b;
     }
@@ -119,11 +119,11 @@ TEST_F(ShippedCatalogue, NamesOnlyEncodersTheLibrariesHave) {
         named.push_back(p.VideoEncoder);
         named.push_back(p.AudioEncoder);
         for (const auto& n : named) {
-            if (Automatic(n)) continue;
+            if (isAutomatic(n)) continue;
             // AV1 profiles take whichever AV1 encoder the libraries have, and are left off the
             // chooser without one.
-            if (Lower(n) == "av1") continue;
-            EXPECT_TRUE(media::HasEncoder(LibraryEncoder(n))) << p.Name << ": no encoder for " << n;
+            if (lower(n) == "av1") continue;
+            EXPECT_TRUE(media::HasEncoder(libraryEncoder(n))) << p.Name << ": no encoder for " << n;
         }
     }
 }
@@ -131,10 +131,10 @@ TEST_F(ShippedCatalogue, NamesOnlyEncodersTheLibrariesHave) {
 TEST_F(ShippedCatalogue, FollowsTheContainerRules) {
     const std::set<std::string> h263Sizes = {"128*96", "176*144", "352*288"};
     for (const auto& p : all()) {
-        const std::string ext = Lower(p.Ext);
+        const std::string ext = lower(p.Ext);
         const auto videoList = SplitCommaList(p.VideoEnclist);
         const auto audioList = SplitCommaList(p.AudioEnclist);
-        auto offersVideo = [&](const char* e) { return Lower(p.VideoEncoder) == e || Has(videoList, e); };
+        auto offersVideo = [&](const char* e) { return lower(p.VideoEncoder) == e || has(videoList, e); };
 
         // The DIVX tag is only accepted by AVI (and Matroska, where the builder forces H.264).
         if (offersVideo("divx")) {
@@ -142,10 +142,10 @@ TEST_F(ShippedCatalogue, FollowsTheContainerRules) {
         }
         // The 3GP family's own audio codec has no encoder here.
         if (ext == ".3gp" || ext == ".3g2") {
-            EXPECT_FALSE(Automatic(p.AudioEncoder)) << p.Name;
+            EXPECT_FALSE(isAutomatic(p.AudioEncoder)) << p.Name;
             EXPECT_FALSE(audioList.empty()) << p.Name;
             for (const auto& a : audioList)
-                EXPECT_TRUE(media::HasEncoder(LibraryEncoder(a))) << p.Name;
+                EXPECT_TRUE(media::HasEncoder(libraryEncoder(a))) << p.Name;
         }
         // H.263 only encodes the standard picture sizes.
         if (offersVideo("h263")) {
@@ -165,10 +165,10 @@ TEST_F(ShippedCatalogue, FollowsTheContainerRules) {
             {".wma", {"", "wmav2"}},
         };
         // Today's MP4 also carries Opus, and its WebM VP9 or AV1 with Opus.
-        if (Today(p) && ext == ".mp4") {
-            EXPECT_TRUE(Has({"aac", "opus"}, p.AudioEncoder)) << p.Name;
-        } else if (Today(p) && ext == ".webm") {
-            EXPECT_TRUE(Has({"vp9", "av1"}, p.VideoEncoder)) << p.Name;
+        if (isToday(p) && ext == ".mp4") {
+            EXPECT_TRUE(has({"aac", "opus"}, p.AudioEncoder)) << p.Name;
+        } else if (isToday(p) && ext == ".webm") {
+            EXPECT_TRUE(has({"vp9", "av1"}, p.VideoEncoder)) << p.Name;
             EXPECT_EQ(p.AudioEncoder, "opus") << p.Name;
         } else if (const auto f = forced.find(ext); f != forced.end()) {
             if (!f->second.first.empty() && p.Width != 0) {
@@ -189,7 +189,7 @@ TEST_F(ShippedCatalogue, FollowsTheContainerRules) {
             EXPECT_TRUE(p.Norm == 1 || p.Norm == 2) << p.Name;
             EXPECT_EQ(p.SampleRate, ext == ".dvd" || ext == ".vob" ? 48000 : 44100) << p.Name;
             if (ext == ".dvd" || ext == ".vob") {
-                EXPECT_EQ(Lower(p.AudioEncoder), "ac3") << p.Name << ": the builder swaps mp2 for DVD";
+                EXPECT_EQ(lower(p.AudioEncoder), "ac3") << p.Name << ": the builder swaps mp2 for DVD";
             }
         } else {
             EXPECT_EQ(p.Norm, 0) << p.Name;
@@ -210,7 +210,7 @@ TEST_F(ShippedCatalogue, PanelListsOfferEachDefault) {
     auto offers = [](const std::string& list, const std::string& text, bool automatic) {
         const auto items = SplitCommaList(list);
         if (automatic) return !items.empty() && items[0] == "Smart Fit";
-        return Has(items, text);
+        return has(items, text);
     };
     for (const auto& p : all()) {
         SCOPED_TRACE(p.Name);
@@ -228,7 +228,7 @@ TEST_F(ShippedCatalogue, PanelListsOfferEachDefault) {
                 EXPECT_TRUE(offers(p.FrameRates, FormatNumber(p.FrameRate) + " fps", p.FrameRate <= 0))
                     << p.FrameRates;
             }
-            EXPECT_TRUE(Has(SplitCommaList(p.VideoEnclist), p.VideoEncoder)) << p.VideoEnclist;
+            EXPECT_TRUE(has(SplitCommaList(p.VideoEnclist), p.VideoEncoder)) << p.VideoEnclist;
         } else {
             EXPECT_EQ(p.Resolutions, "");
             EXPECT_EQ(p.VideoEnclist, "");
@@ -244,14 +244,14 @@ TEST_F(ShippedCatalogue, PanelListsOfferEachDefault) {
         const auto ch = channels.find(p.ChannelCount);
         EXPECT_TRUE(offers(p.ChannelList, ch == channels.end() ? "" : ch->second, p.ChannelCount < 0))
             << p.ChannelList;
-        EXPECT_TRUE(Has(SplitCommaList(p.AudioEnclist), p.AudioEncoder)) << p.AudioEnclist;
+        EXPECT_TRUE(has(SplitCommaList(p.AudioEnclist), p.AudioEncoder)) << p.AudioEnclist;
 
         // The builder writes 128k for audio rates outside 64..192 kbit/s; 3GP's 12.2k is its own.
-        const bool amr = Lower(p.Ext) == ".3gp" || Lower(p.Ext) == ".3g2";
+        const bool amr = lower(p.Ext) == ".3gp" || lower(p.Ext) == ".3g2";
         for (const auto& item : SplitCommaList(p.AudioBitRates)) {
             if (item == "Smart Fit") continue;
             const double k = std::stod(item);
-            if (Today(p)) { // the builder keeps today's rates as they are
+            if (isToday(p)) { // the builder keeps today's rates as they are
                 EXPECT_TRUE(k >= 6 && k <= 510) << item;
             } else {
                 EXPECT_TRUE(amr ? k == 12.2 : (k >= 64 && k <= 192)) << item;

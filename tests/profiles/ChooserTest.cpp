@@ -14,7 +14,7 @@ namespace {
 using G = ChooserGeometry;
 using sources::SourceList;
 
-RecentSlots Slots(std::initializer_list<int> head) {
+RecentSlots slots(std::initializer_list<int> head) {
     RecentSlots s;
     s.fill(-1);
     int k = 0;
@@ -38,11 +38,11 @@ TEST(ShiftRecent, MovesEveryEntryDownAndLeavesAnOldEntryOfTheChoiceEmptyInPlace)
     for (int k = 1; k < kRecentCount; ++k)
         fullAfter[static_cast<size_t>(k)] = 100 + k - 1;
     const Case cases[] = {
-        {"an old entry becomes an empty slot", Slots({3, 7, 5}), 7, Slots({7, 3, -1, 5})},
-        {"into an empty list", Slots({}), 4, Slots({4})},
-        {"the first entry again", Slots({4, 2}), 4, Slots({4, -1, 2})},
+        {"an old entry becomes an empty slot", slots({3, 7, 5}), 7, slots({7, 3, -1, 5})},
+        {"into an empty list", slots({}), 4, slots({4})},
+        {"the first entry again", slots({4, 2}), 4, slots({4, -1, 2})},
         {"a full list drops the last", full, 9, fullAfter},
-        {"empty slots move like entries", Slots({1, -1, 2}), 3, Slots({3, 1, -1, 2})},
+        {"empty slots move like entries", slots({1, -1, 2}), 3, slots({3, 1, -1, 2})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShiftRecent(c.before, c.chosen), c.after) << c.what;
@@ -148,7 +148,7 @@ TEST(ShortProfileName, TellsApartTheProfilesThatShareAPicture) {
 }
 
 // A catalogue with `perPage` profiles on each listed page and one profile on each other page.
-Catalogue MakeCatalogue(std::map<int, int> perPage) {
+Catalogue makeCatalogue(std::map<int, int> perPage) {
     Catalogue c;
     for (int page = 1; page <= 11; ++page) {
         const int n = perPage.count(page) ? perPage[page] : 1;
@@ -174,7 +174,7 @@ Catalogue MakeCatalogue(std::map<int, int> perPage) {
     return c;
 }
 
-std::unique_ptr<sources::TDVDItem> Item(int64_t durationUs) {
+std::unique_ptr<sources::TDVDItem> item(int64_t durationUs) {
     auto it = SourceList::createItem();
     it->durationUs = durationUs;
     it->sourceVideoBitRate = 1000000;
@@ -191,7 +191,7 @@ struct Rig {
     explicit Rig(Catalogue c, int items = 1)
         : catalogue(std::move(c)), settings(dir.path().string()), store(settings) {
         for (int i = 0; i < items; ++i)
-            list.append(Item(100000000));
+            list.append(item(100000000));
     }
     ProfileChooser& make() {
         ProfileChooser::Host host;
@@ -218,7 +218,7 @@ struct Rig {
 
 // Moves the mouse to the middle of picture i of the current page, scrolling the page with the
 // wheel until the picture is wholly in view; false when it can never be brought into view.
-bool PointAtPicture(ProfileChooser& ch, int i, int& cx, int& cy) {
+bool pointAtPicture(ProfileChooser& ch, int i, int& cx, int& cy) {
     const TSprite& s = ch.current().Engine.at(i);
     for (int guard = 0; guard < 100; ++guard) {
         const int top = s.y() - ch.scrollOffset();
@@ -236,7 +236,7 @@ bool PointAtPicture(ProfileChooser& ch, int i, int& cx, int& cy) {
 TEST(ChooserLayout, TheFirstSixteenSitAsWrittenAndLongerPagesScrollToEveryPicture) {
     for (int size : {17, 28}) {
         SCOPED_TRACE(size);
-        Rig rig(MakeCatalogue({{1, size}, {8, size}}));
+        Rig rig(makeCatalogue({{1, size}, {8, size}}));
         ProfileChooser& ch = rig.make();
         ch.open();
         const TSpriteEngine& engine = ch.current().Engine;
@@ -255,7 +255,7 @@ TEST(ChooserLayout, TheFirstSixteenSitAsWrittenAndLongerPagesScrollToEveryPictur
         for (int i = 0; i < size; ++i) {
             ch.open();
             int cx = 0, cy = 0;
-            ASSERT_TRUE(PointAtPicture(ch, i, cx, cy)) << i;
+            ASSERT_TRUE(pointAtPicture(ch, i, cx, cy)) << i;
             ch.canvasMouseMove(cx, cy);
             EXPECT_EQ(ch.current().Engine.hoveredIndex(), i);
             const int tag = ch.current().Engine.at(i).tag;
@@ -269,7 +269,7 @@ TEST(ChooserLayout, TheFirstSixteenSitAsWrittenAndLongerPagesScrollToEveryPictur
 }
 
 TEST(ChooserLayout, ScrolledOutPicturesAreNotHoveredUnderTheTabsOrTheCaption) {
-    Rig rig(MakeCatalogue({{1, 17}}));
+    Rig rig(makeCatalogue({{1, 17}}));
     ProfileChooser& ch = rig.make();
     ch.open();
     // The 17th picture lies under the caption line until the page scrolls.
@@ -286,7 +286,7 @@ TEST(ChooserLayout, ScrolledOutPicturesAreNotHoveredUnderTheTabsOrTheCaption) {
 }
 
 TEST(ChooserLayout, TheScrollBarThumbDragsThePage) {
-    Rig rig(MakeCatalogue({{1, 28}}));
+    Rig rig(makeCatalogue({{1, 28}}));
     ProfileChooser& ch = rig.make();
     ch.open();
     const SpriteRect thumb = ch.scrollThumb();
@@ -306,7 +306,7 @@ TEST(ChooserLayout, TheScrollBarThumbDragsThePage) {
 }
 
 TEST(ChooserKeyboard, ArrowsReachEveryPictureOfEveryPageAndEnterApplies) {
-    Rig rig(MakeCatalogue({{1, 17}, {7, 21}, {8, 28}}));
+    Rig rig(makeCatalogue({{1, 17}, {7, 21}, {8, 28}}));
     ProfileChooser& ch = rig.make();
     ch.open();
     std::set<int> reached;
@@ -370,7 +370,7 @@ TEST(ChooserKeys, WithNothingHoveredEndGoesToTheLastPicture) {
         int hovered;
     } cases[] = {{ChooserKey::End, 4}, {ChooserKey::Home, 0}, {ChooserKey::Right, 0}, {ChooserKey::Up, 0}};
     for (const auto& c : cases) {
-        Rig rig(MakeCatalogue({{1, 5}}));
+        Rig rig(makeCatalogue({{1, 5}}));
         ProfileChooser& ch = rig.make();
         ch.open();
         ASSERT_EQ(ch.current().Engine.hoveredIndex(), -1);
@@ -380,7 +380,7 @@ TEST(ChooserKeys, WithNothingHoveredEndGoesToTheLastPicture) {
 }
 
 TEST(ChooserAnimation, OpeningStartsEachPictureTwoTicksAfterTheOneBefore) {
-    Rig rig(MakeCatalogue({{1, 3}}));
+    Rig rig(makeCatalogue({{1, 3}}));
     ProfileChooser& ch = rig.make();
     ch.open();
     const TSpriteEngine& e = ch.current().Engine;
@@ -423,7 +423,7 @@ TEST(ChooserAnimation, OpeningStartsEachPictureTwoTicksAfterTheOneBefore) {
 }
 
 TEST(ChooserApply, EveryItemTakesTheProfileAndKeepsVolumeAndAspect) {
-    Catalogue c = MakeCatalogue({});
+    Catalogue c = makeCatalogue({});
     c.at(3).VideoBitRate = -1; // automatic: the estimate takes the source's rate (DVD: 3 Mbit/s for H.264)
     struct Case {
         bool dvd;
@@ -456,7 +456,7 @@ TEST(ChooserApply, EveryItemTakesTheProfileAndKeepsVolumeAndAspect) {
 }
 
 TEST(ChooserApply, ANewChoiceIsStoredAndTheCurrentOneAgainOnlyApplies) {
-    Rig rig(MakeCatalogue({{1, 10}}));
+    Rig rig(makeCatalogue({{1, 10}}));
     rig.settings.setDefaultProfile(7);
     for (int k = 1; k <= 3; ++k)
         rig.settings.setRecent(k, std::vector<int>{3, 7, 5}[static_cast<size_t>(k - 1)]);
@@ -477,7 +477,7 @@ TEST(ChooserApply, ANewChoiceIsStoredAndTheCurrentOneAgainOnlyApplies) {
     const TSprite& seven = ch.current().Engine.at(1);
     ch.canvasMouseDown(seven.x() + 5, seven.y() + 5, MouseButton::Left);
     EXPECT_EQ(rig.list.at(0).profileIndex, 7);
-    EXPECT_EQ(ch.recentSlots(), Slots({3, 7, 5}));
+    EXPECT_EQ(ch.recentSlots(), slots({3, 7, 5}));
     EXPECT_EQ(rig.settings.defaultProfile(), 7);
     EXPECT_EQ(platform::IniFile(rig.settings.filePath()).readString("LastClick", "Root", ""), "Recent");
     EXPECT_EQ(platform::IniFile(rig.settings.filePath()).readInteger("LastClick", "Subitem", -1), 7);
@@ -486,7 +486,7 @@ TEST(ChooserApply, ANewChoiceIsStoredAndTheCurrentOneAgainOnlyApplies) {
     ASSERT_TRUE(ch.apply(5));
     EXPECT_EQ(ch.currentProfile(), 5);
     EXPECT_EQ(rig.settings.defaultProfile(), 5);
-    EXPECT_EQ(ch.recentSlots(), Slots({5, 3, 7, -1}));
+    EXPECT_EQ(ch.recentSlots(), slots({5, 3, 7, -1}));
     const TSpriteEngine& recent = ch.page(0).Engine;
     ASSERT_EQ(recent.count(), 3); // the empty slot takes no room
     EXPECT_EQ(recent.at(0).tag, 5);
@@ -502,7 +502,7 @@ TEST(ChooserApply, ANewChoiceIsStoredAndTheCurrentOneAgainOnlyApplies) {
 }
 
 TEST(ChooserApply, StoredIndicesOutsideTheCatalogueAreNotUsed) {
-    Rig rig(MakeCatalogue({}));
+    Rig rig(makeCatalogue({}));
     rig.settings.setDefaultProfile(500);
     rig.settings.setRecent(1, 400);
     rig.settings.setRecent(2, 2);
@@ -516,7 +516,7 @@ TEST(ChooserApply, StoredIndicesOutsideTheCatalogueAreNotUsed) {
 }
 
 TEST(ChooserBar, AnEmptyListShowsTheMessageAndNothingElse) {
-    Rig rig(MakeCatalogue({}), 0);
+    Rig rig(makeCatalogue({}), 0);
     ProfileChooser& ch = rig.make();
     ch.barMouseEnter();
     EXPECT_EQ(ch.barLook(), BarLook::Hover);
@@ -533,7 +533,7 @@ TEST(ChooserBar, AnEmptyListShowsTheMessageAndNothingElse) {
 }
 
 TEST(ChooserBar, PressOpensUnlessRightButtonOrWaiting) {
-    Rig rig(MakeCatalogue({}));
+    Rig rig(makeCatalogue({}));
     ProfileChooser& ch = rig.make();
     ch.barMouseDown(MouseButton::Right);
     EXPECT_FALSE(ch.isOpen());
@@ -552,7 +552,7 @@ TEST(ChooserBar, PressOpensUnlessRightButtonOrWaiting) {
 }
 
 TEST(ChooserPanel, ClosesWhenTheMouseLeavesThroughTheFrameAfterEnteringTheCanvas) {
-    Rig rig(MakeCatalogue({}));
+    Rig rig(makeCatalogue({}));
     ProfileChooser& ch = rig.make();
     ch.open();
     ch.frameMouseMove(); // not yet over the canvas: stays open
@@ -568,7 +568,7 @@ TEST(ChooserPanel, ClosesWhenTheMouseLeavesThroughTheFrameAfterEnteringTheCanvas
 }
 
 TEST(ChooserPanel, TabsHoverAndSelectAndTheSelectionSurvivesClosing) {
-    Rig rig(MakeCatalogue({}));
+    Rig rig(makeCatalogue({}));
     ProfileChooser& ch = rig.make();
     ch.open();
     ch.canvasMouseMove(ChooserGeometry::TabLeft(3) + 10, 15);
@@ -595,7 +595,7 @@ TEST(ChooserPanel, TabsHoverAndSelectAndTheSelectionSurvivesClosing) {
 }
 
 TEST(ChooserPanel, APictureWithoutItsIconIsNeverHovered) {
-    Rig rig(MakeCatalogue({{2, 2}}));
+    Rig rig(makeCatalogue({{2, 2}}));
     rig.catalogue.at(1).Icon = "NOSUCHICON";
     ProfileChooser& ch = rig.make();
     ch.selectPage(2);

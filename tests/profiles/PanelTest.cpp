@@ -11,7 +11,7 @@ namespace {
 using sources::SourceList;
 using sources::TDVDItem;
 
-TFormat Mp4Profile() {
+TFormat mp4Profile() {
     TFormat p;
     p.Ext = ".mp4";
     p.Name = "MP4 Video";
@@ -35,7 +35,7 @@ TFormat Mp4Profile() {
     return p;
 }
 
-std::unique_ptr<TDVDItem> Source(int w, int h, int64_t videoRate) {
+std::unique_ptr<TDVDItem> source(int w, int h, int64_t videoRate) {
     auto it = SourceList::createItem();
     it->sourceWidth = w;
     it->sourceHeight = h;
@@ -48,8 +48,8 @@ std::unique_ptr<TDVDItem> Source(int w, int h, int64_t videoRate) {
 }
 
 TEST(Panel, LoadFillsTheListsAndSelectsTheItemsValues) {
-    TFormat p = Mp4Profile();
-    auto item = Source(640, 480, 1000000);
+    TFormat p = mp4Profile();
+    auto item = source(640, 480, 1000000);
     ApplyProfileToItem(p, 3, *item, false);
     PanelModel panel;
     panel.AspectRatio.select("16:9");
@@ -76,7 +76,7 @@ TEST(Panel, LoadFillsTheListsAndSelectsTheItemsValues) {
 }
 
 TEST(Panel, LoadFallsBackToTheFirstItemWithoutTouchingTheItem) {
-    TFormat p = Mp4Profile();
+    TFormat p = mp4Profile();
     const struct {
         const char* name;
         std::function<void(TDVDItem&)> edit;
@@ -104,7 +104,7 @@ TEST(Panel, LoadFallsBackToTheFirstItemWithoutTouchingTheItem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto item = Source(640, 480, 1000000);
+        auto item = source(640, 480, 1000000);
         ApplyProfileToItem(p, 0, *item, false);
         c.edit(*item);
         const TDVDItem before = *item;
@@ -168,10 +168,10 @@ TEST(Panel, ChangeWritesTheSelectionIntoEveryItem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " = " + c.text);
         Catalogue catalogue;
-        catalogue.profiles().push_back(Mp4Profile());
+        catalogue.profiles().push_back(mp4Profile());
         SourceList list;
-        list.append(Source(640, 480, 1000000));
-        list.append(Source(1280, 720, 4000000));
+        list.append(source(640, 480, 1000000));
+        list.append(source(1280, 720, 4000000));
         PanelModel panel;
         ASSERT_TRUE(ApplyProfile(list, catalogue, 0, panel));
         list.at(0).stateText = list.at(1).stateText = "Done";
@@ -192,9 +192,9 @@ TEST(Panel, ChangeWritesTheSelectionIntoEveryItem) {
 
 TEST(Panel, NothingIsWrittenWhileTheListsAreFilled) {
     Catalogue catalogue;
-    catalogue.profiles().push_back(Mp4Profile());
+    catalogue.profiles().push_back(mp4Profile());
     SourceList list;
-    list.append(Source(640, 480, 1000000));
+    list.append(source(640, 480, 1000000));
     PanelModel panel;
     ASSERT_TRUE(ApplyProfile(list, catalogue, 0, panel));
     panel.Video_size1.select("Smart Fit");
@@ -205,10 +205,10 @@ TEST(Panel, NothingIsWrittenWhileTheListsAreFilled) {
 }
 
 TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
-    TFormat p = Mp4Profile();
+    TFormat p = mp4Profile();
     SourceList list;
     for (int i = 0; i < 2; ++i) {
-        list.append(Source(640, 480, 1000000));
+        list.append(source(640, 480, 1000000));
         ApplyProfileToItem(p, 0, list.at(i), false);
     }
     list.at(1).checked = false; // the panel writes every item, checked or not
@@ -255,9 +255,9 @@ TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
 }
 
 TEST(ApplyProfile, AProfilesSizeLimitReachesTheItems) {
-    TFormat p = Mp4Profile();
+    TFormat p = mp4Profile();
     p.MaxSize = 16000000;
-    auto item = Source(640, 480, 1000000);
+    auto item = source(640, 480, 1000000);
     ApplyProfileToItem(p, 0, *item, false);
     EXPECT_EQ(item->maxSizeBytes, 16000000);
     EXPECT_EQ(item->outputSizeText, "max 16.0 MB");
@@ -290,7 +290,7 @@ TEST(Panel, OutputSizeEstimate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto it = Source(640, 480, 1000000);
+        auto it = source(640, 480, 1000000);
         it->videoBitRate = c.videoRate;
         it->audioBitRate = c.audioRate;
         it->durationUs = c.durationUs;
@@ -301,10 +301,10 @@ TEST(Panel, OutputSizeEstimate) {
 TEST(ApplyProfile, EveryItemTakesTheProfileAndKeepsVolumeAndAspect) {
     Catalogue catalogue;
     catalogue.profiles().push_back(TFormat{});
-    catalogue.profiles().push_back(Mp4Profile());
+    catalogue.profiles().push_back(mp4Profile());
     SourceList list;
-    list.append(Source(640, 480, 1000000)).volume = 150;
-    list.append(Source(1280, 720, 4000000)).aspectText = "16:9";
+    list.append(source(640, 480, 1000000)).volume = 150;
+    list.append(source(1280, 720, 4000000)).aspectText = "16:9";
     list.at(1).checked = false;
     list.at(1).stateText = "Done";
     PanelModel panel;

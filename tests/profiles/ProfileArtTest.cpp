@@ -14,7 +14,7 @@ namespace {
 
 using test_support::App;
 
-QByteArray Digest(const QImage& im) {
+QByteArray digest(const QImage& im) {
     return QCryptographicHash::hash(
         QByteArrayView(reinterpret_cast<const char*>(im.constBits()), im.sizeInBytes()),
         QCryptographicHash::Sha1);
@@ -46,7 +46,7 @@ TEST(ProfileArt, EveryIconNameHasItsOwnPictureAtEveryRatio) {
             }
         EXPECT_GT(coloured, 800);
         EXPECT_GT(mixedBlocks, 150);
-        const auto [it, fresh] = seen.emplace(Digest(two), name);
+        const auto [it, fresh] = seen.emplace(digest(two), name);
         EXPECT_TRUE(fresh) << "same picture as " << it->second;
     }
 }
@@ -66,7 +66,7 @@ TEST(ProfileArt, EveryPageHasItsOwnCategoryIcon) {
         const QImage icon = CategoryIcon(c, 2);
         ASSERT_EQ(icon.size(), QSize(32, 32)) << c;
         EXPECT_EQ(icon.devicePixelRatio(), 2.0);
-        EXPECT_TRUE(seen.emplace(Digest(icon), c).second) << c << " looks like " << seen[Digest(icon)];
+        EXPECT_TRUE(seen.emplace(digest(icon), c).second) << c << " looks like " << seen[digest(icon)];
     }
     EXPECT_TRUE(CategoryIcon(-1, 1).isNull());
     EXPECT_TRUE(CategoryIcon(kCategoryCount, 1).isNull());

@@ -29,7 +29,7 @@ std::string textAt(const TDVDItem& item, size_t off) {
     return std::string(p, strnlen(p, 64));
 }
 
-DVDPlugIn& Plugin() {
+DVDPlugIn& sharedPlugin() {
     static DVDPlugIn plugin;
     static bool started = StartDVDPlugIn(plugin, test::ProgramDir()).ok();
     EXPECT_TRUE(started) << plugin.lastError();
@@ -84,7 +84,7 @@ const std::vector<ExpectedTitle> kTitles = {
 };
 
 void checkDisc(const std::string& source, bool pal) {
-    DVDPlugIn& plugin = Plugin();
+    DVDPlugIn& plugin = sharedPlugin();
     ASSERT_EQ(plugin.EnumDVDTitles(source), 3) << source;
     const double frame = pal ? 0.04 : 1001.0 / 30000.0;
     for (size_t t = 0; t < kTitles.size(); ++t) {
@@ -133,7 +133,7 @@ TEST(DVDPlugIn, TitlesOfAnNtscDisc) {
 TEST(DVDPlugIn, BrokenSourcesHaveNoTitles) {
     const auto& disc = test::TestDvd(true);
     ASSERT_TRUE(disc.ok);
-    DVDPlugIn& plugin = Plugin();
+    DVDPlugIn& plugin = sharedPlugin();
     test::TempDir dir;
 
     // An ISO cut after its first few sectors.

@@ -54,7 +54,7 @@ profiles::TFormat phoneProfile() {
 }
 
 // The import as the window runs it: the chosen profile applied to each new item.
-ImportResult ImportFiles(const std::vector<std::string>& paths, SourceList& list,
+ImportResult importFiles(const std::vector<std::string>& paths, SourceList& list,
                          const profiles::TFormat& profile, int profileIndex, ImportOptions options = {}) {
     options.prepareItem = [&](TDVDItem& item) {
         profiles::ApplyProfileToItem(profile, profileIndex, item, false);
@@ -109,7 +109,7 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     const auto facts = FfprobeFacts::of(path);
     ASSERT_TRUE(facts.ok());
     SourceList list;
-    const auto result = ImportFiles({path}, list, sourceProfile(), 7);
+    const auto result = importFiles({path}, list, sourceProfile(), 7);
     ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
     ASSERT_EQ(list.count(), 1);
     const TDVDItem& it = list.at(0);
@@ -189,8 +189,8 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
 TEST_P(FileImportFormats, WithoutAThumbnailTheSameFacts) {
     const std::string path = dir->file(GetParam().fileName);
     SourceList shown, plain;
-    ASSERT_EQ(ImportFiles({path}, shown, sourceProfile(), 7).added, 1);
-    const auto result = ImportFiles({path}, plain, sourceProfile(), 7, withoutThumbnails());
+    ASSERT_EQ(importFiles({path}, shown, sourceProfile(), 7).added, 1);
+    const auto result = importFiles({path}, plain, sourceProfile(), 7, withoutThumbnails());
     ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
     EXPECT_TRUE(plain.at(0).thumbnail.empty());
     EXPECT_FALSE(shown.at(0).thumbnail.empty());
@@ -282,12 +282,12 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     for (const auto& f : files)
         paths.push_back(file(f.name));
     SourceList list;
-    const auto result = ImportFiles(paths, list, phoneProfile(), 3);
+    const auto result = importFiles(paths, list, phoneProfile(), 3);
 
     // Without thumbnails the same files are refused for the same reasons: the probe still
     // decodes a picture of each.
     SourceList plain;
-    const auto plainResult = ImportFiles(paths, plain, phoneProfile(), 3, withoutThumbnails());
+    const auto plainResult = importFiles(paths, plain, phoneProfile(), 3, withoutThumbnails());
     EXPECT_EQ(plainResult.added, result.added);
     ASSERT_EQ(plainResult.skipped.size(), result.skipped.size());
     for (size_t i = 0; i < result.skipped.size(); ++i) {
@@ -346,12 +346,12 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
 
 TEST_F(FileImport, TheSameFileTwiceIsListedOnce) {
     SourceList list;
-    ASSERT_EQ(ImportFiles({file("good.mp4")}, list, sourceProfile(), 0).added, 1);
+    ASSERT_EQ(importFiles({file("good.mp4")}, list, sourceProfile(), 0).added, 1);
     list.at(0).checked = false;
     // The same file by another spelling of its path is still the same file.
     const std::string other = dir->path().string() + "/./sub/../good.mp4";
     std::filesystem::create_directory(file("sub"));
-    const auto again = ImportFiles({file("good.mp4"), other}, list, sourceProfile(), 0);
+    const auto again = importFiles({file("good.mp4"), other}, list, sourceProfile(), 0);
     EXPECT_EQ(again.added, 0);
     ASSERT_EQ(again.skipped.size(), 2u);
     EXPECT_EQ(again.skipped[0].reason, "already listed");
@@ -375,11 +375,11 @@ TEST_F(FileImport, OutputNamesCountTheItemsAlreadyListed) {
         item->sourceName = "/elsewhere/" + std::to_string(i) + ".mp4";
         list.append(std::move(item));
     }
-    ASSERT_EQ(ImportFiles({file("a.b.mp4")}, list, sourceProfile(), 0).added, 1);
+    ASSERT_EQ(importFiles({file("a.b.mp4")}, list, sourceProfile(), 0).added, 1);
     EXPECT_EQ(list.at(3).outputBaseName, "a_b_mp4_Output_4");
 
     SourceList fresh;
-    ASSERT_EQ(ImportFiles({file("a.b.mp4")}, fresh, sourceProfile(), 0).added, 1);
+    ASSERT_EQ(importFiles({file("a.b.mp4")}, fresh, sourceProfile(), 0).added, 1);
     EXPECT_EQ(fresh.at(0).outputBaseName, "a_b_mp4_Output_1");
 }
 
@@ -397,7 +397,7 @@ TEST_F(FileImport, FilesReplaceDvdTitles) {
     {
         SourceList list = dvdList();
         EXPECT_TRUE(ImportReplacesDvdTitles(list));
-        const auto result = ImportFiles({file("good.mp4")}, list, sourceProfile(), 0);
+        const auto result = importFiles({file("good.mp4")}, list, sourceProfile(), 0);
         EXPECT_TRUE(result.replacedDvdTitles);
         EXPECT_FALSE(list.dvdMode());
         ASSERT_EQ(list.count(), 1);
@@ -407,7 +407,7 @@ TEST_F(FileImport, FilesReplaceDvdTitles) {
     {
         // Nothing importable: the titles are gone all the same and the list is empty.
         SourceList list = dvdList();
-        const auto result = ImportFiles({file("zero.mp4")}, list, sourceProfile(), 0);
+        const auto result = importFiles({file("zero.mp4")}, list, sourceProfile(), 0);
         EXPECT_TRUE(result.replacedDvdTitles);
         EXPECT_EQ(list.count(), 0);
         EXPECT_FALSE(list.dvdMode());
@@ -417,14 +417,14 @@ TEST_F(FileImport, FilesReplaceDvdTitles) {
         SourceList list = dvdList();
         list.clear();
         EXPECT_FALSE(ImportReplacesDvdTitles(list));
-        const auto result = ImportFiles({file("good.mp4")}, list, sourceProfile(), 0);
+        const auto result = importFiles({file("good.mp4")}, list, sourceProfile(), 0);
         EXPECT_FALSE(result.replacedDvdTitles);
         EXPECT_FALSE(list.dvdMode());
         EXPECT_EQ(list.count(), 1);
     }
     {
         SourceList files;
-        ASSERT_EQ(ImportFiles({file("good.mp4")}, files, sourceProfile(), 0).added, 1);
+        ASSERT_EQ(importFiles({file("good.mp4")}, files, sourceProfile(), 0).added, 1);
         EXPECT_FALSE(ImportReplacesDvdTitles(files));
     }
 }
@@ -435,7 +435,7 @@ TEST_F(FileImport, UnreadableFileIsSkipped) {
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     if (::access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
     SourceList list;
-    const auto result = ImportFiles({locked, file("good.mp4")}, list, sourceProfile(), 0);
+    const auto result = importFiles({locked, file("good.mp4")}, list, sourceProfile(), 0);
     EXPECT_EQ(result.added, 1);
     ASSERT_EQ(result.skipped.size(), 1u);
     EXPECT_EQ(result.skipped[0].reason, "cannot open: Permission denied");
@@ -455,7 +455,7 @@ TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
     ASSERT_TRUE(flags.starts_with("K") && flags.find("\nK") == std::string::npos)
         << "the fixture must hold one key frame, at its start";
     SourceList list;
-    const auto result = ImportFiles({ts}, list, sourceProfile(), 0);
+    const auto result = importFiles({ts}, list, sourceProfile(), 0);
     ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
     const TDVDItem& it = list.at(0);
     EXPECT_EQ(it.sourceVideoCodec, "h264");
@@ -465,7 +465,7 @@ TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
     EXPECT_FALSE(it.thumbnail.empty());
 
     SourceList plain;
-    ASSERT_EQ(ImportFiles({ts}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
+    ASSERT_EQ(importFiles({ts}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
     EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(it));
 }
 
@@ -477,7 +477,7 @@ TEST_F(FileImport, VariableRateClipKeepsItsNominalRate) {
                               "select='if(lt(mod(t,2),1),1,not(mod(n,3)))'", "-vsync", "vfr", "-c:v",
                               "libx264", "-preset", "ultrafast", clip}));
     SourceList list;
-    ASSERT_EQ(ImportFiles({clip}, list, sourceProfile(), 0).added, 1);
+    ASSERT_EQ(importFiles({clip}, list, sourceProfile(), 0).added, 1);
     const TDVDItem& it = list.at(0);
     EXPECT_DOUBLE_EQ(it.sourceNominalFrameRate, 60);
     EXPECT_GT(it.sourceFrameRate, 30);
@@ -491,8 +491,8 @@ TEST_F(FileImport, TurnedClipIsUprightWithOrWithoutAThumbnail) {
     ASSERT_TRUE(test::MakeClip(wide, 1, 320, 180, 25, true, {"-c:v", "libx264", "-c:a", "aac"}));
     ASSERT_TRUE(test::Ffmpeg({"-i", wide, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
     SourceList shown, plain;
-    ASSERT_EQ(ImportFiles({turned}, shown, sourceProfile(), 0).added, 1);
-    ASSERT_EQ(ImportFiles({turned}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
+    ASSERT_EQ(importFiles({turned}, shown, sourceProfile(), 0).added, 1);
+    ASSERT_EQ(importFiles({turned}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
     const TDVDItem& it = shown.at(0);
     EXPECT_EQ(it.sourceWidth, 180);
     EXPECT_EQ(it.sourceHeight, 320);

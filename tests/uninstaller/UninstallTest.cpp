@@ -11,18 +11,18 @@ namespace clipmoth::uninstaller {
 namespace {
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
+std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& p, const std::string& text) {
+void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
 
 // Everything below `root`: folders as "name/", files with their content.
-std::map<std::string, std::string> Tree(const fs::path& root) {
+std::map<std::string, std::string> treeBelow(const fs::path& root) {
     std::map<std::string, std::string> tree;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = fs::relative(it->path(), root).string();
@@ -31,12 +31,12 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
         else if (it->is_directory())
             tree[name + "/"] = "";
         else
-            tree[name] = ReadFile(it->path());
+            tree[name] = readFile(it->path());
     }
     return tree;
 }
 
-void RemoveAll(Removal& removal) {
+void removeAll(Removal& removal) {
     removal.removeDesktopEntry();
     for (int i = 1; i <= removal.count(); ++i)
         removal.remove(i);
@@ -46,9 +46,9 @@ void RemoveAll(Removal& removal) {
 class UninstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(home / "Documents/notes.txt", "my notes");
-        WriteFile(home / ".local/opt/other/keep.txt", "another program");
-        WriteFile(home / ".local/share/applications/other.desktop", "[Desktop Entry]\n");
+        writeFile(home / "Documents/notes.txt", "my notes");
+        writeFile(home / ".local/opt/other/keep.txt", "another program");
+        writeFile(home / ".local/share/applications/other.desktop", "[Desktop Entry]\n");
         ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     }
 
@@ -63,14 +63,14 @@ protected:
 };
 
 TEST_F(UninstallTest, InstallTwiceThenUninstallLeavesWhatWasThere) {
-    const auto before = Tree(dir.path());
+    const auto before = treeBelow(dir.path());
     test::CommandResult r = install();
     ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
-    const auto installed = Tree(dir.path());
+    const auto installed = treeBelow(dir.path());
     for (const char* name :
          {"clipmoth-cli", "Upgrade", "format.dat", "Data/oldfilm.dat", "clipmoth.svg", "Uninstall.txt"})
         EXPECT_TRUE(fs::exists(prefix / name)) << name;
-    const std::string desktop = ReadFile(home / ".local/share/applications/clipmoth.desktop");
+    const std::string desktop = readFile(home / ".local/share/applications/clipmoth.desktop");
     EXPECT_NE(desktop.find("Exec=\"" + folder + "clipmoth\" %F"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("Icon=" + folder + "clipmoth.svg"), std::string::npos) << desktop;
 
@@ -98,13 +98,13 @@ TEST_F(UninstallTest, InstallTwiceThenUninstallLeavesWhatWasThere) {
 
     r = install();
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(Tree(dir.path()), installed);
+    EXPECT_EQ(treeBelow(dir.path()), installed);
     // The program's settings, written while it was used, go too.
-    WriteFile(prefix / "Se001.ini", "[Setup]\nSound=0\n");
+    writeFile(prefix / "Se001.ini", "[Setup]\nSound=0\n");
 
     Removal removal(folder, lines.value(), DesktopEntryPath());
-    RemoveAll(removal);
-    EXPECT_EQ(Tree(dir.path()), before);
+    removeAll(removal);
+    EXPECT_EQ(treeBelow(dir.path()), before);
 }
 
 // The install made the desktop entry's folder: the uninstaller takes it away again when it is
@@ -113,21 +113,21 @@ TEST_F(UninstallTest, TheDesktopFolderTheInstallMadeGoesWhenEmpty) {
     const fs::path applications = home / ".local/share/applications";
     for (bool another : {false, true}) {
         fs::remove_all(applications);
-        const auto before = Tree(dir.path());
+        const auto before = treeBelow(dir.path());
         test::CommandResult r = install();
         ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
         // Installing again keeps knowing that the folder was ours.
         r = install();
         ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
-        if (another) WriteFile(applications / "other.desktop", "[Desktop Entry]\n");
+        if (another) writeFile(applications / "other.desktop", "[Desktop Entry]\n");
         Result<std::vector<std::string>> lines = LoadManifest(folder);
         ASSERT_TRUE(lines.ok());
         Removal removal(folder, lines.value(), DesktopEntryPath());
-        RemoveAll(removal);
+        removeAll(removal);
         EXPECT_FALSE(fs::exists(prefix));
         EXPECT_EQ(fs::exists(applications), another);
         if (!another) {
-            EXPECT_EQ(Tree(dir.path()), before);
+            EXPECT_EQ(treeBelow(dir.path()), before);
         }
     }
 }
@@ -146,7 +146,7 @@ TEST_F(UninstallTest, ManifestHeaderIsChecked) {
     fs::create_directories(prefix);
     for (const auto& c : cases) {
         fs::remove(prefix / kManifestFile);
-        if (c.text) WriteFile(prefix / kManifestFile, c.text);
+        if (c.text) writeFile(prefix / kManifestFile, c.text);
         Result<std::vector<std::string>> r = LoadManifest(folder);
         EXPECT_EQ(r.ok(), c.ok) << (c.text ? c.text : "no file");
         if (!r) {
@@ -157,12 +157,12 @@ TEST_F(UninstallTest, ManifestHeaderIsChecked) {
 
 TEST_F(UninstallTest, EntriesOutsideTheInstallationAreLeftAlone) {
     // A small installation with a link inside it to the user's document and folder.
-    WriteFile(prefix / "clipmoth", "program");
-    WriteFile(prefix / "Data/oldfilm.dat", "clip");
-    WriteFile(prefix / "Data/keep/user-put-this-here.txt", "user file in a subfolder");
+    writeFile(prefix / "clipmoth", "program");
+    writeFile(prefix / "Data/oldfilm.dat", "clip");
+    writeFile(prefix / "Data/keep/user-put-this-here.txt", "user file in a subfolder");
     fs::create_symlink(home / "Documents/notes.txt", prefix / "notes-link");
     fs::create_directory_symlink(home / "Documents", prefix / "docs");
-    WriteFile(home / ".local/share/applications/clipmoth.desktop", "[Desktop Entry]\nPath=/somewhere/else\n");
+    writeFile(home / ".local/share/applications/clipmoth.desktop", "[Desktop Entry]\nPath=/somewhere/else\n");
     const std::string notes = (home / "Documents/notes.txt").string();
     const std::vector<std::string> lines{
         kHeader,
@@ -192,14 +192,14 @@ TEST_F(UninstallTest, EntriesOutsideTheInstallationAreLeftAlone) {
     EXPECT_EQ(done, (std::vector<bool>{false, false, false, false, true, false, false, false, false, false,
                                        false, false, true, true, true, true}));
 
-    EXPECT_EQ(ReadFile(home / "Documents/notes.txt"), "my notes");
-    EXPECT_EQ(ReadFile(home / ".local/opt/other/keep.txt"), "another program");
+    EXPECT_EQ(readFile(home / "Documents/notes.txt"), "my notes");
+    EXPECT_EQ(readFile(home / ".local/opt/other/keep.txt"), "another program");
     EXPECT_TRUE(fs::exists(home / ".local/share/applications/other.desktop"));
     EXPECT_TRUE(fs::exists(home / ".local/share/applications/clipmoth.desktop"));
     // The link itself went, not what it points to; the chain stopped at the non-empty folder.
     EXPECT_FALSE(fs::exists(fs::symlink_status(prefix / "notes-link")));
     EXPECT_FALSE(fs::exists(prefix / "clipmoth"));
-    EXPECT_EQ(ReadFile(prefix / "Data/keep/user-put-this-here.txt"), "user file in a subfolder");
+    EXPECT_EQ(readFile(prefix / "Data/keep/user-put-this-here.txt"), "user file in a subfolder");
     EXPECT_TRUE(fs::exists(home / ".local/opt"));
 }
 

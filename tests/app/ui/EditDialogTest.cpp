@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& EditApplication() {
+QApplication& editApplication() {
     return window_test::Application();
 }
 
@@ -44,17 +44,17 @@ public:
     std::vector<std::string> shown;
 };
 
-bool Until(const std::function<bool()>& done, int ms = 20000) {
+bool until(const std::function<bool()>& done, int ms = 20000) {
     return window_test::WaitFor(done, ms);
 }
 
 // The pictures asked for have arrived from the session's worker.
-bool Settled(const edit::EditSession& session) {
-    return Until([&] { return !session.picturePending(); });
+bool settled(const edit::EditSession& session) {
+    return until([&] { return !session.picturePending(); });
 }
 
 TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
-    EditApplication();
+    editApplication();
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240, 25, false));
     ASSERT_TRUE(test::MakeClip(media.file("b.mp4"), 0.4, 320, 240, 25, false));
@@ -68,7 +68,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4")),
                                      QString::fromStdString(media.file("b.mp4")),
                                      QString::fromStdString(media.file("c.mp4"))}));
-    ASSERT_TRUE(Until([&] { return app.list().count() == 3 && !window->importing(); }));
+    ASSERT_TRUE(until([&] { return app.list().count() == 3 && !window->importing(); }));
     app.list().setCurrentIndex(0);
 
     // Edit_button: the window steps aside, the dialog opens the current item.
@@ -79,8 +79,8 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     ASSERT_TRUE(editButton->isEnabled());
     QTest::mouseClick(editButton, Qt::LeftButton);
     edit::EditSession& session = dialog->session();
-    ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(until([&] { return dialog->isVisible() && session.hasPicture(); }));
+    ASSERT_TRUE(settled(session));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->size(), QSize(750, 608));
@@ -140,21 +140,21 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QTest::mouseRelease(startMarker, Qt::LeftButton, {}, QPoint(105, 8));
     EXPECT_EQ(startMarker->pos(), QPoint(111, 386));
     EXPECT_EQ(app.list().at(0).trimStart, edit::timeline::TimeAtLeft(111, session.durationUs()));
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
 
     // Keys (the dialog is the active window): a few pictures on, then O sets the end there.
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(dialog, Qt::Key_Right);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     QTest::keyClick(dialog, Qt::Key_Right);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     const int64_t shown = session.positionUs();
     EXPECT_GT(shown, app.list().at(0).trimStart);
     QTest::keyClick(dialog, Qt::Key_O);
     EXPECT_EQ(app.list().at(0).trimEnd, shown);
     QTest::keyClick(dialog, Qt::Key_Left);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     EXPECT_LT(session.positionUs(), shown);
     QTest::keyClick(dialog, Qt::Key_I);
     EXPECT_EQ(app.list().at(0).trimStart, session.positionUs());
@@ -198,7 +198,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
 
     // Closing writes the sliders into the item; the window comes back.
     QTest::mouseClick(dialog->findChild<QWidget*>("ZebButton1"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return !dialog->isVisible() && window->isVisible(); }));
+    ASSERT_TRUE(until([&] { return !dialog->isVisible() && window->isVisible(); }));
     EXPECT_EQ(app.list().at(0).brightness, 40);
     EXPECT_EQ(app.list().at(0).mosaic, 0);
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -218,18 +218,18 @@ struct OneClipInTheDialog {
     edit::ui::EditDialog* dialog = nullptr;
 
     void open(double seconds) {
-        EditApplication();
+        editApplication();
         ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), seconds, 320, 240, 25, false));
         app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         window->show();
         ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4"))}));
-        ASSERT_TRUE(Until([&] { return app->list().count() == 1 && !window->importing(); }));
+        ASSERT_TRUE(until([&] { return app->list().count() == 1 && !window->importing(); }));
         dialog = app->editDialog();
         QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
-        ASSERT_TRUE(Until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
-        ASSERT_TRUE(Settled(dialog->session()));
+        ASSERT_TRUE(until([&] { return dialog->isVisible() && dialog->session().hasPicture(); }));
+        ASSERT_TRUE(settled(dialog->session()));
         QApplication::setActiveWindow(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
@@ -269,15 +269,15 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     EXPECT_EQ(start->text(), "00:00:01.5");
     EXPECT_EQ(item.trimStart, 1500000);
     QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     const int64_t at = session.positionUs();
     QTest::keyClick(keys, Qt::Key_Right);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     QTest::keyClick(keys, Qt::Key_Right);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     EXPECT_GT(session.positionUs(), at);
     QTest::keyClick(keys, Qt::Key_Left);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     const int64_t stepped = session.positionUs();
     EXPECT_GT(stepped, at);
     QTest::keyClick(keys, Qt::Key_O);
@@ -301,10 +301,10 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     EXPECT_EQ(end->text(), endBefore);
     EXPECT_EQ(item.trimEnd, trimEndBefore);
     keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     const int64_t atEnd = session.positionUs();
     QTest::keyClick(keys, Qt::Key_Left);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     EXPECT_LT(session.positionUs(), atEnd);
     QTest::keyClick(keys, Qt::Key_I);
     EXPECT_EQ(item.trimStart, session.positionUs());
@@ -321,7 +321,7 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
         EXPECT_EQ(start->text(), QString::fromStdString(session.startText()));
     }
     QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+    ASSERT_TRUE(until([&] { return window->isVisible(); }));
 }
 
 // However large the scale, the dialog lies inside the screen's available area, and a control
@@ -347,13 +347,13 @@ TEST(EditDialog, PlacedInsideTheAvailableAreaWithEveryControlReachable) {
         EXPECT_EQ(at.intersected(shown), at) << at.x() << "," << at.y();
     }
     QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+    ASSERT_TRUE(until([&] { return window->isVisible(); }));
 }
 
 // Opening an item and dragging its markers never hold the window: the pictures are decoded on the
 // session's worker. A 720p clip with one key frame makes each far seek decode some 150 pictures.
 TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
-    EditApplication();
+    editApplication();
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("long.mp4"), 8.0, 1280, 720, 25, false,
                                {"-c:v", "libx264", "-preset", "ultrafast", "-g", "250"}));
@@ -366,15 +366,15 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     window->show();
     ASSERT_TRUE(window->importPaths(
         {QString::fromStdString(media.file("long.mp4")), QString::fromStdString(media.file("short.mp4"))}));
-    ASSERT_TRUE(Until([&] { return app.list().count() == 2 && !window->importing(); }));
+    ASSERT_TRUE(until([&] { return app.list().count() == 2 && !window->importing(); }));
     app.list().setCurrentIndex(0);
     auto* dialog = app.editDialog();
     edit::EditSession& session = dialog->session();
 
     test::EventLoopProbe probe;
     QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return dialog->isVisible() && session.hasPicture(); }));
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(until([&] { return dialog->isVisible() && session.hasPicture(); }));
+    ASSERT_TRUE(settled(session));
     EXPECT_EQ(session.frameWidth(), 1280);
     // The end marker dragged to about 6 s, the start marker to about 5 s: each release seeks.
     QWidget* startMarker = dialog->findChild<QWidget*>("ZebButton_start");
@@ -392,22 +392,22 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     // The panes say so until the picture arrives.
     auto* after = dialog->findChild<edit::ui::PicturePane*>("Image");
     EXPECT_EQ(after->overlay(), QString::fromLatin1(edit::kSeeking));
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     EXPECT_TRUE(after->overlay().isEmpty());
     std::cout << "the end's picture arrived after " << seeking.elapsed() << " ms\n";
     drag(startMarker, 440);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     const int64_t start = app.list().at(0).trimStart;
     EXPECT_GT(start, 4000000);
     EXPECT_NEAR(double(session.positionUs()), double(start), 40000.0);
     // The other item from the strip, and back.
     QWidget* strip = dialog->findChild<QWidget*>("file_samll_bmp");
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(edit::kStripSlot + 30, 20));
-    ASSERT_TRUE(Until([&] { return app.list().currentIndex() == 1 && session.frameWidth() == 320; }));
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(until([&] { return app.list().currentIndex() == 1 && session.frameWidth() == 320; }));
+    ASSERT_TRUE(settled(session));
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(30, 20));
-    ASSERT_TRUE(Until([&] { return app.list().currentIndex() == 0 && session.frameWidth() == 1280; }));
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(until([&] { return app.list().currentIndex() == 0 && session.frameWidth() == 1280; }));
+    ASSERT_TRUE(settled(session));
     EXPECT_NEAR(double(session.positionUs()), double(start), 40000.0);
 
     const qint64 gap = probe.longestGapMs();
@@ -415,12 +415,12 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
     EXPECT_TRUE(messages.shown.empty());
     QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+    ASSERT_TRUE(until([&] { return window->isVisible(); }));
 }
 
 // A DVD title loaded through the source menu opens in the dialog through its locator.
 TEST(EditDialog, OpensADvdTitle) {
-    EditApplication();
+    editApplication();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     const test::TestDisc& disc = test::TestDvd(true);
     ASSERT_TRUE(disc.ok);
@@ -442,12 +442,12 @@ TEST(EditDialog, OpensADvdTitle) {
     window->show();
     app.dvd()->sourceMenu()->findChild<QAction*>("SelectFolder1")->trigger();
     window->findChild<controls::TZebButton*>("DVD_Button")->click();
-    ASSERT_TRUE(Until([&] { return app.list().count() == 3 && app.list().dvdMode(); }));
+    ASSERT_TRUE(until([&] { return app.list().count() == 3 && app.list().dvdMode(); }));
     app.list().setCurrentIndex(0); // title 1: 6 s
 
     QTest::mouseClick(window->findChild<QWidget*>("Edit_button"), Qt::LeftButton);
     edit::EditSession& session = app.editDialog()->session();
-    ASSERT_TRUE(Until([&] { return app.editDialog()->isVisible() && session.hasPicture(); }));
+    ASSERT_TRUE(until([&] { return app.editDialog()->isVisible() && session.hasPicture(); }));
     EXPECT_EQ(session.frameWidth(), 720);
     EXPECT_EQ(session.frameHeight(), 576);
     EXPECT_EQ(session.totalText(), "00:00:06");
@@ -455,20 +455,20 @@ TEST(EditDialog, OpensADvdTitle) {
     QTest::mouseClick(app.editDialog()->findChild<QWidget*>("file_samll_bmp"), Qt::LeftButton, {},
                       QPoint(2 * edit::kStripSlot + 20, 20));
     EXPECT_EQ(app.list().currentIndex(), 2);
-    ASSERT_TRUE(Settled(session));
+    ASSERT_TRUE(settled(session));
     EXPECT_EQ(session.totalText(), "00:00:04");
     ASSERT_TRUE(session.hasPicture());
     app.editDialog()->findChild<QLineEdit*>("Edit2")->setText("00:00:03");
     emit app.editDialog()->findChild<QLineEdit*>("Edit2")->textEdited("00:00:03");
     EXPECT_EQ(app.list().at(2).trimEnd, 3000000);
     QTest::mouseClick(app.editDialog()->findChild<QWidget*>("sys_max"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return window->isVisible(); }));
+    ASSERT_TRUE(until([&] { return window->isVisible(); }));
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
 }
 
 // Without the old-film texture clip the program does not start.
 TEST(EditDialog, MissingTextureClipEndsTheStart) {
-    EditApplication();
+    editApplication();
     test::TempDir dir;
     const std::string folder = dir.path().string() + "/";
     fs::create_directory(folder + "Data");

@@ -42,15 +42,15 @@ namespace fs = std::filesystem;
 using window_test::WaitFor;
 using DvdMessages = window_test::RecordedMessages;
 
-void DvdApplication() {
+void dvdApplication() {
     window_test::Application();
 }
 
-bool Until(const std::function<bool()>& done, int ms = 60000) {
+bool until(const std::function<bool()>& done, int ms = 60000) {
     return WaitFor(done, ms);
 }
 
-std::vector<std::string> Entries(const QComboBox* box) {
+std::vector<std::string> entries(const QComboBox* box) {
     std::vector<std::string> out;
     for (int i = 0; i < box->count(); ++i)
         out.push_back(box->itemText(i).toStdString());
@@ -62,7 +62,7 @@ const std::string kNoTitles = "Message: No DVD title(s) found. Maybe not a valid
 class DvdWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        DvdApplication();
+        dvdApplication();
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         media = std::make_unique<test::TempDir>();
         ASSERT_TRUE(test::MakeClip(media->file("a.mp4"), 1.0, 320, 240));
@@ -111,11 +111,11 @@ protected:
     // A click on DVD_Button, then the event loop until the import has ended.
     void clickDvd() {
         child<controls::TZebButton>("DVD_Button")->click();
-        ASSERT_TRUE(Until([&] { return !dvd->core().loading(); }));
+        ASSERT_TRUE(until([&] { return !dvd->core().loading(); }));
     }
     void addClip() {
         ASSERT_TRUE(window->importPaths({QString::fromStdString(media->file("a.mp4"))}));
-        ASSERT_TRUE(Until([&] { return !window->importing(); }));
+        ASSERT_TRUE(until([&] { return !window->importing(); }));
         ASSERT_EQ(app->list().count(), 1);
     }
 
@@ -145,7 +145,7 @@ TEST_F(DvdWindowTest, TheSourceMenuOffersFolderAndImage) {
     EXPECT_EQ(messages.shown, std::vector<std::string>{kNoTitles});
     // Before a DVD the track lists are those of files, unusable on an empty list.
     auto* subtitles = child<QComboBox>("Subtitle_item");
-    EXPECT_EQ(Entries(subtitles), (std::vector<std::string>{"Keep original", "Disable"}));
+    EXPECT_EQ(entries(subtitles), (std::vector<std::string>{"Keep original", "Disable"}));
     EXPECT_FALSE(subtitles->isEnabled());
     EXPECT_FALSE(child("audiochannels_item")->isEnabled());
     EXPECT_FALSE(child("Deinterlace_check")->isEnabled());
@@ -196,9 +196,9 @@ TEST_F(DvdWindowTest, ImportsAnIsoOrAFolderAsEveryTitleOrTheMainMovie) {
         EXPECT_EQ(app->run().currentLocator, "opendvd:" + (c.iso ? disc.iso : disc.folder) +
                                                  "|Title=1,FromChapter=1,ToChapter=3,AudioID=128,"
                                                  "SubtitleID=0,AudioChannels=2,Deinterlace=0");
-        EXPECT_EQ(Entries(child<QComboBox>("Subtitle_item")),
+        EXPECT_EQ(entries(child<QComboBox>("Subtitle_item")),
                   (std::vector<std::string>{"Disable", "English[0x20]"}));
-        EXPECT_EQ(Entries(child<QComboBox>("audiochannels_item")),
+        EXPECT_EQ(entries(child<QComboBox>("audiochannels_item")),
                   (std::vector<std::string>{"Disable", "English[0x80]", "German[0x81]"}));
         EXPECT_EQ(child<QComboBox>("audiochannels_item")->currentIndex(), 1);
         EXPECT_TRUE(child("audiochannels_item")->isEnabled());
@@ -248,16 +248,16 @@ TEST_F(DvdWindowTest, TheProgressDialogCancelsAfterTheTitleInHand) {
     });
     test::EventLoopProbe probe;
     child<controls::TZebButton>("DVD_Button")->click();
-    ASSERT_TRUE(Until([&] { return probes.load() > 0; }, 30000));
+    ASSERT_TRUE(until([&] { return probes.load() > 0; }, 30000));
     auto* close = dvd->progressDialog()->findChild<controls::TZebButton*>("sys_max");
     ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(Until([&] { return dvd->progressDialog()->text() == "Add: 0 / 3"; }, 5000));
+    ASSERT_TRUE(until([&] { return dvd->progressDialog()->text() == "Add: 0 / 3"; }, 5000));
     EXPECT_TRUE(dvd->progressDialog()->isVisible());
     EXPECT_EQ(dvd->progressDialog()->maximum(), 3);
     EXPECT_TRUE(window->busy().active());
     close->click();
     pressed = true;
-    ASSERT_TRUE(Until([&] { return !dvd->core().loading(); }));
+    ASSERT_TRUE(until([&] { return !dvd->core().loading(); }));
     EXPECT_LT(probe.longestGapMs(), test::EventLoopProbe::kLimitMs) << "while the disc was read";
     EXPECT_TRUE(dvd->core().lastImport().cancelled);
     EXPECT_EQ(probes.load(), 1);
@@ -276,7 +276,7 @@ TEST_F(DvdWindowTest, TheWindowAnswersWhileADiscLoads) {
     child<controls::TZebButton>("DVD_Button")->click();
     EXPECT_TRUE(dvd->core().loading());
     child<controls::TZebButton>("DVD_Button")->click();
-    ASSERT_TRUE(Until([&] { return !dvd->core().loading(); }));
+    ASSERT_TRUE(until([&] { return !dvd->core().loading(); }));
     const qint64 gap = probe.longestGapMs();
     std::cout << "longest event-loop gap while a disc loads: " << gap << " ms\n";
     EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
@@ -341,7 +341,7 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     // Played: the title opens in the preview and shows its frames.
     media::Player& player = app->preview()->player();
     QTest::mouseClick(child("Play_Button"), Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return !app->run().playerStopped && player.currentPosition() > 500000; }));
+    ASSERT_TRUE(until([&] { return !app->run().playerStopped && player.currentPosition() > 500000; }));
     EXPECT_TRUE(child("Pause_Button")->isVisible());
     EXPECT_TRUE(child("snap_button")->isEnabled());
     const media::CapturedFrame shown = player.currentFrame();
@@ -364,7 +364,7 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     ASSERT_TRUE(fs::exists(shots.file("title.jpg")));
     EXPECT_EQ(test::Ffprobe(shots.file("title.jpg"), "stream=width"), "768");
     EXPECT_EQ(test::Ffprobe(shots.file("title.jpg"), "stream=height"), "576");
-    ASSERT_TRUE(Until([&] { return !player.paused(); })) << "the snapshot resumes the title";
+    ASSERT_TRUE(until([&] { return !player.paused(); })) << "the snapshot resumes the title";
     const std::string playing = app->preview()->controller().currentLocator();
     EXPECT_NE(playing.find("AudioID=129,SubtitleID=32,AudioChannels=2,Deinterlace=1"), std::string::npos)
         << playing;
@@ -374,7 +374,7 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     subtitles->setCurrentIndex(0);
     EXPECT_EQ(first.subtitleId, 0);
     EXPECT_NE(app->preview()->controller().currentLocator().find("SubtitleID=0,"), std::string::npos);
-    ASSERT_TRUE(Until([&] { return !app->run().playerStopped && player.currentPosition() > 0; }));
+    ASSERT_TRUE(until([&] { return !app->run().playerStopped && player.currentPosition() > 0; }));
     EXPECT_GE(player.currentPosition(), before - 600000);
     EXPECT_FALSE(window->busy().active());
     EXPECT_EQ(player.startPosition(), 0) << "the next Play starts at the beginning";
@@ -383,7 +383,7 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     app->list().setCurrentIndex(1);
     QMetaObject::invokeMethod(window, "currentItemChosen");
     EXPECT_EQ(subtitles->currentIndex(), 0);
-    EXPECT_EQ(Entries(subtitles), std::vector<std::string>{"N/A"});
+    EXPECT_EQ(entries(subtitles), std::vector<std::string>{"N/A"});
     EXPECT_FALSE(deinterlace->isChecked());
     app->list().setCurrentIndex(0);
     QMetaObject::invokeMethod(window, "currentItemChosen");
@@ -408,7 +408,7 @@ TEST_F(DvdWindowTest, ATitleConvertsWithTheChosenLanguage) {
     bool ended = false;
     QObject::connect(app->convertControls(), &ui::ConvertControls::batchEnded, [&ended] { ended = true; });
     app->convertControls()->run();
-    ASSERT_TRUE(Until([&] { return ended; }, 180000));
+    ASSERT_TRUE(until([&] { return ended; }, 180000));
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(out.path()))
         files.push_back(e.path().string());
@@ -420,7 +420,7 @@ TEST_F(DvdWindowTest, ATitleConvertsWithTheChosenLanguage) {
 
 // The load-mode dialog on its own: its start, Ok and the close button.
 TEST(LoadDvdDialog, OkGivesTheChoiceAndCloseGivesNothing) {
-    DvdApplication();
+    dvdApplication();
     for (bool all : {true, false}) {
         ui::LoadDvdDialog dialog(all);
         EXPECT_EQ(dialog.answer().allTitles, all);

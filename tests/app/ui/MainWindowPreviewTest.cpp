@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 using window_test::RecordedMessages;
 
-bool Until(const std::function<bool()>& done) {
+bool until(const std::function<bool()>& done) {
     return window_test::WaitFor(done, 20000);
 }
 
@@ -47,11 +47,11 @@ TEST(MainWindowPreview, FollowsTheCurrentItemAndClosesWithTheList) {
 
     ASSERT_TRUE(window->importPaths(
         {QString::fromStdString(media.file("a.mp4")), QString::fromStdString(media.file("b.mkv"))}));
-    ASSERT_TRUE(Until([&] { return length->text() == "00:00:02"; }));
+    ASSERT_TRUE(until([&] { return length->text() == "00:00:02"; }));
 
     QWidget* play = window->findChild<QWidget*>("Play_Button");
     QTest::mouseClick(play, Qt::LeftButton);
-    ASSERT_TRUE(Until([&] {
+    ASSERT_TRUE(until([&] {
         return !app.run().playerStopped && window->findChild<QWidget*>("Pause_Button")->isVisible();
     }));
     EXPECT_TRUE(window->findChild<QWidget*>("snap_button")->isEnabled());
@@ -59,15 +59,15 @@ TEST(MainWindowPreview, FollowsTheCurrentItemAndClosesWithTheList) {
     // Another row becomes current: the player closes and the length follows.
     app.list().setCurrentIndex(1);
     QMetaObject::invokeMethod(window, "currentItemChosen");
-    ASSERT_TRUE(Until([&] { return app.run().playerStopped; }));
+    ASSERT_TRUE(until([&] { return app.run().playerStopped; }));
     EXPECT_EQ(length->text(), "00:00:03");
     EXPECT_TRUE(play->isVisible());
 
     // Played again, then the list cleared: closed, back to nothing.
     QTest::mouseClick(play, Qt::LeftButton);
-    ASSERT_TRUE(Until([&] { return !app.run().playerStopped; }));
+    ASSERT_TRUE(until([&] { return !app.run().playerStopped; }));
     window->clearList();
-    ASSERT_TRUE(Until([&] { return app.run().playerStopped; }));
+    ASSERT_TRUE(until([&] { return app.run().playerStopped; }));
     EXPECT_EQ(length->text(), "00:00:00");
     EXPECT_FALSE(window->findChild<QWidget*>("Stop_Button")->isEnabled());
     EXPECT_TRUE(messages.shown.empty());

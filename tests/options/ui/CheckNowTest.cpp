@@ -22,11 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_warnings;
-void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
+void collect(QtMsgType, const QMessageLogContext&, const QString& text) {
     g_warnings.push_back(text.toStdString());
 }
 
-void Click(QWidget* w) {
+void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
 }
 
@@ -51,7 +51,7 @@ TEST(CheckNow, RunsNoDialogLoopInsideItself) {
         OptionsPart part(settings, "6.2", &main, optionButton, {}, [] {});
 
         g_warnings.clear();
-        QtMessageHandler old = qInstallMessageHandler(Collect);
+        QtMessageHandler old = qInstallMessageHandler(collect);
         std::vector<std::string> tips;
         QTimer driver;
         int phase = 0;
@@ -66,21 +66,21 @@ TEST(CheckNow, RunsNoDialogLoopInsideItself) {
             if (phase == 0) {
                 // Pressed outside this slot: a box it opens at once is closed by the next tick.
                 QWidget* now = modal->findChild<QWidget*>(QStringLiteral("Button_now"));
-                QTimer::singleShot(0, now, [now] { Click(now); });
+                QTimer::singleShot(0, now, [now] { click(now); });
                 phase = 1;
             } else if (phase == 1 && !tips.empty()) {
                 // The main window's button reached again while the dialog is open.
                 optionButton->click();
                 phase = 2;
             } else if (phase == 2) {
-                Click(modal->findChild<QWidget*>(QStringLiteral("OK_BUTTON")));
+                click(modal->findChild<QWidget*>(QStringLiteral("OK_BUTTON")));
                 phase = 3;
             }
         });
         driver.start(50);
         int closed = 0;
         QObject::connect(&part.dialog(), &QDialog::finished, [&] { ++closed; });
-        Click(optionButton);
+        click(optionButton);
         // The dialog runs in the program's own loop; this waits for it to close.
         for (int i = 0; i < 200 && closed == 0; ++i)
             QTest::qWait(50);

@@ -30,7 +30,7 @@ void choose(QComboBox* c, int index) {
 }
 
 // What the controls show, read from the widgets themselves.
-OptionValues Shown(QWidget& d) {
+OptionValues shownValues(QWidget& d) {
     OptionValues v;
     for (int i = 0; i < 6; ++i)
         if (child<QRadioButton>(d, QStringLiteral("grpPriority_%1").arg(i).toLatin1())->isChecked())
@@ -45,12 +45,12 @@ OptionValues Shown(QWidget& d) {
 }
 
 // What the settings file holds.
-OptionValues Stored(const app::Settings& s, int completion) {
+OptionValues stored(const app::Settings& s, int completion) {
     return {completion, s.threadMode(), s.batchCount(), s.sound(), s.soundFile(), s.updata(), s.autoUpdata()};
 }
 
 // Changes every control the way a person does; each change must be on disk at once.
-void ChangeEverything(OptionsDialog& d, app::Settings& s) {
+void changeEverything(OptionsDialog& d, app::Settings& s) {
     click(child<QRadioButton>(d, "grpPriority_5"));
     EXPECT_EQ(s.threadMode(), 5);
     choose(child<QComboBox>(d, "ComboBox2"), 7);
@@ -70,7 +70,7 @@ TEST(OptionsDialog, FreshSettingsShowTheDefaults) {
     test::TempDir dir;
     app::Settings s(dir.path().string());
     OptionsDialog d(s, nullptr);
-    const OptionValues shown = Shown(d);
+    const OptionValues shown = shownValues(d);
     EXPECT_EQ(shown.priority, 3);
     EXPECT_EQ(shown.batchCount, 0);
     EXPECT_TRUE(shown.sound);
@@ -93,10 +93,10 @@ TEST(OptionsDialog, CancelPutsBackWhatWasShown) {
     std::vector<int> completion;
     d.model().onCompletionAction = [&](int i) { completion.push_back(i); };
     d.show();
-    const OptionValues before = Shown(d);
-    EXPECT_EQ(Stored(s, before.completionAction), before);
+    const OptionValues before = shownValues(d);
+    EXPECT_EQ(stored(s, before.completionAction), before);
 
-    ChangeEverything(d, s);
+    changeEverything(d, s);
     // Unchecking the sound greys out the path and its button; the path stays.
     EXPECT_FALSE(child<QLineEdit>(d, "Edit3")->isEnabled());
     EXPECT_FALSE(child<controls::TZebButton>(d, "openfolderbutton")->isEnabled());
@@ -106,8 +106,8 @@ TEST(OptionsDialog, CancelPutsBackWhatWasShown) {
     click(child<controls::TZebButton>(d, "CANCEL_BUTTON"));
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_EQ(Shown(d), before);
-    EXPECT_EQ(Stored(s, before.completionAction), before);
+    EXPECT_EQ(shownValues(d), before);
+    EXPECT_EQ(stored(s, before.completionAction), before);
     EXPECT_EQ(completion, (std::vector<int>{5, before.completionAction}));
     EXPECT_TRUE(child<QLineEdit>(d, "Edit3")->isEnabled());
 
@@ -120,7 +120,7 @@ TEST(OptionsDialog, CancelPutsBackWhatWasShown) {
     click(child<QRadioButton>(d, "grpPriority_4"));
     click(child<controls::TZebButton>(d, "CANCEL_BUTTON"));
     EXPECT_EQ(s.threadMode(), 0);
-    EXPECT_EQ(Shown(d).priority, 0);
+    EXPECT_EQ(shownValues(d).priority, 0);
 }
 
 TEST(OptionsDialog, DefaultStoresTheDefaults) {
@@ -130,17 +130,17 @@ TEST(OptionsDialog, DefaultStoresTheDefaults) {
     std::vector<int> completion;
     d.model().onCompletionAction = [&](int i) { completion.push_back(i); };
     d.show();
-    ChangeEverything(d, s);
+    changeEverything(d, s);
     click(child<controls::TZebButton>(d, "RESETALL_BUTTON"));
     const OptionValues expected{0, 3, 0, true, dir.path().string() + "/Complete.wav", true, 1};
-    EXPECT_EQ(Shown(d), expected);
-    EXPECT_EQ(Stored(s, 0), expected);
+    EXPECT_EQ(shownValues(d), expected);
+    EXPECT_EQ(stored(s, 0), expected);
     EXPECT_EQ(completion.back(), 0);
     EXPECT_TRUE(child<QLineEdit>(d, "Edit3")->isEnabled());
     EXPECT_TRUE(child<QComboBox>(d, "ComboBox3")->isEnabled());
     // Default then OK leaves the defaults in force.
     click(child<controls::TZebButton>(d, "OK_BUTTON"));
-    EXPECT_EQ(Stored(s, 0), expected);
+    EXPECT_EQ(stored(s, 0), expected);
 }
 
 TEST(OptionsDialog, EveryControlHasItsNameAndAnAccessibleName) {

@@ -18,7 +18,7 @@ namespace clipmoth::options {
 namespace {
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& p, const std::string& text) {
+void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
@@ -44,14 +44,14 @@ const std::string kCatalogue = "new catalogue";
 class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(served / "clipmoth", kProgram);
-        WriteFile(served / "format.dat", kCatalogue);
-        WriteFile(served / "evil" / "format.dat", std::string(kCatalogue.size(), 'e'));
-        WriteFile(served / "release.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kProgram, 0755),
+        writeFile(served / "clipmoth", kProgram);
+        writeFile(served / "format.dat", kCatalogue);
+        writeFile(served / "evil" / "format.dat", std::string(kCatalogue.size(), 'e'));
+        writeFile(served / "release.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kProgram, 0755),
                                                               test::TestVendor::Line("Data/format.dat", kCatalogue)}));
-        WriteFile(served / "solo.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kProgram, 0755)}));
-        WriteFile(program / "clipmoth", "old program");
-        WriteFile(program / "Upgrade", "#!/bin/sh\ncd \"$(dirname \"$0\")\" && touch upgrade-ran\n");
+        writeFile(served / "solo.txt", vendor.sign("6.3", {test::TestVendor::Line("clipmoth", kProgram, 0755)}));
+        writeFile(program / "clipmoth", "old program");
+        writeFile(program / "Upgrade", "#!/bin/sh\ncd \"$(dirname \"$0\")\" && touch upgrade-ran\n");
         fs::permissions(program / "Upgrade", fs::perms::owner_all);
         ASSERT_TRUE(server.ok());
     }

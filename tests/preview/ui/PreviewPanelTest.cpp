@@ -25,7 +25,7 @@ namespace {
 
 using namespace clipmoth::preview;
 
-QApplication& App() {
+QApplication& application() {
     static int argc = 1;
     static char name[] = "test_preview";
     static char* argv[] = {name, nullptr};
@@ -36,13 +36,13 @@ QApplication& App() {
 }
 
 // Runs the player's events on the Qt event loop, as the program does.
-Dispatcher QtDispatcher() {
+Dispatcher qtDispatcher() {
     return [](std::function<void()> call) {
         QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
     };
 }
 
-template <typename Pred> bool SpinUntil(Pred pred, int ms = 10000) {
+template <typename Pred> bool spinUntil(Pred pred, int ms = 10000) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
@@ -57,7 +57,7 @@ struct PanelFixture {
     TempDir programDir;
     std::string clip;
     MemorySettings settings{programDir.path().string() + "/"};
-    media::Player player{(App(), QtDispatcher())};
+    media::Player player{(application(), qtDispatcher())};
     std::vector<std::pair<std::string, PictureKind>> saved;
     PreviewController controller{player, settings,
                                  [this](const std::string& path, const Image& pic, PictureKind k) {
@@ -119,7 +119,7 @@ TEST(PreviewPanelTest, PlayPauseMuteAndSnapshotThroughThePanel) {
     PanelFixture f;
     QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
     auto* display = f.panel.findChild<PreviewDisplay*>("Display");
-    ASSERT_TRUE(SpinUntil([&] { return display->picture() && f.player.currentPosition() > 300000; }));
+    ASSERT_TRUE(spinUntil([&] { return display->picture() && f.player.currentPosition() > 300000; }));
     EXPECT_TRUE(f.find("Pause_Button")->isVisible());
     EXPECT_FALSE(f.find("Play_Button")->isVisible());
     EXPECT_TRUE(f.find("bsSkinTrackBar1")->isEnabled());
@@ -134,7 +134,7 @@ TEST(PreviewPanelTest, PlayPauseMuteAndSnapshotThroughThePanel) {
     // Keys: Space pauses, M mutes.
     f.panel.setFocus();
     QTest::keyClick(&f.panel, Qt::Key_Space);
-    ASSERT_TRUE(SpinUntil([&] { return f.find("Play_Button")->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return f.find("Play_Button")->isVisible(); }));
     EXPECT_TRUE(f.player.paused());
     QTest::keyClick(&f.panel, Qt::Key_M);
     EXPECT_TRUE(f.find("Mute_button")->isVisible());
@@ -168,7 +168,7 @@ TEST(PreviewPanelTest, PlayPauseMuteAndSnapshotThroughThePanel) {
 
     // Stop: the display goes black, the bar back to 0 and disabled.
     QTest::mouseClick(f.find("Stop_Button"), Qt::LeftButton);
-    ASSERT_TRUE(SpinUntil([&] { return !f.find("bsSkinTrackBar1")->isEnabled(); }));
+    ASSERT_TRUE(spinUntil([&] { return !f.find("bsSkinTrackBar1")->isEnabled(); }));
     EXPECT_EQ(display->picture(), nullptr);
     EXPECT_EQ(f.find<QSlider>("bsSkinTrackBar1")->value(), 0);
     EXPECT_EQ(f.find("Gauge1")->width(), 0);
@@ -181,12 +181,12 @@ TEST(PreviewPanelTest, DraggingThePositionBarNeverHoldsTheWindow) {
     auto* bar = f.find<QSlider>("bsSkinTrackBar1");
     auto* display = f.panel.findChild<PreviewDisplay*>("Display");
     QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
-    ASSERT_TRUE(SpinUntil([&] { return display->picture() && f.player.currentPosition() > 200000; }));
+    ASSERT_TRUE(spinUntil([&] { return display->picture() && f.player.currentPosition() > 200000; }));
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "playing");
         if (paused) {
             QTest::mouseClick(f.find("Pause_Button"), Qt::LeftButton);
-            ASSERT_TRUE(SpinUntil([&] { return f.player.paused(); }));
+            ASSERT_TRUE(spinUntil([&] { return f.player.paused(); }));
         }
         // Forward then back, one step every 5 ms, ending at a third of the clip.
         std::vector<int> steps;
@@ -204,11 +204,11 @@ TEST(PreviewPanelTest, DraggingThePositionBarNeverHoldsTheWindow) {
         test::EventLoopProbe probe;
         bar->setSliderDown(true);
         drag.start();
-        ASSERT_TRUE(SpinUntil([&] { return next == steps.size(); }));
+        ASSERT_TRUE(spinUntil([&] { return next == steps.size(); }));
         drag.stop();
         bar->setSliderDown(false); // the release
         const int64_t target = 2000000LL * last / kPositionMax;
-        ASSERT_TRUE(SpinUntil([&] { return std::llabs(f.player.currentPosition() - target) < 150000; }, 5000))
+        ASSERT_TRUE(spinUntil([&] { return std::llabs(f.player.currentPosition() - target) < 150000; }, 5000))
             << "at " << f.player.currentPosition() << " for " << target;
         const qint64 gap = probe.longestGapMs();
         std::cout << "longest event-loop gap during a seek drag: " << gap << " ms\n";
@@ -253,12 +253,12 @@ TEST(PreviewPanelTest, OpeningASlowSourceNeverHoldsTheWindow) {
     opening.start();
     QTest::mouseClick(f.find("Play_Button"), Qt::LeftButton);
     EXPECT_EQ(busy, 1);
-    ASSERT_TRUE(SpinUntil([&] { return !f.controller.opening(); }));
+    ASSERT_TRUE(spinUntil([&] { return !f.controller.opening(); }));
     EXPECT_EQ(busy, 0);
     std::cout << "open took " << openMs << " ms; longest event-loop gap meanwhile: " << gap << " ms\n";
     EXPECT_GE(openMs, 400) << "the source was not slow to open";
     EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
-    ASSERT_TRUE(SpinUntil([&] { return display->picture() != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return display->picture() != nullptr; }));
     EXPECT_TRUE(f.player.isOpen());
     EXPECT_TRUE(f.find("Pause_Button")->isVisible());
 }
