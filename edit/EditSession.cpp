@@ -2,7 +2,6 @@
 
 #include "common/TextFormat.h"
 #include "edit/EffectTable.h"
-#include "edit/FrameEffects.h"
 #include "media/DvdLocator.h"
 
 #include <algorithm>
@@ -13,7 +12,7 @@
 namespace clipmoth::edit {
 
 EditSession::EditSession(EditContext context, Dispatcher dispatcher)
-    : m_ctx(std::move(context)), m_feed(std::move(dispatcher)) {}
+    : m_ctx(std::move(context)), m_feed(dispatcher), m_afterMaker(std::move(dispatcher)) {}
 
 EditSession::~EditSession() = default;
 
@@ -28,7 +27,7 @@ int64_t EditSession::ItemDuration(const sources::TDVDItem& item, bool dvd) {
 bool EditSession::openTexture() {
     m_textureTried = true;
     if (m_ctx.texturePath.empty()) return false;
-    return m_oldFilm.openTexture(m_ctx.texturePath).ok();
+    return m_afterMaker.oldFilm().openTexture(m_ctx.texturePath).ok();
 }
 
 sources::TDVDItem* EditSession::item() {
@@ -78,7 +77,7 @@ void EditSession::open() {
             return;
         }
         showFirstPicture([this] {
-            m_oldFilm.rewindTexture();
+            m_afterMaker.rewindTexture();
             tell(kPartAll);
         });
     });
@@ -96,6 +95,8 @@ void EditSession::close() {
     storeEffects();
     m_open = false;
     m_feed.close();
+    m_afterMaker.cancel();
+    m_busy = false;
     m_hasVideo = false;
     if (m_opening) {
         m_opening = false;
@@ -178,7 +179,7 @@ void EditSession::reset() {
             placeSelection(m_geometry.picture());
             storeCrop(true);
             refreshAfter();
-            m_oldFilm.rewindTexture();
+            m_afterMaker.rewindTexture();
             tell(kPartAll);
         });
     });
@@ -190,7 +191,7 @@ void EditSession::loadItemValues() {
     m_duration = ItemDuration(*it, m_ctx.list.dvdMode());
     const EffectValues loaded = EffectValues::fromItem(*it);
     if (loaded.oldFilm != 0 && loaded.oldFilm != m_values.oldFilm)
-        m_oldFilm.RebuildScratchLines(loaded.oldFilm, m_frame.empty() ? it->sourceWidth : m_frame.width);
+        m_afterMaker.rebuildScratchLines(loaded.oldFilm, m_frame.empty() ? it->sourceWidth : m_frame.width);
     m_values = loaded;
     m_mirror = MirrorSwitches::fromItem(*it);
     m_start = it->trimStart;
@@ -283,7 +284,8 @@ void EditSession::storeEffects() {
 
 void EditSession::takePicture(FeedAnswer& answer) {
     if (answer.picture.empty()) return;
-    m_frame = std::move(answer.picture);
+    m_framePixels = std::make_shared<const TFastBMP>(std::move(answer.picture));
+    m_frame = TFastBMP::Wrap(m_framePixels->bits, m_framePixels->width, m_framePixels->height);
     m_positionUs = answer.positionUs;
 }
 
@@ -326,47 +328,55 @@ void EditSession::seekTimerFired() {
 }
 
 void EditSession::refreshAfter() {
-    m_afterIsFrame = false;
     if (m_frame.empty()) {
+        m_afterMaker.cancel();
+        m_busy = false;
+        m_afterIsFrame = false;
         m_after = TFastBMP();
         return;
     }
-    m_busy = true;
     if (m_cropShown) storeCrop(false);
-    const TFastBMP* source = &m_frame;
-    TFastBMP cropped;
+    AfterRequest request;
+    int width = m_frame.width, height = m_frame.height;
     const sources::TDVDItem* it = item();
     if (it && it->cropActive) {
         const int l = std::clamp(m_cropRaw.left, 0, m_frame.width - 1);
         const int t = std::clamp(m_cropRaw.top, 0, m_frame.height - 1);
         const int r = std::clamp(m_cropRaw.right, l + 1, m_frame.width);
         const int b = std::clamp(m_cropRaw.bottom, t + 1, m_frame.height);
-        cropped = TFastBMP::CreateFromPixels(m_frame.pixel(l, t), r - l, b - t, m_frame.rowStride);
-        source = &cropped;
+        request.crop = CropRect{l, t, r, b};
+        width = r - l;
+        height = b - t;
     }
-    TFastBMP work;
-    m_afterShrunk = false;
-    if (m_sliderDragging && (source->width > m_dragW || source->height > m_dragH)) {
-        const double s = std::min(double(m_dragW) / source->width, double(m_dragH) / source->height);
-        work =
-            TFastBMP::CreateBlank(std::max(1, int(source->width * s)), std::max(1, int(source->height * s)));
-        source->ResizeBilinear(work);
-        m_afterShrunk = true;
-    } else if (source == &cropped) {
-        work = std::move(cropped);
-    } else if (!m_values.any() && !m_mirror.any()) {
+    if (m_sliderDragging && (width > m_dragW || height > m_dragH)) {
+        const double s = std::min(double(m_dragW) / width, double(m_dragH) / height);
+        request.shrinkWidth = std::max(1, int(width * s));
+        request.shrinkHeight = std::max(1, int(height * s));
+    } else if (!request.crop && !m_values.any() && !m_mirror.any()) {
         // Nothing changes the picture: no copy of it is made.
+        m_afterMaker.cancel();
+        m_busy = false;
         m_after = TFastBMP();
         m_afterIsFrame = true;
-        m_busy = false;
+        m_afterShrunk = false;
         return;
-    } else {
-        work = TFastBMP::CreateFromBitmap(*source);
     }
-    if (m_values.oldFilm != 0 && !m_textureTried && !m_oldFilm.textureOpen()) openTexture();
-    ProcessFrame(work, m_values, m_mirror, m_oldFilm);
-    m_after = std::move(work);
-    m_busy = false;
+    if (m_values.oldFilm != 0 && !m_textureTried) {
+        m_textureTried = true;
+        if (!m_ctx.texturePath.empty()) m_afterMaker.openTexture(m_ctx.texturePath);
+    }
+    request.frame = m_framePixels;
+    request.values = m_values;
+    request.mirror = m_mirror;
+    // The picture shown stays until the new one arrives.
+    m_busy = true;
+    m_afterMaker.make(std::move(request), [this](AfterAnswer& answer) {
+        m_busy = false;
+        m_after = std::move(answer.picture);
+        m_afterIsFrame = false;
+        m_afterShrunk = answer.shrunk;
+        tell(kPartPictures);
+    });
 }
 
 } // namespace clipmoth::edit

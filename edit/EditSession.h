@@ -15,11 +15,14 @@
 //   ... session.playClicked(); session.markerMoved(...); session.setEffect(i, v); ...
 //   session.close();                // the dialog closes
 //
-// Thread: the interface thread. Pictures are decoded by a PictureFeed, on its worker when the
-// session has a dispatcher (the program's), at once on this thread without one (the tests of this
-// logic): what follows a picture runs when it arrives, and a late picture is dropped. An item
-// opens under the view's busy state, from the request to its answer.
+// Thread: the interface thread. Pictures are decoded by a PictureFeed and the after picture is
+// made by an AfterPictureMaker, each on its own worker when the session has a dispatcher (the
+// program's), at once on this thread without one (the tests of this logic): what follows a
+// picture runs when it arrives, and a late picture is dropped. An item opens under the view's
+// busy state, from the request to its answer. The working frame's pixels are shared with the
+// after picture's worker, which reads them; nobody writes them.
 #include "common/Image.h"
+#include "edit/AfterPictureMaker.h"
 #include "edit/EditGeometry.h"
 #include "edit/Effects.h"
 #include "edit/FastBMP.h"
@@ -100,8 +103,10 @@ public:
 
     void setView(EditView* view) { m_view = view; }
 
-    // The preview's old-film state; its texture clip is the one the conversion plays on.
-    OldFilm& oldFilm() { return m_oldFilm; }
+    // The preview's old-film state; its texture clip is the one the conversion plays on. The state
+    // belongs to the after picture's worker: read or change it here only without a dispatcher;
+    // its texture clip (which guards itself) at any time.
+    OldFilm& oldFilm() { return m_afterMaker.oldFilm(); }
     // Opens the texture clip; false when it cannot be read.
     bool openTexture();
 
@@ -204,9 +209,11 @@ public:
     const sources::SourceList& list() const { return m_ctx.list; }
     int itemCount() const { return m_ctx.list.count(); }
     int currentIndex() const { return m_ctx.list.currentIndex(); }
+    // The after picture is asked for and has not arrived (never without a dispatcher).
     bool busy() const { return m_busy; }
-    // A picture or an open asked for and not yet arrived (never without a dispatcher).
-    bool picturePending() const { return m_feed.waiting(); }
+    // A picture, an after picture or an open asked for and not yet arrived (never without a
+    // dispatcher).
+    bool picturePending() const { return m_feed.waiting() || m_afterMaker.waiting(); }
 
     // The whole seconds a duration rounds to (halves to even).
     static int64_t RoundedSeconds(int64_t us);
@@ -248,17 +255,21 @@ private:
     bool m_opening = false;       // an open is on its way (the view is busy)
     int64_t m_intervalUs = 40000; // the open source's picture interval
     int64_t m_streamLengthUs = 0; // and its length
-    OldFilm m_oldFilm;
+    // The after picture's worker; holds the preview's old-film state.
+    AfterPictureMaker m_afterMaker;
     bool m_textureTried = false;
     sources::ItemId m_itemId = 0;
     bool m_open = false;
     bool m_hasVideo = false;
 
-    TFastBMP m_frame; // the full-size picture at the decoder's position
+    // The full-size picture at the decoder's position: a view over m_framePixels, which the after
+    // picture's worker may be reading.
+    TFastBMP m_frame;
+    std::shared_ptr<const TFastBMP> m_framePixels;
     TFastBMP m_after;
     bool m_afterIsFrame = false; // the after picture is m_frame
     bool m_afterShrunk = false;
-    bool m_busy = false; // set while the after picture is made
+    bool m_busy = false; // set while the after picture is on its way
     bool m_sliderDragging = false;
     int m_dragW = kAfterWidth, m_dragH = kAfterHeight;
 

@@ -125,7 +125,7 @@ void EditSession::setEffect(int index, int value) {
     }
     m_values.*(s.value) = value;
     if (s.value == &EffectValues::oldFilm)
-        m_oldFilm.RebuildScratchLines(value, m_frame.empty() ? kAfterWidth : m_frame.width);
+        m_afterMaker.rebuildScratchLines(value, m_frame.empty() ? kAfterWidth : m_frame.width);
     refreshAfter();
     tell(kPartEffects | kPartPictures);
 }
@@ -139,7 +139,8 @@ int EditSession::effect(int index) const {
 void EditSession::setSliderDragging(bool dragging) {
     if (m_sliderDragging == dragging) return;
     m_sliderDragging = dragging;
-    if (!dragging && m_afterShrunk) {
+    // The small copy shown, or one on its way (so is perhaps one asked for at full size).
+    if (!dragging && (m_afterShrunk || m_busy)) {
         refreshAfter();
         tell(kPartPictures);
     }

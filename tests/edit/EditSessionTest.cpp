@@ -199,9 +199,10 @@ TEST_F(EditSessionTest, OpensADvdTitleThroughItsLocator) {
     EXPECT_EQ(view.messages, std::vector<std::string>{kLoadFailed});
 }
 
-// With a dispatcher the pictures are decoded on the session's worker and arrive through the
-// dispatcher: nothing is shown before it runs, the newest request wins over one whose picture
-// comes late, a step while one is on its way is left out, and closing drops what is unanswered.
+// With a dispatcher the pictures are decoded, and the after pictures made, on the session's
+// workers and arrive through the dispatcher: nothing is shown before it runs, the newest request
+// wins over one whose picture comes late, a step while one is on its way is left out, and closing
+// drops what is unanswered.
 TEST_F(EditSessionTest, OnAWorkerTheNewestPictureWins) {
     addClips({3});
     media::EventQueue queue;
@@ -232,6 +233,19 @@ TEST_F(EditSessionTest, OnAWorkerTheNewestPictureWins) {
     EXPECT_EQ(async.positionUs(), session.positionUs());
     EXPECT_TRUE(sameBitmap(async.workingFrame(), session.workingFrame()));
     EXPECT_TRUE(sameBitmap(async.afterPicture(), session.afterPicture()));
+    // Values changed quickly: the after picture changes only when the dispatcher brings it, and
+    // then it is the newest values' picture, as made at once.
+    const TFastBMP shownBefore = TFastBMP::CreateFromBitmap(async.afterPicture());
+    for (EditSession* s : {&async, &session}) {
+        for (int blur : {1, 2, 3})
+            s->setEffect(4, blur);
+        s->setMirror({false, true});
+    }
+    EXPECT_TRUE(async.busy());
+    EXPECT_TRUE(sameBitmap(async.afterPicture(), shownBefore));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(sameBitmap(async.afterPicture(), session.afterPicture()));
+    EXPECT_FALSE(sameBitmap(async.afterPicture(), shownBefore));
     session.close();
 
     // The end's picture is decoded and posted, then a new start asked for: the late picture of

@@ -7,6 +7,7 @@
 #include "app/ui/MainWindowDvd.h"
 #include "controls/ImageButton.h"
 #include "edit/EditSession.h"
+#include "edit/FrameEffects.h"
 #include "edit/ui/EditWidgets.h"
 #include "sources/DVDPlugIn.h"
 #include "tests/app/ui/WindowTestSupport.h"
@@ -18,12 +19,15 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -169,6 +173,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     brightness->setValue(40);
     EXPECT_EQ(dialog->findChild<QSpinBox*>("bsSkinNumericEdit1")->value(), 40);
     EXPECT_EQ(session.effect(0), 40);
+    ASSERT_TRUE(settled(session)); // the after picture is made on a worker
     EXPECT_NE(dialog->findChild<edit::ui::PicturePane*>("Image")->shown(), before);
     dialog->findChild<QSpinBox*>("bsSkinNumericEdit2")->setValue(50);
     EXPECT_EQ(dialog->findChild<QSlider*>("bsSkinSlider2")->value(), 30);
@@ -194,6 +199,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     EXPECT_EQ(dialog->findChild<QSpinBox*>("NEdit2")->value(), item.cropRight);
     EXPECT_EQ(dialog->findChild<QSpinBox*>("nedit_y")->value(), item.cropBottom - item.cropTop);
     // The after picture shows the cropped part at its own size.
+    ASSERT_TRUE(settled(session));
     EXPECT_EQ(session.afterPicture().width, item.cropRight);
 
     // Closing writes the sliders into the item; the window comes back.
@@ -217,9 +223,9 @@ struct OneClipInTheDialog {
     ui::MainWindow* window = nullptr;
     edit::ui::EditDialog* dialog = nullptr;
 
-    void open(double seconds) {
+    void open(double seconds, int width = 320, int height = 240) {
         editApplication();
-        ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), seconds, 320, 240, 25, false));
+        ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), seconds, width, height, 25, false));
         app = std::make_unique<App>(window_test::ProgramFolderOptions(dir, messages));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
@@ -416,6 +422,92 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     EXPECT_TRUE(messages.shown.empty());
     QTest::mouseClick(dialog->findChild<QWidget*>("sys_max"), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return window->isVisible(); }));
+}
+
+// Heavy effects set and changed on a 1080p picture never hold the window: the after picture is
+// made on a worker. The values are typed a character at a time and stepped with the sliders'
+// keys, each one a new value, and a picture is stepped on with all of them on; the picture shown
+// at the end is the one the newest values make.
+TEST(EditDialog, AnswersWhileHeavyEffectsChangeOnALargePicture) {
+    OneClipInTheDialog f;
+    ASSERT_NO_FATAL_FAILURE(f.open(2.0, 1920, 1080));
+    auto* dialog = f.dialog;
+    edit::EditSession& session = dialog->session();
+    ASSERT_EQ(session.frameWidth(), 1920);
+    auto* tabs = dialog->findChild<QTabWidget*>("EFFECT_PAGE");
+    ASSERT_NE(tabs, nullptr);
+    auto tabOf = [&](QWidget* w) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(w)) return i;
+        return -1;
+    };
+
+    // Keys come faster than a person types, and faster than the pictures are made.
+    constexpr int kTypingMs = 20;
+    test::EventLoopProbe probe;
+    QElapsedTimer changing;
+    changing.start();
+    const struct {
+        const char* edit;
+        const char* text;
+    } typed[] = {
+        {"Edit5", "10"}, {"bsSkinNumericEdit2", "24"}, {"edit7", "1"}, {"edit9", "30"}, {"edit6", "9"}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.edit);
+        auto* box = dialog->findChild<QSpinBox*>(t.edit);
+        ASSERT_NE(box, nullptr);
+        tabs->setCurrentIndex(tabOf(box));
+        box->setFocus();
+        box->selectAll();
+        for (const char* c = t.text; *c; ++c) {
+            QTest::keyClick(box, *c);
+            QTest::qWait(kTypingMs);
+        }
+        EXPECT_EQ(box->value(), QString::fromLatin1(t.text).toInt());
+    }
+    // Old film, then blur, stepped down with the slider's keys (Left and Right step pictures).
+    for (const char* name : {"bsSkinSlider9", "bsSkinSlider5"}) {
+        auto* slider = dialog->findChild<QSlider*>(name);
+        ASSERT_NE(slider, nullptr);
+        tabs->setCurrentIndex(tabOf(slider));
+        slider->setFocus();
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(slider, Qt::Key_Down);
+            QTest::qWait(kTypingMs);
+        }
+    }
+    // One picture on, made with every effect on.
+    QWidget* before = dialog->findChild<QWidget*>("Image32");
+    QTest::mouseClick(before, Qt::LeftButton, {}, QPoint(before->width() / 2, before->height() / 2));
+    const int64_t at = session.positionUs();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Right);
+    ASSERT_TRUE(settled(session));
+    EXPECT_GT(session.positionUs(), at);
+    const qint64 gap = probe.longestGapMs();
+    std::cout << "longest event-loop gap while heavy effects change on a 1080p picture: " << gap
+              << " ms; the changes and their pictures took " << changing.elapsed() << " ms\n";
+    EXPECT_LT(gap, test::EventLoopProbe::kLimitMs);
+
+    // Old film off (its scratches are random): the shown after picture is the newest values'.
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Restore_9"), Qt::LeftButton);
+    ASSERT_TRUE(settled(session));
+    const edit::EffectValues values = session.effects();
+    EXPECT_EQ(values.oldFilm, 0);
+    EXPECT_EQ(values.blur, 6);
+    EXPECT_EQ(values.mosaic, 24);
+    EXPECT_EQ(values.emboss, 1);
+    EXPECT_EQ(values.sharpen, 9);
+    edit::TFastBMP expected = edit::TFastBMP::CreateFromBitmap(session.workingFrame());
+    edit::OldFilm reference;
+    edit::ProcessFrame(expected, values, session.mirror(), reference);
+    const edit::TFastBMP& shown = session.afterPicture();
+    ASSERT_EQ(shown.width, expected.width);
+    ASSERT_EQ(shown.height, expected.height);
+    bool same = true;
+    for (int y = 0; y < shown.height && same; ++y)
+        same = std::memcmp(shown.rows[size_t(y)], expected.rows[size_t(y)], size_t(3 * shown.width)) == 0;
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(f.messages.shown.empty());
 }
 
 // A DVD title loaded through the source menu opens in the dialog through its locator.
