@@ -4,7 +4,8 @@
 // next frame of a looping texture clip ("oldfilm.dat" in the program folder's "Data").
 //
 // Threads: an OldFilm (scratch lines and the random generator) belongs to one user: the edit
-// dialog's preview, or one conversion job; it is used from one thread at a time and has no lock.
+// dialog's preview (on the worker that makes its after pictures), or one conversion job; it is
+// used from one thread at a time and has no lock.
 // The texture clip plays one sequence for all of them (its position carries over from the
 // preview to the jobs and from job to job): it is shared and guards itself.
 #include "common/Result.h"

@@ -45,22 +45,31 @@ inline constexpr QRect kProgress{53, 464, 676, 6};      // ProgressBar
 inline constexpr QPoint kStatus{52, 474};               // lblStatus
 
 // The parameter panel (visible while expanded): two rows of seven columns, a label line over
-// each control. Row 0 is video, row 1 audio.
+// each control. Row 0 is video, row 1 audio. The first column is wide enough for the longest
+// channel choice ("2 Channels Stereo") to show whole; the encoder and rate columns give that
+// room, so the columns of both rows still line up.
 inline constexpr int kPanelLeft = 16;
-inline constexpr int kPanelColumnWidth = 112;
-inline constexpr int kPanelColumnGap = 10;
 inline constexpr int kPanelColumns = 7;
+inline constexpr int kPanelColumnWidth[kPanelColumns] = {132, 100, 112, 104, 112, 112, 112};
+inline constexpr int kPanelColumnGap = 10;
+inline constexpr int panelColumnLeft(int column) {
+    int x = kPanelLeft;
+    for (int c = 0; c < column; ++c)
+        x += kPanelColumnWidth[c] + kPanelColumnGap;
+    return x;
+}
 inline constexpr int kPanelRowTop[2] = {540, 612};
 inline constexpr int kPanelLabelHeight = 16;
 inline constexpr int kPanelControlHeight = 26;
 inline constexpr QRect panelLabel(int row, int column) {
-    return {kPanelLeft + column * (kPanelColumnWidth + kPanelColumnGap), kPanelRowTop[row], kPanelColumnWidth,
-            kPanelLabelHeight};
+    return {panelColumnLeft(column), kPanelRowTop[row], kPanelColumnWidth[column], kPanelLabelHeight};
 }
 inline constexpr QRect panelControl(int row, int column) {
-    return {kPanelLeft + column * (kPanelColumnWidth + kPanelColumnGap),
-            kPanelRowTop[row] + kPanelLabelHeight + 2, kPanelColumnWidth, kPanelControlHeight};
+    return {panelColumnLeft(column), kPanelRowTop[row] + kPanelLabelHeight + 2, kPanelColumnWidth[column],
+            kPanelControlHeight};
 }
+// The panel's right end, inside its card.
+static_assert(panelColumnLeft(kPanelColumns) - kPanelColumnGap == 860);
 // The cells the track choice and merge controls take when they are added.
 inline constexpr int kDeinterlaceCell[2] = {0, 6}; // Deinterlace_check
 inline constexpr int kLanguageCell[2] = {1, 5};    // audiochannels_item

@@ -6,6 +6,8 @@
 #include "app/ui/SourceListView.h"
 #include "app/ui/WaitWindow.h"
 #include "controls/ImageButton.h"
+#include "controls/Look.h"
+#include "profiles/Panel.h"
 #include "tests/app/ui/WindowTestSupport.h"
 #include "tests/support/TestMedia.h"
 
@@ -19,12 +21,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sys/xattr.h>
 
 namespace clipmoth::app {
@@ -241,6 +247,60 @@ TEST_F(WindowTest, FitToSizeReachesTheItemsAndTheRows) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(app->list().at(i).maxSizeBytes, 16000000) << i;
         EXPECT_EQ(app->list().at(i).outputSizeText, "max 16.0 MB") << i;
+    }
+}
+
+// Every choice the parameter lists offer, over the whole catalogue, shows whole in its closed box
+// ("2 Channels Stereo" was cut to "2 Cha...tereo"): the look cuts a text wider than the box's
+// text field less 4 pixels.
+TEST_F(WindowTest, EveryParameterChoiceShowsWhole) {
+    // In the program's look, given back afterwards to the tests that follow in this process.
+    QApplication& qapp = Application();
+    const QFont font = qapp.font();
+    const QPalette palette = qapp.palette();
+    const QString styleName = qapp.style()->name();
+    test::TempDir lookDir;
+    struct Restore {
+        std::function<void()> back;
+        ~Restore() { back(); }
+    } restore{[&] {
+        app.reset(); // its program folder is lookDir
+        qapp.setStyleSheet(QString());
+        qapp.setStyle(styleName);
+        qapp.setPalette(palette);
+        qapp.setFont(font);
+    }};
+    // The window made again in the look, as the program makes it.
+    app.reset();
+    controls::look::applyToApplication(qapp);
+    app = std::make_unique<App>(window_test::ProgramFolderOptions(lookDir, messages));
+    ASSERT_TRUE(app->start());
+    window = app->mainWindow();
+    window->show();
+    auto loaded = profiles::Catalogue::load(test::ProgramDir() + "format.dat");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().full();
+    std::map<std::string, std::set<std::string>> choices; // control name -> every item text
+    profiles::PanelModel panel;
+    for (int p = 0; p < loaded->count(); ++p) {
+        sources::TDVDItem item;
+        panel.Load(loaded->at(p), item);
+        panel.chooseFitSize(100000000);
+        for (const std::string& name : profiles::PanelModel::ControlNames())
+            for (const std::string& text : panel.list(name)->items)
+                choices[name].insert(text);
+    }
+    ASSERT_TRUE(choices["Channels"].count("2 Channels Stereo"));
+    for (const auto& [name, texts] : choices) {
+        auto* box = window->findChild<QComboBox*>(QString::fromStdString(name));
+        ASSERT_NE(box, nullptr) << name;
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = false;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        for (const std::string& text : texts)
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(QString::fromStdString(text)), field.width() - 4)
+                << name << ": " << text;
     }
 }
 
