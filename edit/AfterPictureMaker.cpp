@@ -32,13 +32,11 @@ AfterAnswer MakeAfterPicture(const AfterRequest& request, OldFilm& oldFilm) {
 }
 
 AfterPictureMaker::AfterPictureMaker(Dispatcher dispatcher, SeedClock seedClock)
-    : m_dispatch(std::move(dispatcher)), m_oldFilm(seedClock), m_token(std::make_shared<Token>(Token{this})) {
-    // The worker holds its own weak reference: m_token itself is the owner's.
-    if (m_dispatch) m_thread = std::thread([this, token = std::weak_ptr<Token>(m_token)] { loop(token); });
+    : m_dispatch(dispatcher), m_oldFilm(seedClock), m_answers(std::move(dispatcher)) {
+    if (m_dispatch) m_thread = std::thread([this] { loop(); });
 }
 
 AfterPictureMaker::~AfterPictureMaker() {
-    m_token.reset();
     if (!m_thread.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -49,16 +47,15 @@ AfterPictureMaker::~AfterPictureMaker() {
 }
 
 void AfterPictureMaker::make(AfterRequest request, Then then) {
-    const uint64_t id = ++m_newest;
     if (!m_dispatch) {
+        const uint64_t id = m_answers.ask(nullptr);
         AfterAnswer answer = MakeAfterPicture(request, m_oldFilm);
         answer.request = id;
         ++m_made;
         if (then) then(answer);
         return;
     }
-    m_then = std::move(then);
-    m_waiting = true;
+    const uint64_t id = m_answers.ask(std::move(then));
     {
         std::lock_guard<std::mutex> hold(m_lock);
         // A request not started yet is replaced; what was asked for after it comes before this one.
@@ -72,9 +69,7 @@ void AfterPictureMaker::make(AfterRequest request, Then then) {
 }
 
 void AfterPictureMaker::cancel() {
-    ++m_newest;
-    m_then = nullptr;
-    m_waiting = false;
+    m_answers.drop();
     if (!m_dispatch) return;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -114,7 +109,7 @@ void AfterPictureMaker::rewindTexture() {
     change([](OldFilm& film) { film.rewindTexture(); });
 }
 
-void AfterPictureMaker::loop(const std::weak_ptr<Token>& token) {
+void AfterPictureMaker::loop() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         m_wake.wait(hold, [this] { return m_stop || m_pending || !m_before.empty(); });
@@ -134,29 +129,10 @@ void AfterPictureMaker::loop(const std::weak_ptr<Token>& token) {
             answer.request = id;
             ++m_made;
             request.reset(); // the frame is the owner's again
-            hold.lock();
-            m_slot = std::move(answer); // an answer not yet taken is older: replaced
-            hold.unlock();
-            m_dispatch([token] {
-                if (const auto alive = token.lock()) alive->maker->deliver();
-            });
+            m_answers.post(std::move(answer));
         }
         hold.lock();
     }
-}
-
-void AfterPictureMaker::deliver() {
-    std::optional<AfterAnswer> answer;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        answer.swap(m_slot);
-    }
-    // Taken by an earlier delivery, or late: a newer request is on its way, or it was cancelled.
-    if (!answer || answer->request != m_newest) return;
-    m_waiting = false;
-    Then then = std::move(m_then);
-    m_then = nullptr;
-    if (then) then(*answer);
 }
 
 } // namespace clipmoth::edit

@@ -19,12 +19,13 @@
 //
 // Thread: the owner's thread (the interface thread in the program) for every public call and
 // every continuation. The old-film state belongs to the worker (with no dispatcher, to the
-// owner); its texture clip is shared and guards itself. m_lock guards m_pending, m_before,
-// m_after, m_slot and m_stop.
+// owner); its texture clip is shared and guards itself. m_lock guards m_pending, m_pendingId,
+// m_before, m_after and m_stop.
 #include "common/Dispatcher.h"
 #include "edit/EditGeometry.h"
 #include "edit/Effects.h"
 #include "edit/FastBMP.h"
+#include "edit/NewestAnswer.h"
 #include "edit/OldFilm.h"
 
 #include <atomic>
@@ -61,7 +62,7 @@ AfterAnswer MakeAfterPicture(const AfterRequest& request, OldFilm& oldFilm);
 
 class AfterPictureMaker {
 public:
-    using Then = std::function<void(AfterAnswer& answer)>;
+    using Then = NewestAnswer<AfterAnswer>::Then;
 
     // seedClock: what the old-film generator reseeds from (null: the processor's counter).
     explicit AfterPictureMaker(Dispatcher dispatcher, SeedClock seedClock = nullptr);
@@ -73,7 +74,7 @@ public:
     // The answer on its way, if any, is dropped; a request not yet started is not made.
     void cancel();
     // A picture asked for and not yet arrived (always false without a dispatcher).
-    bool waiting() const { return m_waiting; }
+    bool waiting() const { return m_answers.waiting(); }
     // Pictures made (replaced requests are not), for checks and logs.
     uint64_t made() const { return m_made; }
 
@@ -88,23 +89,14 @@ public:
 
 private:
     using Change = std::function<void(OldFilm&)>;
-    // Alive while the maker is: a queued delivery finds it gone after destruction.
-    struct Token {
-        AfterPictureMaker* maker;
-    };
 
     void change(Change c);
-    void loop(const std::weak_ptr<Token>& token); // the worker
-    void deliver();                               // the owner's thread: the slot's answer to its continuation
+    void loop(); // the worker
 
     Dispatcher m_dispatch;
     OldFilm m_oldFilm;
 
-    // Owner's thread.
-    uint64_t m_newest = 0;
-    Then m_then;
-    bool m_waiting = false;
-    std::shared_ptr<Token> m_token;
+    NewestAnswer<AfterAnswer> m_answers;
 
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -112,7 +104,6 @@ private:
     uint64_t m_pendingId = 0;
     std::vector<Change> m_before; // run before the pending request (or alone when there is none)
     std::vector<Change> m_after;  // asked for after the pending request: run after it
-    std::optional<AfterAnswer> m_slot;
     bool m_stop = false;
     std::atomic<uint64_t> m_made{0};
     std::thread m_thread; // started with a dispatcher

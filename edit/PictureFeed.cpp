@@ -14,13 +14,11 @@ constexpr int kMaxSeekFrames = 5000;
 } // namespace
 
 PictureFeed::PictureFeed(Dispatcher dispatcher)
-    : m_dispatch(std::move(dispatcher)), m_token(std::make_shared<Token>(Token{this})) {
-    // The worker holds its own weak reference: m_token itself is the owner's.
-    if (m_dispatch) m_thread = std::thread([this, token = std::weak_ptr<Token>(m_token)] { loop(token); });
+    : m_dispatch(dispatcher), m_answers(std::move(dispatcher)) {
+    if (m_dispatch) m_thread = std::thread([this] { loop(); });
 }
 
 PictureFeed::~PictureFeed() {
-    m_token.reset();
     if (!m_thread.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -54,18 +52,16 @@ void PictureFeed::next(int64_t targetUs, int maxFrames, Then then) {
 
 void PictureFeed::close() {
     submit(Request{}, nullptr);
-    m_waiting = false;
 }
 
 void PictureFeed::submit(Request request, Then then) {
-    request.id = ++m_newest;
     if (!m_dispatch) {
+        request.id = m_answers.ask(nullptr);
         FeedAnswer answer = decode(request);
         if (then) then(answer);
         return;
     }
-    m_then = std::move(then);
-    m_waiting = static_cast<bool>(m_then);
+    request.id = m_answers.ask(std::move(then));
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_pending = std::move(request); // one not started yet is replaced
@@ -73,7 +69,7 @@ void PictureFeed::submit(Request request, Then then) {
     m_wake.notify_all();
 }
 
-void PictureFeed::loop(const std::weak_ptr<Token>& token) {
+void PictureFeed::loop() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         m_wake.wait(hold, [this] { return m_stop || m_pending; });
@@ -82,29 +78,9 @@ void PictureFeed::loop(const std::weak_ptr<Token>& token) {
         m_pending.reset();
         hold.unlock();
         FeedAnswer answer = decode(request);
-        hold.lock();
-        if (request.kind == Kind::Close) continue;
-        m_slot = std::move(answer); // an answer not yet taken is older: replaced
-        hold.unlock();
-        m_dispatch([token] {
-            if (const auto alive = token.lock()) alive->feed->deliver();
-        });
+        if (request.kind != Kind::Close) m_answers.post(std::move(answer));
         hold.lock();
     }
-}
-
-void PictureFeed::deliver() {
-    std::optional<FeedAnswer> answer;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        answer.swap(m_slot);
-    }
-    // Taken by an earlier delivery, or a late picture: a newer request is on its way.
-    if (!answer || answer->request != m_newest) return;
-    m_waiting = false;
-    Then then = std::move(m_then);
-    m_then = nullptr;
-    if (then) then(*answer);
 }
 
 void PictureFeed::takePicture(FeedAnswer& answer) const {

@@ -10,9 +10,10 @@
 //
 // Thread: the owner's thread (the interface thread in the program) for every public call and
 // every continuation. The decoder belongs to the feed's worker; with no dispatcher, to the owner.
-// m_lock guards m_pending, m_slot and m_stop.
+// m_lock guards m_pending and m_stop.
 #include "common/Dispatcher.h"
 #include "edit/FastBMP.h"
+#include "edit/NewestAnswer.h"
 #include "media/Prober.h"
 
 #include <condition_variable>
@@ -42,7 +43,7 @@ struct FeedAnswer {
 
 class PictureFeed {
 public:
-    using Then = std::function<void(FeedAnswer& answer)>;
+    using Then = NewestAnswer<FeedAnswer>::Then;
 
     explicit PictureFeed(Dispatcher dispatcher);
     ~PictureFeed();
@@ -59,7 +60,7 @@ public:
     // Drops what is unanswered and closes the source.
     void close();
     // A request is on its way (always false without a dispatcher).
-    bool waiting() const { return m_waiting; }
+    bool waiting() const { return m_answers.waiting(); }
 
 private:
     enum class Kind { Open, Seek, Next, Close };
@@ -70,31 +71,20 @@ private:
         int64_t targetUs = 0;
         int maxFrames = 1;
     };
-    // Alive while the feed is: a queued delivery finds it gone after destruction.
-    struct Token {
-        PictureFeed* feed;
-    };
-
     void submit(Request request, Then then);
     FeedAnswer decode(const Request& request); // on the decoder's thread
     void takePicture(FeedAnswer& answer) const;
-    void loop(const std::weak_ptr<Token>& token); // the worker
-    void deliver();                               // the owner's thread: the slot's answer to its continuation
+    void loop(); // the worker
 
     Dispatcher m_dispatch;
     media::Prober m_decoder;
     int64_t m_intervalUs = 40000; // the open source's picture interval; decoder's thread
 
-    // Owner's thread.
-    uint64_t m_newest = 0;
-    Then m_then;
-    bool m_waiting = false;
-    std::shared_ptr<Token> m_token;
+    NewestAnswer<FeedAnswer> m_answers;
 
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::optional<Request> m_pending;
-    std::optional<FeedAnswer> m_slot;
     bool m_stop = false;
     std::thread m_thread; // started with a dispatcher
 };
