@@ -17,14 +17,14 @@ constexpr int kAutoParallel = 10;
 
 // The media time an item's job converts: its trimmed range, else what follows the trim start.
 int64_t itemLengthUs(const sources::TDVDItem& item) {
-    if (item.trimEnd - item.trimStart > 0) return item.trimEnd - item.trimStart;
-    if (item.durationUs - item.trimStart > 0) return item.durationUs - item.trimStart;
-    return std::max<int64_t>(item.durationUs, 0);
+    if (item.trim.trimEnd - item.trim.trimStart > 0) return item.trim.trimEnd - item.trim.trimStart;
+    if (item.source.durationUs - item.trim.trimStart > 0) return item.source.durationUs - item.trim.trimStart;
+    return std::max<int64_t>(item.source.durationUs, 0);
 }
 
 // The picture size of an item's source; DVD titles give theirs in the title block.
 int64_t itemPixels(const sources::TDVDItem& item) {
-    int64_t w = item.sourceWidth, h = item.sourceHeight;
+    int64_t w = item.source.sourceWidth, h = item.source.sourceHeight;
     if (w <= 0 || h <= 0) w = item.titleBlock.pictureWidth(), h = item.titleBlock.pictureHeight();
     return w > 0 && h > 0 ? w * h : 1;
 }
@@ -213,7 +213,7 @@ void BatchRunner::resolveDvdLocators(std::vector<std::pair<sources::ItemId, sour
         },
         [this, found, settings] {
             for (const auto& [id, locator] : *found)
-                if (auto* item = m_list.find(id)) item->sourceName = locator;
+                if (auto* item = m_list.find(id)) item->source.sourceName = locator;
             planAndSubmit(settings);
         });
 }
@@ -262,11 +262,11 @@ void BatchRunner::resetForBatch() {
     // Every item's progress reset; every checked one built.
     for (int i = 0; i < m_list.count(); ++i) {
         auto& item = m_list.at(i);
-        item.progressPercent = 0;
-        item.jobPositionUs = 0;
-        item.jobTotalUs = 0;
-        item.elapsedUs = 0;
-        item.statusText.clear();
+        item.job.progressPercent = 0;
+        item.job.jobPositionUs = 0;
+        item.job.jobTotalUs = 0;
+        item.job.elapsedUs = 0;
+        item.job.statusText.clear();
     }
     m_list.notifyAllChanged();
 }
@@ -281,10 +281,11 @@ BatchRunner::emptyRangeReasons(const std::vector<PlannedJob>& plan) const {
         std::vector<std::string> reasons;
         for (const auto id : job.items) {
             const auto* item = m_list.find(id);
-            const bool empty = item && item->durationUs > 0 && item->trimEnd <= item->trimStart;
-            reasons.push_back(empty ? "The trimmed range of " + item->outputName +
+            const bool empty =
+                item && item->source.durationUs > 0 && item->trim.trimEnd <= item->trim.trimStart;
+            reasons.push_back(empty ? "The trimmed range of " + item->output.outputName +
                                           " is empty: it ends where it starts, at " +
-                                          TimeText(item->trimStart) + "."
+                                          TimeText(item->trim.trimStart) + "."
                                     : std::string());
         }
         all.push_back(std::move(reasons));
@@ -444,13 +445,13 @@ void BatchRunner::onProgress(int task, int64_t positionUs, int64_t totalUs) {
         const int row = m_list.indexOf(m_jobOrder[static_cast<size_t>(task)]);
         if (row >= 0) {
             auto& item = m_list.at(row);
-            item.progressPercent = static_cast<int32_t>(positionUs * 100 / totalUs);
-            item.jobPositionUs = positionUs;
-            item.jobTotalUs = totalUs;
+            item.job.progressPercent = static_cast<int32_t>(positionUs * 100 / totalUs);
+            item.job.jobPositionUs = positionUs;
+            item.job.jobTotalUs = totalUs;
             // All converted, the file still being closed: nothing remains; the timer, which
             // leaves items at 100 alone, would keep the last estimate.
-            if (item.progressPercent >= 100 && !item.statusText.empty())
-                item.statusText = StatusText(totalUs, totalUs, item.elapsedUs);
+            if (item.job.progressPercent >= 100 && !item.job.statusText.empty())
+                item.job.statusText = StatusText(totalUs, totalUs, item.job.elapsedUs);
             m_list.notifyChanged(row);
         }
     }
@@ -484,8 +485,8 @@ void BatchRunner::onTerminate(int task, bool finished, bool failed) {
             row = m_list.indexOf(m_jobOrder[static_cast<size_t>(task)]);
             if (row >= 0) {
                 auto& item = m_list.at(row);
-                item.progressPercent = 100;
-                item.statusText.clear();
+                item.job.progressPercent = 100;
+                item.job.statusText.clear();
                 m_list.notifyChanged(row);
             }
         }
@@ -515,7 +516,7 @@ void BatchRunner::endBatch() {
     int finishedCount = 0;
     for (int i = 0; i < m_list.count(); ++i) {
         const auto& item = m_list.at(i);
-        if (item.checked && item.progressPercent == 100) ++finishedCount;
+        if (item.checked && item.job.progressPercent == 100) ++finishedCount;
     }
     m_view.completionAction(finishedCount);
 }
@@ -544,9 +545,9 @@ void BatchRunner::finishCancel() {
 
     for (int i = 0; i < m_list.count(); ++i) {
         auto& item = m_list.at(i);
-        if (item.checked && item.progressPercent < 100) {
-            item.progressPercent = 0;
-            item.statusText.clear();
+        if (item.checked && item.job.progressPercent < 100) {
+            item.job.progressPercent = 0;
+            item.job.statusText.clear();
         }
     }
     m_list.notifyAllChanged();
@@ -561,14 +562,14 @@ void BatchRunner::tick() {
     if (!m_timerOn || !m_transcoder.working()) return;
     for (int i = 0; i < m_list.count(); ++i) {
         auto& item = m_list.at(i);
-        if (!item.checked || item.progressPercent >= 100) continue;
+        if (!item.checked || item.job.progressPercent >= 100) continue;
         if (m_started.empty()) continue;
         const int slot = slotOfItem(item.id);
         if (isStarted(slot)) {
-            item.elapsedUs += kSecondUs;
-            item.statusText = StatusText(item.jobPositionUs, item.jobTotalUs, item.elapsedUs);
+            item.job.elapsedUs += kSecondUs;
+            item.job.statusText = StatusText(item.job.jobPositionUs, item.job.jobTotalUs, item.job.elapsedUs);
         } else {
-            item.statusText = "Waiting...";
+            item.job.statusText = "Waiting...";
         }
     }
     m_list.notifyAllChanged();

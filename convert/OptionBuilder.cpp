@@ -43,24 +43,25 @@ PanelChoices PanelChoicesOf(const profiles::PanelModel& panel, const std::string
 
 media::InputOptions BuildInputOptions(const sources::TDVDItem& item) {
     media::InputOptions in;
-    in.fileName = item.sourceName;
-    const std::string ext = sourceExtension(item.sourceName);
+    in.fileName = item.source.sourceName;
+    const std::string ext = sourceExtension(item.source.sourceName);
     if (!ext.empty() && Contains("aac ac3 mp2 mp3 wav wma mka au aiff flac", ext)) in.options += " -vn";
-    in.options += " -ss " + FormatNumber(static_cast<double>(item.trimStart) / kSecondUs);
+    in.options += " -ss " + FormatNumber(static_cast<double>(item.trim.trimStart) / kSecondUs);
     return in;
 }
 
 media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item) {
     media::InputOptions in = BuildInputOptions(item);
-    if (item.trimEnd > item.trimStart)
-        in.options += " -t " + FormatNumber(static_cast<double>(item.trimEnd - item.trimStart) / kSecondUs);
+    if (item.trim.trimEnd > item.trim.trimStart)
+        in.options +=
+            " -t " + FormatNumber(static_cast<double>(item.trim.trimEnd - item.trim.trimStart) / kSecondUs);
     return in;
 }
 
 media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const PanelChoices& panel,
                                             const FitPlan* fit) {
     media::InputOptions in = BuildMergedInputOptions(item);
-    if (!item.hasVideo || BuildInputOptions(item).options.find(" -vn") != std::string::npos) return in;
+    if (!item.source.hasVideo || BuildInputOptions(item).options.find(" -vn") != std::string::npos) return in;
     // The item's own crop, bars and scale into the common frame, as its own job would have them.
     BatchContext scratch;
     PanelChoices own = panel;
@@ -71,9 +72,9 @@ media::InputOptions BuildMergedInputOptions(const sources::TDVDItem& item, const
 }
 
 int64_t JobLengthUs(const sources::TDVDItem& item) {
-    if (item.trimEnd - item.trimStart > 0) return item.trimEnd - item.trimStart;
-    if (item.durationUs - item.trimStart > 0) return item.durationUs - item.trimStart;
-    return std::max<int64_t>(item.durationUs, 0);
+    if (item.trim.trimEnd - item.trim.trimStart > 0) return item.trim.trimEnd - item.trim.trimStart;
+    if (item.source.durationUs - item.trim.trimStart > 0) return item.source.durationUs - item.trim.trimStart;
+    return std::max<int64_t>(item.source.durationUs, 0);
 }
 
 namespace {
@@ -82,29 +83,29 @@ namespace {
 // would write them, its container and its length.
 FitRequest fitRequestFor(const sources::TDVDItem& it, const BatchContext& batch, int64_t lengthUs) {
     FitRequest r;
-    r.limitBytes = it.maxSizeBytes;
+    r.limitBytes = it.output.maxSizeBytes;
     r.lengthUs = lengthUs;
     r.overhead = batch.fitOverhead;
-    const std::string ext = ToLower(it.outputExt);
+    const std::string ext = ToLower(it.output.outputExt);
     r.extension = ext == ".psp" || ext == ".ipod" ? ".mp4" : ext == ".rm10" ? ".rm" : ext;
-    const int w = it.outputWidth == -1 ? it.sourceWidth : it.outputWidth;
-    const int h = it.outputHeight == -1 ? it.sourceHeight : it.outputHeight;
+    const int w = it.output.outputWidth == -1 ? it.source.sourceWidth : it.output.outputWidth;
+    const int h = it.output.outputHeight == -1 ? it.source.sourceHeight : it.output.outputHeight;
     const bool picture = w + h > 0 && ext != ".wma";
     if (picture) {
         const bool fixed320 = ext == ".psp" || ext == ".ipod";
         r.width = fixed320 ? 320 : w;
         r.height = fixed320 ? 240 : h;
-        const double s = it.sourceFrameRate;
-        r.frameRate = fixed320 && it.frameRate <= 0 ? 15000.0 / 1001
-                      : it.frameRate > 0           ? it.frameRate
-                      : (s < 12 || s >= 30)        ? 23.976
-                                                   : s;
+        const double s = it.source.sourceFrameRate;
+        r.frameRate = fixed320 && it.output.frameRate <= 0 ? 15000.0 / 1001
+                      : it.output.frameRate > 0            ? it.output.frameRate
+                      : (s < 12 || s >= 30)                ? 23.976
+                                                           : s;
     }
-    const int64_t a = it.audioBitRate;
-    if (it.hasAudio) r.audioBitRate = a < 64000 || a > 192000 ? 128000 : a;
+    const int64_t a = it.output.audioBitRate;
+    if (it.source.hasAudio) r.audioBitRate = a < 64000 || a > 192000 ? 128000 : a;
     if (ext == ".3gp" || ext == ".3g2") {
         // The container rule writes its own fixed sound rate.
-        r.audioBitRate = it.hasAudio ? 12200 : 0;
+        r.audioBitRate = it.source.hasAudio ? 12200 : 0;
         r.audioAdjustable = false;
     }
     return r;
@@ -116,12 +117,12 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
                                                        const PanelChoices& panel, BatchContext& batch,
                                                        std::optional<FitOutcome>* fit, int64_t fitLengthUs) {
     if (fit) fit->reset();
-    if (item.profileName == "---" || item.stateText == "Done") return std::nullopt;
+    if (item.output.profileName == "---" || item.texts.stateText == "Done") return std::nullopt;
 
     std::optional<FitOutcome> outcome;
-    if (item.maxSizeBytes > 0) {
+    if (item.output.maxSizeBytes > 0) {
         outcome.emplace();
-        outcome->limitBytes = item.maxSizeBytes;
+        outcome->limitBytes = item.output.maxSizeBytes;
         outcome->lengthUs = fitLengthUs >= 0 ? fitLengthUs : JobLengthUs(item);
         outcome->plan = PlanFit(fitRequestFor(item, batch, outcome->lengthUs));
     }
@@ -132,7 +133,7 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
     bool allowVideoCopy = !panel.join && !fitPlan;
     bool allowAudioCopy = !panel.join && !fitPlan;
     const profiles::TFormat* profile =
-        catalogue.contains(item.profileIndex) ? &catalogue.at(item.profileIndex) : nullptr;
+        catalogue.contains(item.output.profileIndex) ? &catalogue.at(item.output.profileIndex) : nullptr;
     PassResult r = Pass(item, panel, batch, allowVideoCopy, allowAudioCopy, fitPlan, profile).run();
     // At most two more passes: each one only ever takes a copy away.
     for (int i = 0; i < 2 && (r.videoCopyRefused || r.audioCopyRefused); ++i) {
@@ -143,11 +144,11 @@ std::optional<media::OutputOptions> BuildOutputOptions(sources::TDVDItem& item, 
     if (outcome) r.output.maxSizeBytes = outcome->limitBytes;
     if (fit) *fit = std::move(outcome);
 
-    item.outputWidth = r.written.outputWidth;
-    item.outputHeight = r.written.outputHeight;
-    item.audioEncoder = r.written.audioEncoder;
-    item.videoEncoder = r.written.videoEncoder;
-    item.hasEffects = r.written.hasEffects;
+    item.output.outputWidth = r.written.outputWidth;
+    item.output.outputHeight = r.written.outputHeight;
+    item.output.audioEncoder = r.written.audioEncoder;
+    item.output.videoEncoder = r.written.videoEncoder;
+    item.effects.hasEffects = r.written.hasEffects;
     batch.encoderLoad += r.loadIncrement;
     batch.takenPaths.insert(r.output.fileName);
     return r.output;

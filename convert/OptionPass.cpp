@@ -49,13 +49,15 @@ PassResult Pass::run() {
 void Pass::settleNames() {
     const auto& it = m_item;
     // Concrete sizes, upper-case encoder names, the extension.
-    m_w.outputWidth = it.outputWidth == -1 ? it.sourceWidth : it.outputWidth;
-    m_w.outputHeight = it.outputHeight == -1 ? it.sourceHeight : it.outputHeight;
-    m_w.videoEncoder = it.videoEncoder == "Smart Fit" ? it.videoEncoder : ToUpper(it.videoEncoder);
-    m_w.audioEncoder = it.audioEncoder == "Smart Fit" ? it.audioEncoder : ToUpper(it.audioEncoder);
-    m_ext = ToLower(it.outputExt);
-    m_geomW = it.sourceWidth;
-    m_geomH = it.sourceHeight;
+    m_w.outputWidth = it.output.outputWidth == -1 ? it.source.sourceWidth : it.output.outputWidth;
+    m_w.outputHeight = it.output.outputHeight == -1 ? it.source.sourceHeight : it.output.outputHeight;
+    m_w.videoEncoder =
+        it.output.videoEncoder == "Smart Fit" ? it.output.videoEncoder : ToUpper(it.output.videoEncoder);
+    m_w.audioEncoder =
+        it.output.audioEncoder == "Smart Fit" ? it.output.audioEncoder : ToUpper(it.output.audioEncoder);
+    m_ext = ToLower(it.output.outputExt);
+    m_geomW = it.source.sourceWidth;
+    m_geomH = it.source.sourceHeight;
     m_hasPicture = m_w.outputWidth + m_w.outputHeight > 0;
 
     // What the libraries would pick for this container.
@@ -65,13 +67,13 @@ void Pass::settleNames() {
 
 void Pass::channels() {
     const auto& it = m_item;
-    if (it.channels < 1) {
+    if (it.output.channels < 1) {
         if (sourceChannels() > 2)
             surroundRule();
         else if (sourceChannels() > 0)
             m_channelsText = std::to_string(sourceChannels());
-    } else if (it.channels <= 2) {
-        m_channelsText = std::to_string(it.channels);
+    } else if (it.output.channels <= 2) {
+        m_channelsText = std::to_string(it.output.channels);
     } else {
         surroundRule();
     }
@@ -79,31 +81,36 @@ void Pass::channels() {
 
 void Pass::streamShape() {
     const auto& it = m_item;
-    if (it.volume != -1) add("-vol " + std::to_string(it.volume));
-    m_sampleRateText = std::to_string(it.sampleRate > 0 ? it.sampleRate : it.sourceSampleRate);
+    if (it.output.volume != -1) add("-vol " + std::to_string(it.output.volume));
+    m_sampleRateText =
+        std::to_string(it.output.sampleRate > 0 ? it.output.sampleRate : it.source.sourceSampleRate);
     if (m_w.outputWidth > 0 && m_w.outputHeight > 0) {
         m_scaleW = m_w.outputWidth;
         m_scaleH = m_w.outputHeight;
         // Today's landscape frames turn with a portrait clip (a phone held upright), so it comes
         // out upright at the profile's size instead of small between bars.
-        if (m_today && m_scaleW > m_scaleH && it.sourceHeight > it.sourceWidth) std::swap(m_scaleW, m_scaleH);
+        if (m_today && m_scaleW > m_scaleH && it.source.sourceHeight > it.source.sourceWidth)
+            std::swap(m_scaleW, m_scaleH);
         m_sizeText = SourceSizeText(m_scaleW, m_scaleH);
     }
     if (m_hasPicture) {
-        if (it.frameRate > 0) {
-            m_frameRateText = FormatNumber(it.frameRate);
-        } else if (it.frameRate <= -2) {
+        if (it.output.frameRate > 0) {
+            m_frameRateText = FormatNumber(it.output.frameRate);
+        } else if (it.output.frameRate <= -2) {
             // "Up to N fps": the source's own rate, at most N.
-            m_frameRateText = CappedFrameRate(it.sourceFrameRate, -it.frameRate, it.sourceNominalFrameRate);
+            m_frameRateText = CappedFrameRate(it.source.sourceFrameRate, -it.output.frameRate,
+                                              it.source.sourceNominalFrameRate);
         } else {
-            const double r = it.sourceFrameRate;
+            const double r = it.source.sourceFrameRate;
             m_frameRateText = (r < 12 || r >= 30) ? "23.976" : FormatNumber(std::trunc(r * 100) / 100);
         }
     }
     // "Blurred fill" and "Bars" say how the picture fills the frame, not its aspect.
-    const bool fillChoice = it.aspectText == profiles::kBlurredFill || it.aspectText == profiles::kBars;
-    m_aspectText = (!it.aspectText.empty() && it.aspectText != "Auto" && !fillChoice) ? it.aspectText
-                                                                                      : it.sourceAspectText;
+    const bool fillChoice =
+        it.output.aspectText == profiles::kBlurredFill || it.output.aspectText == profiles::kBars;
+    m_aspectText = (!it.output.aspectText.empty() && it.output.aspectText != "Auto" && !fillChoice)
+                       ? it.output.aspectText
+                       : it.source.sourceAspectText;
 }
 
 void Pass::rates() {
@@ -119,13 +126,13 @@ void Pass::rates() {
             if (m_panel.vbrIndex == 1) q = 4;
             if (m_panel.vbrIndex == 2) q = 100;
             add("-qscale " + FormatNumber(q) + " ");
-        } else if (it.videoBitRate > 0) {
-            add("-b:v " + Kilo(it.videoBitRate));
+        } else if (it.output.videoBitRate > 0) {
+            add("-b:v " + Kilo(it.output.videoBitRate));
         } else {
             add("-b:v " + automaticVideoRate());
         }
     }
-    const int64_t a = it.audioBitRate;
+    const int64_t a = it.output.audioBitRate;
     if (m_fit && m_fit->audioBitRate > 0)
         add("-b:a " + Kilo(m_fit->audioBitRate));
     else if (m_today && a >= 6000 && a <= 510000)
@@ -142,7 +149,7 @@ void Pass::codecs(PassResult& result) {
     m_w.videoEncoder = ToLower(m_w.videoEncoder);
     m_w.audioEncoder = ToLower(m_w.audioEncoder);
     if (!m_w.videoEncoder.empty()) m_videoCodec = m_defaultVideoCodec = LibraryEncoder(m_w.videoEncoder);
-    m_w.hasEffects = it.anyEffect();
+    m_w.hasEffects = it.effects.anyEffect();
 
     // Stream copies and the audio codec.
     videoCopyDecision();
@@ -169,8 +176,8 @@ void Pass::codecs(PassResult& result) {
         const bool channelsDiffer =
             !m_channelsText.empty() && m_channelsText != std::to_string(sourceChannels());
         const bool rateDiffers =
-            !m_sampleRateText.empty() && m_sampleRateText != std::to_string(it.sourceSampleRate);
-        if (it.volume != -1 || channelsDiffer || rateDiffers) result.audioCopyRefused = true;
+            !m_sampleRateText.empty() && m_sampleRateText != std::to_string(it.source.sourceSampleRate);
+        if (it.output.volume != -1 || channelsDiffer || rateDiffers) result.audioCopyRefused = true;
     }
 }
 
@@ -197,7 +204,7 @@ void Pass::colour() {
     // An HDR picture (PQ or HLG) keeps its HDR only on today's HEVC profiles, which write 10 bits;
     // every other target is 8-bit SDR and gets it tone-mapped to BT.709.
     const bool hdrSource =
-        m_hasPicture && m_item.hasVideo && media::IsHdrTransfer(m_item.sourceColorTransfer);
+        m_hasPicture && m_item.source.hasVideo && media::IsHdrTransfer(m_item.source.sourceColorTransfer);
     const bool keepHdr = hdrSource && m_today && m_videoCodec == "libx265";
     const bool toneMap = hdrSource && !keepHdr && m_videoCodec != "copy";
     if (m_today)
@@ -209,13 +216,14 @@ void Pass::colour() {
 
 bool Pass::cropAndFit() {
     const auto& it = m_item;
-    if (it.cropActive) {
+    if (it.crop.cropActive) {
         const std::string crop =
-            CropFilter(it.cropLeft, it.cropTop, it.cropRight, it.cropBottom, it.sourceWidth, it.sourceHeight);
+            CropFilter(it.crop.cropLeft, it.crop.cropTop, it.crop.cropRight, it.crop.cropBottom,
+                       it.source.sourceWidth, it.source.sourceHeight);
         m_cropped = !crop.empty();
         chain(crop);
-        m_geomW = it.cropRight - it.cropLeft;
-        m_geomH = it.cropBottom - it.cropTop;
+        m_geomW = it.crop.cropRight - it.crop.cropLeft;
+        m_geomH = it.crop.cropBottom - it.crop.cropTop;
         m_forceScale = true;
     }
     if (!m_hasPicture) {
@@ -231,10 +239,12 @@ bool Pass::cropAndFit() {
     g.geomH = m_geomH;
     g.scaleW = m_scaleW;
     g.scaleH = m_scaleH;
-    g.frameAspect = SourceDisplayAspect(dvdAspect, it.sourceAspectText, it.sourceWidth, it.sourceHeight);
-    g.aspect = AreaDisplayAspect(g.frameAspect, it.sourceWidth, it.sourceHeight, m_geomW, m_geomH);
-    g.sourceWidth = it.sourceWidth;
-    g.sourceHeight = it.sourceHeight;
+    g.frameAspect = SourceDisplayAspect(dvdAspect, it.source.sourceAspectText, it.source.sourceWidth,
+                                        it.source.sourceHeight);
+    g.aspect =
+        AreaDisplayAspect(g.frameAspect, it.source.sourceWidth, it.source.sourceHeight, m_geomW, m_geomH);
+    g.sourceWidth = it.source.sourceWidth;
+    g.sourceHeight = it.source.sourceHeight;
     g.fitToFrame = m_fitToFrame;
     g.frameW = m_frameW;
     g.frameH = m_frameH;
@@ -242,8 +252,9 @@ bool Pass::cropAndFit() {
     const GeometryResult r = FrameGeometry(g);
     // A picture of another shape than the frame fills it over its own blurred picture when
     // the aspect list says so, and by default in a portrait frame of today's page.
-    const bool autoFill = it.aspectText.empty() || it.aspectText == "Auto";
-    const bool blur = it.aspectText == profiles::kBlurredFill || (m_today && autoFill && m_scaleH > m_scaleW);
+    const bool autoFill = it.output.aspectText.empty() || it.output.aspectText == "Auto";
+    const bool blur =
+        it.output.aspectText == profiles::kBlurredFill || (m_today && autoFill && m_scaleH > m_scaleW);
     if (r.valid && blur && !r.pad.empty() && r.fitScale.empty() && m_videoCodec != "copy") {
         chain(blurredFill(g.aspect));
         m_aspectText = r.aspectText;
@@ -263,15 +274,16 @@ void Pass::aspectAndScale(PassResult& result, bool padded) {
     // A DVD title shown at its own size keeps its player aspect, unless bars were added or the
     // picture was fitted into a disc frame: then the flag must describe the new picture.
     const std::string dvdAspect = AspectCodeText(it.titleBlock.aspectCode());
-    if (dvdAspect != "Unknown" && !it.cropActive && m_w.outputWidth == it.sourceWidth &&
-        m_w.outputHeight == it.sourceHeight && !padded && m_discTarget.empty()) {
+    if (dvdAspect != "Unknown" && !it.crop.cropActive && m_w.outputWidth == it.source.sourceWidth &&
+        m_w.outputHeight == it.source.sourceHeight && !padded && m_discTarget.empty()) {
         const auto open = dvdAspect.find('(');
         add("-aspect " + dvdAspect.substr(open + 1, dvdAspect.find(')') - open - 1));
-    } else if (m_hasPicture && it.hasVideo && PositiveNumber(m_aspectText)) {
+    } else if (m_hasPicture && it.source.hasVideo && PositiveNumber(m_aspectText)) {
         // Only a picture has an aspect; "0" (no video stream told one) is no aspect at all.
         add("-aspect " + m_aspectText);
     }
-    const bool ownSize = m_sizeText.empty() || m_sizeText == SourceSizeText(it.sourceWidth, it.sourceHeight);
+    const bool ownSize =
+        m_sizeText.empty() || m_sizeText == SourceSizeText(it.source.sourceWidth, it.source.sourceHeight);
     if (m_videoCodec == "copy") {
         // The libraries refuse filters on a copied stream: copy only an untouched picture, and
         // leave out a scale to the picture's own size.
@@ -291,22 +303,22 @@ void Pass::fileAndLength(PassResult& result) {
     result.output.join = m_panel.join;
     // No length at all rather than "-t 0" when nothing tells the length (a stream whose length
     // could not be found): the job then converts to the end.
-    if (!m_panel.join && it.trimEnd > it.trimStart)
-        add("-t " + FormatNumber(static_cast<double>(it.trimEnd - it.trimStart) / kSecondUs));
+    if (!m_panel.join && it.trim.trimEnd > it.trim.trimStart)
+        add("-t " + FormatNumber(static_cast<double>(it.trim.trimEnd - it.trim.trimStart) / kSecondUs));
 }
 
 void Pass::streamMaps() {
     const auto& it = m_item;
     bool subtitleCopy = false;
     if (!m_panel.dvdMode) {
-        if (it.subtitleListPos == 1) {
+        if (it.choice.subtitleListPos == 1) {
             add("-sn");
         } else if (m_ext == ".mkv") {
             add("-c:s copy");
             subtitleCopy = true;
         }
     }
-    if (it.hasVideo && it.hasAudio) {
+    if (it.source.hasVideo && it.source.hasAudio) {
         // A source opened as audio only has its video disabled: a map of it would fail the job.
         const bool audioOnlyInput = Contains(BuildInputOptions(it).options, " -vn");
         if (!audioOnlyInput) add("-map 0:v");

@@ -86,8 +86,8 @@ private:
     // The channels the source gives. A DVD title's sound comes mixed to its locator's channel
     // count (the chosen track's, or the one asked for), whatever the probe of its first track saw.
     int sourceChannels() const {
-        const int dvd = m_item.audioChannels;
-        return m_panel.dvdMode && (dvd == 1 || dvd == 2) ? dvd : m_item.sourceChannels;
+        const int dvd = m_item.choice.audioChannels;
+        return m_panel.dvdMode && (dvd == 1 || dvd == 2) ? dvd : m_item.source.sourceChannels;
     }
     std::string automaticVideoRate() const;
     void videoCopyDecision();

@@ -49,9 +49,9 @@ std::string EncoderForCodecName(const std::string& stem, char kind) {
 // The DVD norm when the Norm list says "Auto": the source decides. 25 or 50 frames per second,
 // or a 576-line DVD title, is PAL; anything else NTSC.
 bool SourceIsPal(const sources::TDVDItem& item, bool dvdMode) {
-    const double r = item.sourceFrameRate;
+    const double r = item.source.sourceFrameRate;
     if (std::fabs(r - 25.0) < 0.01 || std::fabs(r - 50.0) < 0.01) return true;
-    return dvdMode && item.sourceHeight == 576;
+    return dvdMode && item.source.sourceHeight == 576;
 }
 
 // The library encoder of a catalogue encoder name of today's page: "hevc" is libx265, "vp9"
@@ -131,7 +131,7 @@ void Pass::surroundRule() {
 }
 
 std::string Pass::automaticVideoRate() const {
-    const int64_t s = m_item.sourceVideoBitRate;
+    const int64_t s = m_item.source.sourceVideoBitRate;
     const std::string& enc = m_w.videoEncoder; // upper case here
     const bool autoEnc = IsAutoEncoder(enc);
     const bool h264Enc = enc == "H264" || enc == "AVC1";
@@ -141,7 +141,8 @@ std::string Pass::automaticVideoRate() const {
     if (m_panel.dvdMode) {
         if (h264Enc) return "3000k";
         factor = 0.8;
-    } else if (Contains(m_item.sourceVideoCodec, "h264") || Contains(m_item.sourceVideoCodec, "avc")) {
+    } else if (Contains(m_item.source.sourceVideoCodec, "h264") ||
+               Contains(m_item.source.sourceVideoCodec, "avc")) {
         const bool plainContainer = m_ext == ".mpg" || m_ext == ".asf" || m_ext == ".wmv" || m_ext == ".avi";
         if ((autoEnc || h264Enc) && !plainContainer)
             factor = 1;
@@ -150,7 +151,7 @@ std::string Pass::automaticVideoRate() const {
         else
             factor = 2;
     } else {
-        const std::string kind = ToLower(m_item.sourceKind);
+        const std::string kind = ToLower(m_item.source.sourceKind);
         const bool real = kind == "rmvb" || kind == "rm";
         const bool matches = h264Enc || m_ext == ".mkv" || (mp4Family && autoEnc);
         if (real)
@@ -165,31 +166,35 @@ std::string Pass::automaticVideoRate() const {
 void Pass::videoCopyDecision() {
     const auto& it = m_item;
     if (!m_allowVideoCopy || m_w.hasEffects) return;
-    const bool sameRate = it.videoBitRate == -1 || it.videoBitRate == it.sourceVideoBitRate;
-    const bool sameFps = it.frameRate < 0 || it.frameRate == it.sourceFrameRate;
-    const bool sameSize = m_w.outputWidth == it.sourceWidth && m_w.outputHeight == it.sourceHeight;
+    const bool sameRate =
+        it.output.videoBitRate == -1 || it.output.videoBitRate == it.source.sourceVideoBitRate;
+    const bool sameFps = it.output.frameRate < 0 || it.output.frameRate == it.source.sourceFrameRate;
+    const bool sameSize =
+        m_w.outputWidth == it.source.sourceWidth && m_w.outputHeight == it.source.sourceHeight;
     if (!sameRate || !sameFps || !sameSize) return;
     // An empty default (a failed look-up) matches nothing.
-    const std::string m = CodecStem(it.sourceVideoCodec);
+    const std::string m = CodecStem(it.source.sourceVideoCodec);
     if (!m_defaultVideoCodec.empty() &&
         (m == m_defaultVideoCodec || EncoderForCodecName(m, 'v') == m_defaultVideoCodec))
         m_videoCodec = "copy";
-    if ("." + ToLower(it.sourceKind) == m_ext && m_w.videoEncoder.empty()) m_videoCodec = "copy";
+    if ("." + ToLower(it.source.sourceKind) == m_ext && m_w.videoEncoder.empty()) m_videoCodec = "copy";
 }
 
 void Pass::audioCopyDecision() {
     const auto& it = m_item;
     if (!m_allowAudioCopy) return;
-    const bool sameRate = it.audioBitRate == -1 || it.audioBitRate == it.sourceAudioBitRate;
-    const bool sameChannels = it.channels == -1 || it.channels == sourceChannels();
-    const bool sameSampleRate = it.sampleRate == -1 || it.sampleRate == it.sourceSampleRate;
+    const bool sameRate =
+        it.output.audioBitRate == -1 || it.output.audioBitRate == it.source.sourceAudioBitRate;
+    const bool sameChannels = it.output.channels == -1 || it.output.channels == sourceChannels();
+    const bool sameSampleRate =
+        it.output.sampleRate == -1 || it.output.sampleRate == it.source.sourceSampleRate;
     if (!sameRate || !sameChannels || !sameSampleRate) return;
-    const std::string m = CodecStem(it.sourceAudioCodec);
+    const std::string m = CodecStem(it.source.sourceAudioCodec);
     if (m == "ac3" && m_audioCodec.empty() && m_ext == ".mp4") m_defaultAudioCodec = "ac3";
     if (!m_defaultAudioCodec.empty() &&
         (m == m_defaultAudioCodec || EncoderForCodecName(m, 'a') == m_defaultAudioCodec))
         m_audioCodec = "copy";
-    if ("." + ToLower(it.sourceKind) == m_ext && m_w.videoEncoder.empty()) m_audioCodec = "copy";
+    if ("." + ToLower(it.source.sourceKind) == m_ext && m_w.videoEncoder.empty()) m_audioCodec = "copy";
 }
 
 void Pass::discTarget(const std::string& target) {
@@ -351,7 +356,7 @@ void Pass::containerRules() {
 std::string Pass::outputPath() const {
     std::string folder = m_panel.outputFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    std::string base = m_item.outputName;
+    std::string base = m_item.output.outputName;
     // Only "/" separates folders here; a backslash is part of a name.
     const auto slash = base.find_last_of('/');
     if (slash != std::string::npos) base = base.substr(slash + 1);

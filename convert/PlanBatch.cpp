@@ -9,7 +9,7 @@ std::vector<PlannedJob> PlanBatch(sources::SourceList& list, const profiles::Cat
     if (choices.join) {
         for (int i = 0; i < list.count(); ++i) {
             const auto& item = list.at(i);
-            if (item.checked && item.profileName != "---" && item.stateText != "Done")
+            if (item.checked && item.output.profileName != "---" && item.texts.stateText != "Done")
                 mergedLengthUs += JobLengthUs(item);
         }
     }

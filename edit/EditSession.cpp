@@ -21,7 +21,7 @@ int64_t EditSession::RoundedSeconds(int64_t us) {
 }
 
 int64_t EditSession::ItemDuration(const sources::TDVDItem& item, bool dvd) {
-    return dvd ? RoundEven(item.titleBlock.titleDuration() * 1000000.0) : item.durationUs;
+    return dvd ? RoundEven(item.titleBlock.titleDuration() * 1000000.0) : item.source.durationUs;
 }
 
 bool EditSession::openTexture() {
@@ -148,8 +148,8 @@ void EditSession::reset() {
         m_values.*(EffectSettings()[static_cast<size_t>(i)].value) = 0;
     // Flip and mirror are the item's edits like the others.
     m_mirror = MirrorSwitches{};
-    it->trimStart = 0;
-    it->trimEnd = m_duration;
+    it->trim.trimStart = 0;
+    it->trim.trimEnd = m_duration;
     m_start = 0;
     m_end = m_duration;
     m_startText = TenthsTimeText(m_start);
@@ -191,11 +191,11 @@ void EditSession::loadItemValues() {
     m_duration = ItemDuration(*it, m_ctx.list.dvdMode());
     const EffectValues loaded = EffectValues::fromItem(*it);
     if (loaded.oldFilm != 0 && loaded.oldFilm != m_values.oldFilm)
-        m_afterMaker.rebuildScratchLines(loaded.oldFilm, m_frame.empty() ? it->sourceWidth : m_frame.width);
+        m_afterMaker.rebuildScratchLines(loaded.oldFilm, m_frame.empty() ? it->source.sourceWidth : m_frame.width);
     m_values = loaded;
     m_mirror = MirrorSwitches::fromItem(*it);
-    m_start = it->trimStart;
-    m_end = it->trimEnd > it->trimStart ? it->trimEnd : m_duration;
+    m_start = it->trim.trimStart;
+    m_end = it->trim.trimEnd > it->trim.trimStart ? it->trim.trimEnd : m_duration;
     m_startText = TenthsTimeText(m_start);
     m_endText = TenthsTimeText(m_end);
     m_startValid = m_endValid = true;
@@ -219,17 +219,17 @@ void EditSession::openDecoder(const sources::TDVDItem& it, std::function<void(bo
         for (int k = 1; k <= chapters; ++k) {
             media::DvdLocator loc;
             loc.source = m_ctx.dvdSourcePath ? *m_ctx.dvdSourcePath : std::string();
-            loc.title = it.titleNumber;
+            loc.title = it.choice.titleNumber;
             loc.fromChapter = k;
-            loc.toChapter = std::max(k, it.toChapter);
-            loc.audioId = it.audioId;
-            loc.subtitleId = it.subtitleId;
-            loc.audioChannels = it.audioChannels;
-            loc.deinterlace = it.deinterlace;
+            loc.toChapter = std::max(k, it.choice.toChapter);
+            loc.audioId = it.choice.audioId;
+            loc.subtitleId = it.choice.subtitleId;
+            loc.audioChannels = it.choice.audioChannels;
+            loc.deinterlace = it.choice.deinterlace;
             sources.push_back(media::BuildDvdLocator(loc));
         }
     } else {
-        sources.push_back(it.sourceName);
+        sources.push_back(it.source.sourceName);
     }
     m_feed.open(std::move(sources), [this, then = std::move(then)](FeedAnswer& answer) {
         m_opening = false;
@@ -257,16 +257,18 @@ void EditSession::showFirstPicture(std::function<void()> then) {
 
 void EditSession::placeStoredSelection() {
     sources::TDVDItem* it = item();
-    const bool stored = it && it->cropLeftPx != it->cropRightPx && it->cropTopPx != it->cropBottomPx;
+    const bool stored =
+        it && it->crop.cropLeftPx != it->crop.cropRightPx && it->crop.cropTopPx != it->crop.cropBottomPx;
     m_typedCrop.reset();
     if (!stored) {
         placeSelection(m_geometry.picture());
         return;
     }
-    placeSelection(
-        RectF{double(it->selLeft), double(it->selTop), double(it->selRight), double(it->selBottom)});
+    placeSelection(RectF{double(it->crop.selLeft), double(it->crop.selTop), double(it->crop.selRight),
+                         double(it->crop.selBottom)});
     // The stored crop stays as it was stored, typed edges included.
-    m_typedCrop = CropRect{it->cropLeftPx, it->cropTopPx, it->cropRightPx, it->cropBottomPx};
+    m_typedCrop =
+        CropRect{it->crop.cropLeftPx, it->crop.cropTopPx, it->crop.cropRightPx, it->crop.cropBottomPx};
     m_typedSelection = m_selection;
 }
 
@@ -274,9 +276,9 @@ void EditSession::storeEffects() {
     sources::TDVDItem* it = item();
     if (!it) return;
     for (const EffectSetting& s : EffectSettings())
-        it->*(s.itemField) = m_values.*(s.value);
-    it->flip = m_mirror.flip;
-    it->mirror = m_mirror.mirror;
+        it->effects.*(s.itemField) = m_values.*(s.value);
+    it->effects.flip = m_mirror.flip;
+    it->effects.mirror = m_mirror.mirror;
     itemChanged();
 }
 
@@ -339,7 +341,7 @@ void EditSession::refreshAfter() {
     AfterRequest request;
     int width = m_frame.width, height = m_frame.height;
     const sources::TDVDItem* it = item();
-    if (it && it->cropActive) {
+    if (it && it->crop.cropActive) {
         const int l = std::clamp(m_cropRaw.left, 0, m_frame.width - 1);
         const int t = std::clamp(m_cropRaw.top, 0, m_frame.height - 1);
         const int r = std::clamp(m_cropRaw.right, l + 1, m_frame.width);

@@ -38,21 +38,21 @@ void EditSession::storeCrop(bool force) {
     if (!changed) return;
     sources::TDVDItem* it = item();
     if (!it) return;
-    it->cropActive = m_frame.width != raw.width() || m_frame.height != raw.height();
-    it->scaleX = m_geometry.scaleX;
-    it->scaleY = m_geometry.scaleY;
-    it->cropLeftPx = raw.left;
-    it->cropRightPx = raw.right;
-    it->cropTopPx = raw.top;
-    it->cropBottomPx = raw.bottom;
-    it->cropLeft = edits.left;
-    it->cropRight = edits.right;
-    it->cropTop = edits.top;
-    it->cropBottom = edits.bottom;
-    it->selLeft = static_cast<int32_t>(RoundEven(m_selection.left));
-    it->selTop = static_cast<int32_t>(RoundEven(m_selection.top));
-    it->selRight = static_cast<int32_t>(RoundEven(m_selection.right));
-    it->selBottom = static_cast<int32_t>(RoundEven(m_selection.bottom));
+    it->crop.cropActive = m_frame.width != raw.width() || m_frame.height != raw.height();
+    it->crop.scaleX = m_geometry.scaleX;
+    it->crop.scaleY = m_geometry.scaleY;
+    it->crop.cropLeftPx = raw.left;
+    it->crop.cropRightPx = raw.right;
+    it->crop.cropTopPx = raw.top;
+    it->crop.cropBottomPx = raw.bottom;
+    it->crop.cropLeft = edits.left;
+    it->crop.cropRight = edits.right;
+    it->crop.cropTop = edits.top;
+    it->crop.cropBottom = edits.bottom;
+    it->crop.selLeft = static_cast<int32_t>(RoundEven(m_selection.left));
+    it->crop.selTop = static_cast<int32_t>(RoundEven(m_selection.top));
+    it->crop.selRight = static_cast<int32_t>(RoundEven(m_selection.right));
+    it->crop.selBottom = static_cast<int32_t>(RoundEven(m_selection.bottom));
     itemChanged();
 }
 
@@ -94,13 +94,13 @@ void EditSession::cropEdgeTyped(CropEdge edge, int value) {
 void EditSession::cropSizeTyped(int width, int height) {
     sources::TDVDItem* it = item();
     if (!it || m_frame.empty()) return;
-    it->cropActive = m_frame.width != width || m_frame.height != height;
-    it->scaleX = m_geometry.scaleX;
-    it->scaleY = m_geometry.scaleY;
-    it->cropLeft = m_cropEdits.left;
-    it->cropRight = m_cropEdits.right;
-    it->cropTop = m_cropEdits.top;
-    it->cropBottom = m_cropEdits.bottom;
+    it->crop.cropActive = m_frame.width != width || m_frame.height != height;
+    it->crop.scaleX = m_geometry.scaleX;
+    it->crop.scaleY = m_geometry.scaleY;
+    it->crop.cropLeft = m_cropEdits.left;
+    it->crop.cropRight = m_cropEdits.right;
+    it->crop.cropTop = m_cropEdits.top;
+    it->crop.cropBottom = m_cropEdits.bottom;
     itemChanged();
 }
 

@@ -29,7 +29,7 @@ void EditSession::placeMarkers() {
 std::string EditSession::cutLengthText() const {
     const sources::TDVDItem* it = const_cast<EditSession*>(this)->item();
     if (!it) return TimeText(0);
-    return TimeText(std::max<int64_t>(0, it->trimEnd - it->trimStart));
+    return TimeText(std::max<int64_t>(0, it->trim.trimEnd - it->trim.trimStart));
 }
 
 std::string EditSession::positionText() const {
@@ -46,13 +46,13 @@ void EditSession::applyStartRule() {
 
 void EditSession::storeStart(int64_t us) {
     m_start = us;
-    if (sources::TDVDItem* it = item()) it->trimStart = us;
+    if (sources::TDVDItem* it = item()) it->trim.trimStart = us;
     itemChanged();
 }
 
 void EditSession::storeEnd(int64_t us) {
     m_end = us;
-    if (sources::TDVDItem* it = item()) it->trimEnd = us;
+    if (sources::TDVDItem* it = item()) it->trim.trimEnd = us;
     itemChanged();
 }
 

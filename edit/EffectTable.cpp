@@ -6,21 +6,21 @@ namespace clipmoth::edit {
 
 namespace {
 
-using sources::TDVDItem;
+using sources::ItemEffects;
 
 const EffectSetting kSettings[] = {
-    {"brightness", -255, 255, &EffectValues::brightness, &TDVDItem::brightness},
-    {"contrast", -255, 255, &EffectValues::contrast, &TDVDItem::contrast},
-    {"saturation", -255, 255, &EffectValues::saturation, &TDVDItem::saturation},
-    {"mosaic", 0, 30, &EffectValues::mosaic, &TDVDItem::mosaic},
-    {"blur", 0, 10, &EffectValues::blur, &TDVDItem::blur},
-    {"sharpen", 0, 10, &EffectValues::sharpen, &TDVDItem::sharpen},
-    {"emboss", 0, 10, &EffectValues::emboss, &TDVDItem::emboss},
-    {"noise", 0, 255, &EffectValues::noise, &TDVDItem::noise},
-    {"oldFilm", 0, 30, &EffectValues::oldFilm, &TDVDItem::oldFilm},
-    {"red", -255, 255, &EffectValues::red, &TDVDItem::red},
-    {"green", -255, 255, &EffectValues::green, &TDVDItem::green},
-    {"blue", -255, 255, &EffectValues::blue, &TDVDItem::blue},
+    {"brightness", -255, 255, &EffectValues::brightness, &ItemEffects::brightness},
+    {"contrast", -255, 255, &EffectValues::contrast, &ItemEffects::contrast},
+    {"saturation", -255, 255, &EffectValues::saturation, &ItemEffects::saturation},
+    {"mosaic", 0, 30, &EffectValues::mosaic, &ItemEffects::mosaic},
+    {"blur", 0, 10, &EffectValues::blur, &ItemEffects::blur},
+    {"sharpen", 0, 10, &EffectValues::sharpen, &ItemEffects::sharpen},
+    {"emboss", 0, 10, &EffectValues::emboss, &ItemEffects::emboss},
+    {"noise", 0, 255, &EffectValues::noise, &ItemEffects::noise},
+    {"oldFilm", 0, 30, &EffectValues::oldFilm, &ItemEffects::oldFilm},
+    {"red", -255, 255, &EffectValues::red, &ItemEffects::red},
+    {"green", -255, 255, &EffectValues::green, &ItemEffects::green},
+    {"blue", -255, 255, &EffectValues::blue, &ItemEffects::blue},
 };
 
 } // namespace

@@ -15,7 +15,7 @@ struct EffectSetting {
     const char* name; // the item field's name ("brightness", "oldFilm", ...)
     int lo, hi;       // the setting's range; 0 switches the effect off
     int32_t EffectValues::*value;
-    int32_t sources::TDVDItem::*itemField;
+    int32_t sources::ItemEffects::*itemField; // within the item's effects record
 };
 
 // In the effect chain's order of the item's fields.

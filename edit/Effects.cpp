@@ -49,7 +49,7 @@ void RandomGenerator::SetSeedClock(SeedClock clock) {
 EffectValues EffectValues::fromItem(const sources::TDVDItem& item) {
     EffectValues v;
     for (const auto& e : EffectSettings())
-        v.*e.value = item.*e.itemField;
+        v.*e.value = item.effects.*e.itemField;
     return v;
 }
 

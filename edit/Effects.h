@@ -81,7 +81,9 @@ struct MirrorSwitches {
     bool mirror = false; // left to right
 
     bool any() const { return flip || mirror; }
-    static MirrorSwitches fromItem(const sources::TDVDItem& item) { return {item.flip, item.mirror}; }
+    static MirrorSwitches fromItem(const sources::TDVDItem& item) {
+        return {item.effects.flip, item.effects.mirror};
+    }
     bool operator==(const MirrorSwitches&) const = default;
 };
 

@@ -3,22 +3,22 @@
 namespace clipmoth::profiles {
 
 void ApplyProfileToItem(const TFormat& p, int profileIndex, sources::TDVDItem& item, bool dvdMode) {
-    item.profileIndex = profileIndex;
-    item.profileName = p.Name;
-    item.outputExt = p.Ext;
-    item.outputWidth = p.Width;
-    item.outputHeight = p.Height;
-    item.videoBitRate = p.VideoBitRate;
-    item.frameRate = p.FrameRate;
-    item.sampleRate = p.SampleRate;
-    item.audioBitRate = p.AudioBitRate;
-    item.channels = p.ChannelCount;
-    item.audioEncoder = p.AudioEncoder;
-    item.videoEncoder = p.VideoEncoder;
-    item.maxSizeBytes = p.MaxSize;
+    item.output.profileIndex = profileIndex;
+    item.output.profileName = p.Name;
+    item.output.outputExt = p.Ext;
+    item.output.outputWidth = p.Width;
+    item.output.outputHeight = p.Height;
+    item.output.videoBitRate = p.VideoBitRate;
+    item.output.frameRate = p.FrameRate;
+    item.output.sampleRate = p.SampleRate;
+    item.output.audioBitRate = p.AudioBitRate;
+    item.output.channels = p.ChannelCount;
+    item.output.audioEncoder = p.AudioEncoder;
+    item.output.videoEncoder = p.VideoEncoder;
+    item.output.maxSizeBytes = p.MaxSize;
     // In DVD mode the estimate follows the chosen profile's own encoder.
-    item.outputSizeText = OutputSizeEstimate(item, dvdMode, p.VideoEncoder);
-    item.stateText = "Ready";
+    item.texts.outputSizeText = OutputSizeEstimate(item, dvdMode, p.VideoEncoder);
+    item.texts.stateText = "Ready";
 }
 
 bool ApplyProfile(sources::SourceList& list, const Catalogue& catalogue, int p, PanelModel& panel) {

@@ -59,77 +59,78 @@ std::string channelsText(int32_t channels) {
 void applyToItem(const PanelModel& p, sources::TDVDItem& it, bool dvdMode) {
     const std::string size = p.Video_size1.text();
     if (Contains(size, kSmartFit)) {
-        it.outputWidth = it.sourceWidth;
-        it.outputHeight = it.sourceHeight;
+        it.output.outputWidth = it.source.sourceWidth;
+        it.output.outputHeight = it.source.sourceHeight;
     } else if (const auto star = size.find('*'); star != std::string::npos) {
         int64_t v = 0;
-        if (parseInteger(size.substr(0, star), v)) it.outputWidth = static_cast<int32_t>(v);
-        if (parseInteger(size.substr(star + 1), v)) it.outputHeight = static_cast<int32_t>(v);
+        if (parseInteger(size.substr(0, star), v)) it.output.outputWidth = static_cast<int32_t>(v);
+        if (parseInteger(size.substr(star + 1), v)) it.output.outputHeight = static_cast<int32_t>(v);
     }
 
     const std::string vq = p.video_quality1.text();
     if (const int64_t fit = FitSizeOfItem(vq); fit > 0) {
         // A size limit leaves the rate as it is: the fit works it out when the job is built.
-        it.maxSizeBytes = fit;
+        it.output.maxSizeBytes = fit;
     } else if (vq == kFitToSizeItem) {
         // Asking for a size is no choice yet.
     } else if (vq == kSmartFit) {
-        it.maxSizeBytes = 0;
-        it.videoBitRate = -1;
+        it.output.maxSizeBytes = 0;
+        it.output.videoBitRate = -1;
     } else if (!vq.empty()) {
-        it.maxSizeBytes = 0;
+        it.output.maxSizeBytes = 0;
         int64_t v = 0;
         if (parseInteger(cutAtSpace(vq), v))
-            it.videoBitRate = v * 1000;
+            it.output.videoBitRate = v * 1000;
         else
-            it.videoBitRate = it.videoBitRate / 1000 * 1000;
+            it.output.videoBitRate = it.output.videoBitRate / 1000 * 1000;
     }
 
     const std::string aq = p.audio_quality1.text();
     if (aq == kSmartFit) {
-        it.audioBitRate = -1;
+        it.output.audioBitRate = -1;
     } else if (!aq.empty()) {
         double v = 0;
-        if (parseDecimal(cutAtSpace(aq), v)) it.audioBitRate = static_cast<int64_t>(std::nearbyint(v * 1000));
+        if (parseDecimal(cutAtSpace(aq), v))
+            it.output.audioBitRate = static_cast<int64_t>(std::nearbyint(v * 1000));
     }
 
-    it.videoEncoder = p.Video_Encoder.text();
-    it.audioEncoder = p.Audio_Encoder.text();
-    it.aspectText = p.AspectRatio.text();
+    it.output.videoEncoder = p.Video_Encoder.text();
+    it.output.audioEncoder = p.Audio_Encoder.text();
+    it.output.aspectText = p.AspectRatio.text();
 
     const std::string fps = p.Video_FrameRate.text();
     double upTo = 0;
     if (fps == kSmartFit) {
-        it.frameRate = -1.0;
+        it.output.frameRate = -1.0;
     } else if (fps.rfind(kUpTo, 0) == 0 && parseDecimal(LeadingNumberText(fps.substr(kUpTo.size())), upTo) &&
                upTo > 1) {
-        it.frameRate = -upTo;
+        it.output.frameRate = -upTo;
     } else {
         double v = 0;
-        if (parseDecimal(LeadingNumberText(fps), v)) it.frameRate = v;
+        if (parseDecimal(LeadingNumberText(fps), v)) it.output.frameRate = v;
     }
 
     const std::string rate = p.Audio_SampleRate.text();
     if (rate == kSmartFit) {
-        it.sampleRate = -1;
+        it.output.sampleRate = -1;
     } else {
         int64_t v = 0;
-        if (parseInteger(LeadingNumberText(rate), v)) it.sampleRate = v;
+        if (parseInteger(LeadingNumberText(rate), v)) it.output.sampleRate = v;
     }
 
     const std::string ch = p.Channels.text();
     if (ch == kSmartFit) {
-        it.channels = -1;
+        it.output.channels = -1;
     } else if (!ch.empty() && ch[0] >= '0' && ch[0] <= '9') {
         const int c = ch[0] - '0';
-        it.channels = c > 4 ? 6 : c;
+        it.output.channels = c > 4 ? 6 : c;
     }
 
     int64_t volume = 0;
-    it.volume = parseInteger(p.Audio_Volume.text(), volume) ? static_cast<int32_t>(volume) : -1;
+    it.output.volume = parseInteger(p.Audio_Volume.text(), volume) ? static_cast<int32_t>(volume) : -1;
 
-    it.outputSizeText = OutputSizeEstimate(it, dvdMode, it.videoEncoder);
-    it.stateText = "Ready";
+    it.texts.outputSizeText = OutputSizeEstimate(it, dvdMode, it.output.videoEncoder);
+    it.texts.stateText = "Ready";
 }
 
 } // namespace
@@ -174,19 +175,20 @@ void PanelModel::Load(const TFormat& p, sources::TDVDItem& t) {
     fill(audio_quality1, p.AudioBitRates);
     fill(Audio_SampleRate, p.SampleRates);
 
-    if (t.videoEncoder.empty()) t.videoEncoder = "-1";
-    if (t.audioEncoder.empty()) t.audioEncoder = "-1";
-    selectOrFirst(Video_size1, std::to_string(t.outputWidth) + "*" + std::to_string(t.outputHeight));
-    if (t.maxSizeBytes > 0)
-        chooseFitSize(t.maxSizeBytes);
+    if (t.output.videoEncoder.empty()) t.output.videoEncoder = "-1";
+    if (t.output.audioEncoder.empty()) t.output.audioEncoder = "-1";
+    selectOrFirst(Video_size1,
+                  std::to_string(t.output.outputWidth) + "*" + std::to_string(t.output.outputHeight));
+    if (t.output.maxSizeBytes > 0)
+        chooseFitSize(t.output.maxSizeBytes);
     else
-        selectOrFirst(video_quality1, std::to_string(t.videoBitRate / 1000) + " kbps");
-    selectOrFirst(Video_FrameRate, frameRateText(t.frameRate));
-    selectOrFirst(Video_Encoder, t.videoEncoder);
-    selectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.audioBitRate) / 1000) + " kbps");
-    selectOrFirst(Audio_SampleRate, std::to_string(t.sampleRate) + " Hz");
-    selectOrFirst(Channels, channelsText(t.channels));
-    selectOrFirst(Audio_Encoder, t.audioEncoder);
+        selectOrFirst(video_quality1, std::to_string(t.output.videoBitRate / 1000) + " kbps");
+    selectOrFirst(Video_FrameRate, frameRateText(t.output.frameRate));
+    selectOrFirst(Video_Encoder, t.output.videoEncoder);
+    selectOrFirst(audio_quality1, FormatNumber(static_cast<double>(t.output.audioBitRate) / 1000) + " kbps");
+    selectOrFirst(Audio_SampleRate, std::to_string(t.output.sampleRate) + " Hz");
+    selectOrFirst(Channels, channelsText(t.output.channels));
+    selectOrFirst(Audio_Encoder, t.output.audioEncoder);
 
     Norm.selectIndex(p.Norm);
 }
@@ -241,22 +243,23 @@ void ApplyPanel(const PanelModel& panel, sources::SourceList& list, bool trackLi
 
 std::string OutputSizeEstimate(const sources::TDVDItem& item, bool dvdMode, const std::string& videoEncoder) {
     // A limited item's file is made to fit its limit: the row shows the limit.
-    if (item.maxSizeBytes > 0) return "max " + SizeText(static_cast<double>(item.maxSizeBytes) / 1e6);
-    const double a =
-        static_cast<double>(item.audioBitRate == -1 ? item.sourceAudioBitRate : item.audioBitRate);
-    double v = static_cast<double>(item.videoBitRate);
-    if (item.videoBitRate == -1) {
+    if (item.output.maxSizeBytes > 0)
+        return "max " + SizeText(static_cast<double>(item.output.maxSizeBytes) / 1e6);
+    const double a = static_cast<double>(item.output.audioBitRate == -1 ? item.source.sourceAudioBitRate
+                                                                        : item.output.audioBitRate);
+    double v = static_cast<double>(item.output.videoBitRate);
+    if (item.output.videoBitRate == -1) {
         if (dvdMode) {
             const std::string enc = ToUpper(videoEncoder);
             v = (enc == "H264" || enc == "AVC1")
                     ? 3000000.0
-                    : std::nearbyint(static_cast<double>(item.sourceVideoBitRate) * 0.8);
+                    : std::nearbyint(static_cast<double>(item.source.sourceVideoBitRate) * 0.8);
         } else {
-            v = static_cast<double>(item.sourceVideoBitRate);
+            v = static_cast<double>(item.source.sourceVideoBitRate);
         }
     }
     const double megabytes =
-        static_cast<double>(item.durationUs) / 1000000 * (a / 1000 / 8 + v / 1000 / 8) / 1000;
+        static_cast<double>(item.source.durationUs) / 1000000 * (a / 1000 / 8 + v / 1000 / 8) / 1000;
     return SizeText(megabytes);
 }
 

@@ -161,30 +161,30 @@ DvdTitleRead ReadDvdTitleItem(DvdTitleLibrary& library, const std::string& sourc
     if (!allTitles && seconds != scan.longest) return DvdTitleRead::Skipped;
 
     const int number = index + 1;
-    it.durationUs = std::llround(seconds * 1e6);
-    it.durationText = TimeText(it.durationUs);
+    it.source.durationUs = std::llround(seconds * 1e6);
+    it.texts.durationText = TimeText(it.source.durationUs);
     it.checked = seconds == scan.longest;
-    it.thumbnail = DrawTitleThumbnail(number, it.durationText);
-    it.sourceWidth = b.pictureWidth();
-    it.sourceHeight = b.pictureHeight();
-    it.outputBaseName = DvdOutputBaseName(scan.label, number);
-    it.outputName = it.outputBaseName;
-    it.sourceKind = "DVD";
-    it.trimStart = 0;
-    it.trimEnd = it.durationUs;
-    it.stateText = "Ready";
-    if (b.damaged()) it.statusText = kDamagedTitleStatus;
-    it.audioListPos = 1;
-    it.subtitleListPos = 0;
-    it.titleNumber = number;
-    it.fromChapter = 1;
-    it.toChapter = b.chapterCount();
-    it.audioId = b.audioCount() > 0 ? b.audioStreamId(0) : 0;
-    it.subtitleId = 0;
-    it.audioChannels = b.audioCount() > 0 ? (b.audioChannels(0) < 3 ? b.audioChannels(0) : 2) : 0;
-    it.deinterlace = false;
+    it.texts.thumbnail = DrawTitleThumbnail(number, it.texts.durationText);
+    it.source.sourceWidth = b.pictureWidth();
+    it.source.sourceHeight = b.pictureHeight();
+    it.output.outputBaseName = DvdOutputBaseName(scan.label, number);
+    it.output.outputName = it.output.outputBaseName;
+    it.source.sourceKind = "DVD";
+    it.trim.trimStart = 0;
+    it.trim.trimEnd = it.source.durationUs;
+    it.texts.stateText = "Ready";
+    if (b.damaged()) it.job.statusText = kDamagedTitleStatus;
+    it.choice.audioListPos = 1;
+    it.choice.subtitleListPos = 0;
+    it.choice.titleNumber = number;
+    it.choice.fromChapter = 1;
+    it.choice.toChapter = b.chapterCount();
+    it.choice.audioId = b.audioCount() > 0 ? b.audioStreamId(0) : 0;
+    it.choice.subtitleId = 0;
+    it.choice.audioChannels = b.audioCount() > 0 ? (b.audioChannels(0) < 3 ? b.audioChannels(0) : 2) : 0;
+    it.choice.deinterlace = false;
 
-    it.volume = -1;
+    it.output.volume = -1;
 
     // The probe: the first chapter from which the title opens and one picture decodes.
     const TitleProber& run = probe ? probe : TitleProber(&ProbeTitle);
@@ -197,17 +197,18 @@ DvdTitleRead ReadDvdTitleItem(DvdTitleLibrary& library, const std::string& sourc
         found = run(media::BuildDvdLocator(loc));
         if (found.opened) break;
     }
-    it.hasVideo = found.hasVideo;
-    it.hasAudio = found.hasAudio;
-    it.sourceVideoBitRate = found.videoBitRate;
-    it.sourceFrameRate = found.frameRate;
-    it.sourceAspectText = found.aspectText;
-    it.sourceSampleRate = found.sampleRate;
-    it.sourceChannels = found.channels;
-    it.sourceVideoCodec = found.videoCodec;
-    it.sourceAudioCodec = found.audioCodec;
-    it.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
-    it.sourceSizeText = sizeEstimate(it.durationUs, it.sourceAudioBitRate + it.sourceVideoBitRate);
+    it.source.hasVideo = found.hasVideo;
+    it.source.hasAudio = found.hasAudio;
+    it.source.sourceVideoBitRate = found.videoBitRate;
+    it.source.sourceFrameRate = found.frameRate;
+    it.source.sourceAspectText = found.aspectText;
+    it.source.sourceSampleRate = found.sampleRate;
+    it.source.sourceChannels = found.channels;
+    it.source.sourceVideoCodec = found.videoCodec;
+    it.source.sourceAudioCodec = found.audioCodec;
+    it.source.sourceAudioBitRate = found.channels < 3 ? 128000 : 384000;
+    it.texts.sourceSizeText =
+        sizeEstimate(it.source.durationUs, it.source.sourceAudioBitRate + it.source.sourceVideoBitRate);
     return DvdTitleRead::Filled;
 }
 

@@ -73,7 +73,7 @@ void SourceList::toggleChecked(int i) {
 
 bool SourceList::containsSource(const std::string& path) const {
     for (const auto& it : m_items)
-        if (it->sourceName == path) return true;
+        if (it->source.sourceName == path) return true;
     return false;
 }
 

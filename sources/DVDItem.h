@@ -111,11 +111,9 @@ private:
     std::array<uint8_t, kSize> m_bytes;
 };
 
-struct TDVDItem {
-    TitleBlock titleBlock;
-    ItemId id = 0; // set by SourceList::append
-
-    // DVD choice
+// The DVD title choice and the positions chosen in the track lists (the track selection writes
+// them; the list positions hold for files too).
+struct TrackChoice {
     int32_t titleNumber = 0;
     int32_t fromChapter = 0;
     int32_t toChapter = 0;
@@ -123,35 +121,20 @@ struct TDVDItem {
     int32_t subtitleId = 0;
     int32_t audioChannels = 0;
     bool deinterlace = false;
-
-    std::string durationText;
-    std::string outputBaseName;
-    bool checked = false;
     int32_t audioListPos = 0;
     int32_t subtitleListPos = 0;
-    Image thumbnail; // 50 x 38 for files, 64 x 49 for DVD titles
+};
+
+// What the import found in the source.
+struct SourceFacts {
+    // The file's path; for a DVD title empty until the batch runner writes its locator here.
     std::string sourceName;
-    std::string sourceSizeText;
-    std::string profileName;
-    std::string outputSizeText;
-    std::string stateText;
-    std::string outputName;
+    std::string sourceKind; // "MP4", "DVD"
     int64_t durationUs = 0;
-    int32_t profileIndex = 0;
     bool hasAudio = false;
     bool hasVideo = false;
     int32_t sourceWidth = 0;
     int32_t sourceHeight = 0;
-    std::string outputExt;
-    int32_t outputWidth = 0;
-    int32_t outputHeight = 0;
-    std::string aspectText;
-    int32_t progressPercent = 0;
-    int64_t jobPositionUs = 0;
-    int64_t jobTotalUs = 0;
-    int64_t elapsedUs = 0;
-    std::string statusText;
-    std::string sourceKind;
     int64_t sourceVideoBitRate = 0; // bit/s
     double sourceFrameRate = 0;
     double sourceNominalFrameRate = 0; // the rate every picture's time falls on; 0 unknown
@@ -165,6 +148,19 @@ struct TDVDItem {
     // when unstated) and luma bit depth: an HDR picture is tone-mapped for 8-bit targets.
     std::string sourceColorTransfer;
     int32_t sourceBitDepth = 8;
+};
+
+// What the item is converted to: its profile, output file name and parameters (the profile
+// chooser and the parameter panel write them).
+struct OutputSettings {
+    std::string profileName;
+    int32_t profileIndex = 0;
+    std::string outputName;     // the option builder makes the output path from it
+    std::string outputBaseName; // the same text, as the list shows it
+    std::string outputExt;      // with its point: ".mp4"
+    int32_t outputWidth = 0;    // -1 as the source
+    int32_t outputHeight = 0;   // -1 as the source
+    std::string aspectText;
     int64_t videoBitRate = 0; // bit/s, -1 automatic
     double frameRate = 0;     // -1 Smart Fit
     int64_t sampleRate = 0;   // Hz, -1 as the source
@@ -176,9 +172,43 @@ struct TDVDItem {
     // Fit to size: the finished file is at most this many bytes (two passes, then checked); 0: no
     // limit. Set by the panel's "Fit N MB", a profile's size limit or the tool's --max-size.
     int64_t maxSizeBytes = 0;
-    bool hasEffects = false;
+};
 
-    // Effect values, in the engine's order.
+// The texts the list shows in the item's row, and its small picture.
+struct ListTexts {
+    std::string durationText;
+    std::string sourceSizeText;
+    std::string outputSizeText;
+    std::string stateText;
+    Image thumbnail; // 50 x 38 for files, 64 x 49 for DVD titles
+};
+
+// The conversion job's progress, as the list draws it.
+struct JobProgress {
+    int32_t progressPercent = 0;
+    int64_t jobPositionUs = 0;
+    int64_t jobTotalUs = 0;
+    int64_t elapsedUs = 0;
+    std::string statusText; // over the progress bar; empty when idle or finished
+};
+
+struct TrimRange {
+    int64_t trimStart = 0; // µs from the source's start
+    int64_t trimEnd = 0;   // µs
+};
+
+// The crop: the selection's edges in frame pixels, the selection in the edit dialog's control
+// pixels with its scales, and the edges as typed (frame pixels, right and bottom exclusive).
+struct ItemCrop {
+    bool cropActive = false;
+    int32_t cropLeftPx = 0, cropRightPx = 0, cropTopPx = 0, cropBottomPx = 0;
+    int32_t selLeft = 0, selRight = 0, selTop = 0, selBottom = 0;
+    double scaleX = 0, scaleY = 0;
+    int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0; // right and bottom exclusive
+};
+
+// The picture effects, in the engine's order, and flip or mirror.
+struct ItemEffects {
     int32_t brightness = 0;
     int32_t mosaic = 0;
     int32_t contrast = 0;
@@ -194,20 +224,30 @@ struct TDVDItem {
     // Turned upside down / mirrored left to right (at most one of the two), after the crop.
     bool flip = false;
     bool mirror = false;
-
-    int64_t trimStart = 0; // µs
-    int64_t trimEnd = 0;   // µs
-    bool cropActive = false;
-    int32_t cropLeftPx = 0, cropRightPx = 0, cropTopPx = 0, cropBottomPx = 0;
-    int32_t selLeft = 0, selRight = 0, selTop = 0, selBottom = 0;
-    double scaleX = 0, scaleY = 0;
-    int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0; // right and bottom exclusive
+    bool hasEffects = false; // written by the option builder: anyEffect() when it built the job
 
     // Any effect value, flip or mirror set: the picture is changed by the frame hook.
     bool anyEffect() const {
         return brightness || mosaic || contrast || saturation || blur || sharpen || emboss || noise ||
                oldFilm || red || green || blue || flip || mirror;
     }
+};
+
+// The fields keep their names inside the records: the tool's --set and its probe output, and the
+// effect table, know them by those names.
+struct TDVDItem {
+    TitleBlock titleBlock;
+    ItemId id = 0;        // set by SourceList::append
+    bool checked = false; // takes part in the next conversion
+
+    TrackChoice choice;
+    SourceFacts source;
+    OutputSettings output;
+    ListTexts texts;
+    JobProgress job;
+    TrimRange trim;
+    ItemCrop crop;
+    ItemEffects effects;
 };
 
 // The ordered, owning list of source items with its current index and DVD mode. Every change

@@ -101,13 +101,13 @@ Result<void> StartDVDPlugIn(DVDPlugIn& plugin, const std::string& programDir) {
 media::DvdLocator ItemLocator(const TDVDItem& item, const std::string& source, int fromChapter) {
     media::DvdLocator l;
     l.source = source;
-    l.title = item.titleNumber;
+    l.title = item.choice.titleNumber;
     l.fromChapter = fromChapter;
-    l.toChapter = item.toChapter;
-    l.audioId = item.audioId;
-    l.subtitleId = item.subtitleId;
-    l.audioChannels = item.audioChannels;
-    l.deinterlace = item.deinterlace;
+    l.toChapter = item.choice.toChapter;
+    l.audioId = item.choice.audioId;
+    l.subtitleId = item.choice.subtitleId;
+    l.audioChannels = item.choice.audioChannels;
+    l.deinterlace = item.choice.deinterlace;
     return l;
 }
 

@@ -184,8 +184,8 @@ std::string ImportPath(const std::string& path) {
 }
 
 void NameForList(TDVDItem& item, int listCount) {
-    item.outputBaseName = OutputBaseName(item.sourceName, listCount);
-    item.outputName = item.outputBaseName;
+    item.output.outputBaseName = OutputBaseName(item.source.sourceName, listCount);
+    item.output.outputName = item.output.outputBaseName;
 }
 
 Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const ProbeOptions& options) {
@@ -213,11 +213,11 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const P
 
     auto item = SourceList::createItem();
     TDVDItem& it = *item;
-    it.sourceName = fullPath;
+    it.source.sourceName = fullPath;
     it.checked = true;
-    it.durationUs = prober.durationUs();
-    it.durationText = clock.substr(0, 8);
-    it.sourceSizeText = ReportSizeText(info);
+    it.source.durationUs = prober.durationUs();
+    it.texts.durationText = clock.substr(0, 8);
+    it.texts.sourceSizeText = ReportSizeText(info);
 
     // The thumbnail shows the picture after the one just decoded; a file that has none keeps an
     // empty thumbnail.
@@ -226,45 +226,46 @@ Result<std::unique_ptr<TDVDItem>> ProbeFile(const std::string& fullPath, const P
     // then sees the same picture, without a full-size copy of an HD frame.
     if (options.thumbnail && prober.decodeNextVideoFrame() &&
         prober.copyPicture(picture, 3, kFileThumbWidth * 4, kFileThumbHeight * 4))
-        it.thumbnail = MakeThumbnail(picture);
+        it.texts.thumbnail = MakeThumbnail(picture);
 
-    it.sourceWidth = width;
-    it.sourceHeight = height;
+    it.source.sourceWidth = width;
+    it.source.sourceHeight = height;
     it.titleBlock.setPictureWidth(width);
     it.titleBlock.setPictureHeight(height);
     it.titleBlock.setAspectCode(999);
-    it.volume = -1;
-    it.progressPercent = 0;
-    it.jobPositionUs = 0;
-    it.jobTotalUs = 0;
-    it.statusText.clear();
-    it.hasVideo = !prober.videoStreams().empty();
-    it.hasAudio = !prober.audioStreams().empty();
+    it.output.volume = -1;
+    it.job.progressPercent = 0;
+    it.job.jobPositionUs = 0;
+    it.job.jobTotalUs = 0;
+    it.job.statusText.clear();
+    it.source.hasVideo = !prober.videoStreams().empty();
+    it.source.hasAudio = !prober.audioStreams().empty();
 
     const media::VideoStreamInfo* video = prober.defaultVideoStream();
     const media::AudioStreamInfo* audio = prober.defaultAudioStream();
-    it.sourceVideoBitRate = SourceVideoBitRate(info, video ? video->bitRate : 0);
-    it.sourceVideoCodec = video ? ToLower(video->codecName) : std::string();
-    it.sourceAudioCodec = audio ? ToLower(audio->codecName) : std::string();
-    it.sourceColorTransfer = video ? video->colorTransfer : std::string();
-    it.sourceBitDepth = video ? video->bitDepth : 8;
-    it.sourceFrameRate = video && video->frameRateDen != 0 ? static_cast<double>(video->frameRateNum) /
-                                                                 static_cast<double>(video->frameRateDen)
-                                                           : 0.0;
-    it.sourceNominalFrameRate = video ? static_cast<double>(video->nominalRateNum) /
-                                            static_cast<double>(std::max(video->nominalRateDen, 1))
-                                      : 0.0;
+    it.source.sourceVideoBitRate = SourceVideoBitRate(info, video ? video->bitRate : 0);
+    it.source.sourceVideoCodec = video ? ToLower(video->codecName) : std::string();
+    it.source.sourceAudioCodec = audio ? ToLower(audio->codecName) : std::string();
+    it.source.sourceColorTransfer = video ? video->colorTransfer : std::string();
+    it.source.sourceBitDepth = video ? video->bitDepth : 8;
+    it.source.sourceFrameRate =
+        video && video->frameRateDen != 0
+            ? static_cast<double>(video->frameRateNum) / static_cast<double>(video->frameRateDen)
+            : 0.0;
+    it.source.sourceNominalFrameRate = video ? static_cast<double>(video->nominalRateNum) /
+                                                   static_cast<double>(std::max(video->nominalRateDen, 1))
+                                             : 0.0;
     if (audio) {
-        it.sourceSampleRate = audio->sampleRate;
-        it.sourceAudioBitRate = audio->bitRate;
-        it.sourceChannels = audio->channels;
+        it.source.sourceSampleRate = audio->sampleRate;
+        it.source.sourceAudioBitRate = audio->bitRate;
+        it.source.sourceChannels = audio->channels;
     }
     // The aspect of the video stream the job maps, wherever it sits among the streams.
-    it.sourceAspectText = SourceAspectText(prober.videoDisplayAspect(), width, height);
-    it.stateText = "Ready";
-    it.sourceKind = SourceKindOf(fullPath);
-    it.trimStart = 0;
-    it.trimEnd = it.durationUs;
+    it.source.sourceAspectText = SourceAspectText(prober.videoDisplayAspect(), width, height);
+    it.texts.stateText = "Ready";
+    it.source.sourceKind = SourceKindOf(fullPath);
+    it.trim.trimStart = 0;
+    it.trim.trimEnd = it.source.durationUs;
     return item;
 }
 

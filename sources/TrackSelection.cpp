@@ -41,9 +41,9 @@ TrackLists DvdTrackLists(const TDVDItem& item, bool restore) {
     }
     t.subtitleSelection = 0;
     if (restore) {
-        t.subtitleSelection = item.subtitleListPos;
-        t.audioSelection = t.audio.size() > 1 ? item.audioListPos : -1;
-        t.deinterlace = item.deinterlace;
+        t.subtitleSelection = item.choice.subtitleListPos;
+        t.audioSelection = t.audio.size() > 1 ? item.choice.audioListPos : -1;
+        t.deinterlace = item.choice.deinterlace;
     }
     return t;
 }
@@ -51,7 +51,7 @@ TrackLists DvdTrackLists(const TDVDItem& item, bool restore) {
 TrackLists FileTrackLists(const TDVDItem* item) {
     TrackLists t;
     t.subtitles = {"Keep original", "Disable"};
-    t.subtitleSelection = item ? item->subtitleListPos : 0;
+    t.subtitleSelection = item ? item->choice.subtitleListPos : 0;
     t.audioEnabled = false;
     t.deinterlaceEnabled = false;
     return t;
@@ -60,26 +60,27 @@ TrackLists FileTrackLists(const TDVDItem* item) {
 TrackChange SubtitleChanged(SourceList& list, int position, const TrackContext& context) {
     TDVDItem* item = list.current();
     if (context.trackListFilling || list.empty() || !item || position < 0) return TrackChange::Ignored;
-    item->subtitleListPos = position;
+    item->choice.subtitleListPos = position;
     if (!context.dvdMode) return TrackChange::Stored;
     const TitleBlock& b = item->titleBlock;
-    item->subtitleId = position >= 1 && position <= b.subtitleCount() ? b.subtitleStreamId(position - 1) : 0;
+    item->choice.subtitleId =
+        position >= 1 && position <= b.subtitleCount() ? b.subtitleStreamId(position - 1) : 0;
     return afterChange(context);
 }
 
 TrackChange AudioChanged(SourceList& list, int position, const TrackContext& context) {
     TDVDItem* item = list.current();
     if (context.trackListFilling || list.empty() || !item || position < 0) return TrackChange::Ignored;
-    item->audioListPos = position;
+    item->choice.audioListPos = position;
     if (!context.dvdMode) return TrackChange::Stored;
     const TitleBlock& b = item->titleBlock;
     if (position >= 1 && position <= b.audioCount()) {
-        item->audioId = b.audioStreamId(position - 1);
+        item->choice.audioId = b.audioStreamId(position - 1);
         const int channels = b.audioChannels(position - 1);
-        item->audioChannels = channels == 1 || channels == 2 ? channels : 2;
+        item->choice.audioChannels = channels == 1 || channels == 2 ? channels : 2;
     } else {
-        item->audioId = 0;
-        item->audioChannels = 0;
+        item->choice.audioId = 0;
+        item->choice.audioChannels = 0;
     }
     return afterChange(context);
 }
@@ -87,7 +88,7 @@ TrackChange AudioChanged(SourceList& list, int position, const TrackContext& con
 TrackChange DeinterlaceChanged(SourceList& list, bool checked, const TrackContext& context) {
     TDVDItem* item = list.current();
     if (context.trackListFilling || list.empty() || !item) return TrackChange::Ignored;
-    item->deinterlace = checked;
+    item->choice.deinterlace = checked;
     return TrackChange::Stored;
 }
 

@@ -74,14 +74,14 @@ int main(int argc, char** argv) {
 
     sources::SourceList list;
     auto item = sources::SourceList::createItem();
-    item->sourceName = "holiday.mp4";
-    item->durationUs = 95'000'000;
-    item->sourceWidth = 1280;
-    item->sourceHeight = 720;
-    item->sourceVideoBitRate = 4'000'000;
-    item->sourceAudioBitRate = 128'000;
-    item->volume = -1;
-    item->aspectText = "Auto";
+    item->source.sourceName = "holiday.mp4";
+    item->source.durationUs = 95'000'000;
+    item->source.sourceWidth = 1280;
+    item->source.sourceHeight = 720;
+    item->source.sourceVideoBitRate = 4'000'000;
+    item->source.sourceAudioBitRate = 128'000;
+    item->output.volume = -1;
+    item->output.aspectText = "Auto";
     list.append(std::move(item));
     PanelModel panel;
 
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     };
     chooser.host().profileApplied = [&, bar = w.bar](int p) {
         bar->update();
-        std::printf("applied %d: %s, %s\n", p, list.at(0).profileName.c_str(),
-                    list.at(0).outputSizeText.c_str());
+        std::printf("applied %d: %s, %s\n", p, list.at(0).output.profileName.c_str(),
+                    list.at(0).texts.outputSizeText.c_str());
         std::fflush(stdout);
     };
 

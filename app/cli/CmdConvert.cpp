@@ -136,8 +136,8 @@ private:
             // A merged job shows on its first item.
             std::string status;
             if (const auto* item = m_list.find(task.items.front())) {
-                r.percent = item->progressPercent;
-                status = item->statusText;
+                r.percent = item->job.progressPercent;
+                status = item->job.statusText;
             }
             if (task.finished) {
                 r.state = "finished";

@@ -79,7 +79,7 @@ int runDvd(const Args& allArgs) {
     int next = 0;
     for (int number = 1; number <= imported.titleCount; ++number) {
         const sources::TDVDItem* found = nullptr;
-        if (next < list.count() && list.at(next).titleNumber == number) found = &list.at(next++);
+        if (next < list.count() && list.at(next).choice.titleNumber == number) found = &list.at(next++);
         if (!found) {
             std::printf("title %d\tcannot be read\n", number);
             continue;
@@ -87,10 +87,11 @@ int runDvd(const Args& allArgs) {
         const sources::TDVDItem& item = *found;
         const sources::TitleBlock& b = item.titleBlock;
         const std::string standard = b.standard().empty() ? "unknown standard" : b.standard();
-        std::printf("title %d\t%s\tchapters %d\t%s\t%s\t%s%s%s\n", item.titleNumber,
-                    lengthText(item.durationUs).c_str(), b.chapterCount(), item.sourceSizeText.c_str(),
-                    sources::DVDPlugIn::DVDAspectText(b.aspectCode()).c_str(), standard.c_str(),
-                    item.checked ? "\tmain movie" : "", b.damaged() ? "\tdamaged: cannot be read in full" : "");
+        std::printf(
+            "title %d\t%s\tchapters %d\t%s\t%s\t%s%s%s\n", item.choice.titleNumber,
+            lengthText(item.source.durationUs).c_str(), b.chapterCount(), item.texts.sourceSizeText.c_str(),
+            sources::DVDPlugIn::DVDAspectText(b.aspectCode()).c_str(), standard.c_str(),
+            item.checked ? "\tmain movie" : "", b.damaged() ? "\tdamaged: cannot be read in full" : "");
         for (int a = 0; a < b.audioCount(); ++a)
             std::printf("\taudio %d\t%s\t%d channels\n", a + 1,
                         listedTrack(b.audioLanguage(a), b.audioStreamId(a)).c_str(), b.audioChannels(a));

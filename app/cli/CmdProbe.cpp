@@ -50,73 +50,73 @@ void field(const char* name, bool value) {
 
 // The fields the import fills, by their item names, in the order of the fill.
 void printItem(const sources::TDVDItem& it) {
-    field("sourceName", it.sourceName);
+    field("sourceName", it.source.sourceName);
     field("checked", it.checked);
-    field("durationUs", it.durationUs);
-    field("durationText", it.durationText);
-    field("sourceSizeText", it.sourceSizeText);
-    field("thumbnail", it.thumbnail.empty()
-                           ? std::string("empty")
-                           : std::to_string(it.thumbnail.width) + "x" + std::to_string(it.thumbnail.height) +
-                                 "x" + std::to_string(it.thumbnail.bytesPerPixel * 8));
-    field("profileIndex", it.profileIndex);
-    field("profileName", it.profileName);
-    field("outputExt", it.outputExt);
-    field("outputWidth", it.outputWidth);
-    field("outputHeight", it.outputHeight);
-    field("videoBitRate", it.videoBitRate);
-    field("frameRate", it.frameRate);
-    field("sampleRate", it.sampleRate);
-    field("audioBitRate", it.audioBitRate);
-    field("channels", it.channels);
-    field("audioEncoder", it.audioEncoder);
-    field("videoEncoder", it.videoEncoder);
-    field("sourceWidth", it.sourceWidth);
-    field("sourceHeight", it.sourceHeight);
+    field("durationUs", it.source.durationUs);
+    field("durationText", it.texts.durationText);
+    field("sourceSizeText", it.texts.sourceSizeText);
+    field("thumbnail", it.texts.thumbnail.empty() ? std::string("empty")
+                                                  : std::to_string(it.texts.thumbnail.width) + "x" +
+                                                        std::to_string(it.texts.thumbnail.height) + "x" +
+                                                        std::to_string(it.texts.thumbnail.bytesPerPixel * 8));
+    field("profileIndex", it.output.profileIndex);
+    field("profileName", it.output.profileName);
+    field("outputExt", it.output.outputExt);
+    field("outputWidth", it.output.outputWidth);
+    field("outputHeight", it.output.outputHeight);
+    field("videoBitRate", it.output.videoBitRate);
+    field("frameRate", it.output.frameRate);
+    field("sampleRate", it.output.sampleRate);
+    field("audioBitRate", it.output.audioBitRate);
+    field("channels", it.output.channels);
+    field("audioEncoder", it.output.audioEncoder);
+    field("videoEncoder", it.output.videoEncoder);
+    field("sourceWidth", it.source.sourceWidth);
+    field("sourceHeight", it.source.sourceHeight);
     field("pictureWidth", it.titleBlock.pictureWidth());
     field("pictureHeight", it.titleBlock.pictureHeight());
     field("aspectCode", it.titleBlock.aspectCode());
-    field("volume", it.volume);
-    field("progressPercent", it.progressPercent);
-    field("jobPositionUs", it.jobPositionUs);
-    field("jobTotalUs", it.jobTotalUs);
-    field("statusText", it.statusText);
-    field("hasVideo", it.hasVideo);
-    field("hasAudio", it.hasAudio);
-    field("sourceVideoBitRate", it.sourceVideoBitRate);
-    field("sourceVideoCodec", it.sourceVideoCodec);
-    field("sourceAudioCodec", it.sourceAudioCodec);
-    field("sourceFrameRate", it.sourceFrameRate);
-    field("sourceNominalFrameRate", it.sourceNominalFrameRate);
-    field("sourceColorTransfer", it.sourceColorTransfer);
-    field("sourceBitDepth", it.sourceBitDepth);
-    field("sourceSampleRate", it.sourceSampleRate);
-    field("sourceAudioBitRate", it.sourceAudioBitRate);
-    field("sourceChannels", it.sourceChannels);
-    field("sourceAspectText", it.sourceAspectText);
-    field("outputSizeText", it.outputSizeText);
-    field("stateText", it.stateText);
-    field("outputBaseName", it.outputBaseName);
-    field("outputName", it.outputName);
-    field("sourceKind", it.sourceKind);
-    field("trimStart", it.trimStart);
-    field("trimEnd", it.trimEnd);
+    field("volume", it.output.volume);
+    field("progressPercent", it.job.progressPercent);
+    field("jobPositionUs", it.job.jobPositionUs);
+    field("jobTotalUs", it.job.jobTotalUs);
+    field("statusText", it.job.statusText);
+    field("hasVideo", it.source.hasVideo);
+    field("hasAudio", it.source.hasAudio);
+    field("sourceVideoBitRate", it.source.sourceVideoBitRate);
+    field("sourceVideoCodec", it.source.sourceVideoCodec);
+    field("sourceAudioCodec", it.source.sourceAudioCodec);
+    field("sourceFrameRate", it.source.sourceFrameRate);
+    field("sourceNominalFrameRate", it.source.sourceNominalFrameRate);
+    field("sourceColorTransfer", it.source.sourceColorTransfer);
+    field("sourceBitDepth", it.source.sourceBitDepth);
+    field("sourceSampleRate", it.source.sourceSampleRate);
+    field("sourceAudioBitRate", it.source.sourceAudioBitRate);
+    field("sourceChannels", it.source.sourceChannels);
+    field("sourceAspectText", it.source.sourceAspectText);
+    field("outputSizeText", it.texts.outputSizeText);
+    field("stateText", it.texts.stateText);
+    field("outputBaseName", it.output.outputBaseName);
+    field("outputName", it.output.outputName);
+    field("sourceKind", it.source.sourceKind);
+    field("trimStart", it.trim.trimStart);
+    field("trimEnd", it.trim.trimEnd);
     for (const auto& e : edit::EffectSettings())
-        field(e.name, it.*e.itemField);
-    field("flip", it.flip);
-    field("mirror", it.mirror);
-    field("cropActive", it.cropActive);
+        field(e.name, it.effects.*e.itemField);
+    field("flip", it.effects.flip);
+    field("mirror", it.effects.mirror);
+    field("cropActive", it.crop.cropActive);
     const std::pair<const char*, int32_t> crop[] = {
-        {"cropLeftPx", it.cropLeftPx}, {"cropRightPx", it.cropRightPx},
-        {"cropTopPx", it.cropTopPx},   {"cropBottomPx", it.cropBottomPx},
-        {"selLeft", it.selLeft},       {"selRight", it.selRight},
-        {"selTop", it.selTop},         {"selBottom", it.selBottom},
-        {"cropLeft", it.cropLeft},     {"cropRight", it.cropRight},
-        {"cropTop", it.cropTop},       {"cropBottom", it.cropBottom}};
+        {"cropLeftPx", it.crop.cropLeftPx}, {"cropRightPx", it.crop.cropRightPx},
+        {"cropTopPx", it.crop.cropTopPx},   {"cropBottomPx", it.crop.cropBottomPx},
+        {"selLeft", it.crop.selLeft},       {"selRight", it.crop.selRight},
+        {"selTop", it.crop.selTop},         {"selBottom", it.crop.selBottom},
+        {"cropLeft", it.crop.cropLeft},     {"cropRight", it.crop.cropRight},
+        {"cropTop", it.crop.cropTop},       {"cropBottom", it.crop.cropBottom}};
     for (const auto& [name, value] : crop)
         field(name, value);
-    field("scaleX", it.scaleX);
-    field("scaleY", it.scaleY);
+    field("scaleX", it.crop.scaleX);
+    field("scaleY", it.crop.scaleY);
 }
 
 // The current profile of the program folder's catalogue and settings. Without a readable

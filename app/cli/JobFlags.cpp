@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <variant>
 
@@ -52,90 +53,92 @@ bool splitPair(const std::string& text, std::pair<std::string, std::string>& out
     return true;
 }
 
-using Field = std::variant<int32_t TDVDItem::*, int64_t TDVDItem::*, double TDVDItem::*, bool TDVDItem::*,
-                           std::string TDVDItem::*>;
+// Where a named field lives in an item.
+using Target = std::variant<int32_t*, int64_t*, double*, bool*, std::string*>;
+using Field = std::function<Target(TDVDItem&)>;
 
 const std::vector<std::pair<const char*, Field>>& itemFields() {
     static const std::vector<std::pair<const char*, Field>> fields = [] {
         std::vector<std::pair<const char*, Field>> f = {
-            {"titleNumber", &TDVDItem::titleNumber},
-            {"fromChapter", &TDVDItem::fromChapter},
-            {"toChapter", &TDVDItem::toChapter},
-            {"audioId", &TDVDItem::audioId},
-            {"subtitleId", &TDVDItem::subtitleId},
-            {"audioChannels", &TDVDItem::audioChannels},
-            {"deinterlace", &TDVDItem::deinterlace},
-            {"durationText", &TDVDItem::durationText},
-            {"outputBaseName", &TDVDItem::outputBaseName},
-            {"checked", &TDVDItem::checked},
-            {"audioListPos", &TDVDItem::audioListPos},
-            {"subtitleListPos", &TDVDItem::subtitleListPos},
-            {"sourceName", &TDVDItem::sourceName},
-            {"sourceSizeText", &TDVDItem::sourceSizeText},
-            {"profileName", &TDVDItem::profileName},
-            {"outputSizeText", &TDVDItem::outputSizeText},
-            {"stateText", &TDVDItem::stateText},
-            {"outputName", &TDVDItem::outputName},
-            {"durationUs", &TDVDItem::durationUs},
-            {"profileIndex", &TDVDItem::profileIndex},
-            {"hasAudio", &TDVDItem::hasAudio},
-            {"hasVideo", &TDVDItem::hasVideo},
-            {"sourceWidth", &TDVDItem::sourceWidth},
-            {"sourceHeight", &TDVDItem::sourceHeight},
-            {"outputExt", &TDVDItem::outputExt},
-            {"outputWidth", &TDVDItem::outputWidth},
-            {"outputHeight", &TDVDItem::outputHeight},
-            {"aspectText", &TDVDItem::aspectText},
-            {"progressPercent", &TDVDItem::progressPercent},
-            {"jobPositionUs", &TDVDItem::jobPositionUs},
-            {"jobTotalUs", &TDVDItem::jobTotalUs},
-            {"elapsedUs", &TDVDItem::elapsedUs},
-            {"statusText", &TDVDItem::statusText},
-            {"sourceKind", &TDVDItem::sourceKind},
-            {"sourceVideoBitRate", &TDVDItem::sourceVideoBitRate},
-            {"sourceFrameRate", &TDVDItem::sourceFrameRate},
-            {"sourceNominalFrameRate", &TDVDItem::sourceNominalFrameRate},
-            {"sourceSampleRate", &TDVDItem::sourceSampleRate},
-            {"sourceAudioBitRate", &TDVDItem::sourceAudioBitRate},
-            {"sourceChannels", &TDVDItem::sourceChannels},
-            {"sourceAspectText", &TDVDItem::sourceAspectText},
-            {"sourceAudioCodec", &TDVDItem::sourceAudioCodec},
-            {"sourceVideoCodec", &TDVDItem::sourceVideoCodec},
-            {"sourceColorTransfer", &TDVDItem::sourceColorTransfer},
-            {"sourceBitDepth", &TDVDItem::sourceBitDepth},
-            {"videoBitRate", &TDVDItem::videoBitRate},
-            {"frameRate", &TDVDItem::frameRate},
-            {"sampleRate", &TDVDItem::sampleRate},
-            {"audioBitRate", &TDVDItem::audioBitRate},
-            {"channels", &TDVDItem::channels},
-            {"audioEncoder", &TDVDItem::audioEncoder},
-            {"videoEncoder", &TDVDItem::videoEncoder},
-            {"volume", &TDVDItem::volume},
-            {"maxSizeBytes", &TDVDItem::maxSizeBytes},
-            {"hasEffects", &TDVDItem::hasEffects},
-            {"flip", &TDVDItem::flip},
-            {"mirror", &TDVDItem::mirror},
-            {"trimStart", &TDVDItem::trimStart},
-            {"trimEnd", &TDVDItem::trimEnd},
-            {"cropActive", &TDVDItem::cropActive},
-            {"cropLeftPx", &TDVDItem::cropLeftPx},
-            {"cropRightPx", &TDVDItem::cropRightPx},
-            {"cropTopPx", &TDVDItem::cropTopPx},
-            {"cropBottomPx", &TDVDItem::cropBottomPx},
-            {"selLeft", &TDVDItem::selLeft},
-            {"selRight", &TDVDItem::selRight},
-            {"selTop", &TDVDItem::selTop},
-            {"selBottom", &TDVDItem::selBottom},
-            {"scaleX", &TDVDItem::scaleX},
-            {"scaleY", &TDVDItem::scaleY},
-            {"cropLeft", &TDVDItem::cropLeft},
-            {"cropRight", &TDVDItem::cropRight},
-            {"cropTop", &TDVDItem::cropTop},
-            {"cropBottom", &TDVDItem::cropBottom},
+            {"titleNumber", [](TDVDItem& i) -> Target { return &i.choice.titleNumber; }},
+            {"fromChapter", [](TDVDItem& i) -> Target { return &i.choice.fromChapter; }},
+            {"toChapter", [](TDVDItem& i) -> Target { return &i.choice.toChapter; }},
+            {"audioId", [](TDVDItem& i) -> Target { return &i.choice.audioId; }},
+            {"subtitleId", [](TDVDItem& i) -> Target { return &i.choice.subtitleId; }},
+            {"audioChannels", [](TDVDItem& i) -> Target { return &i.choice.audioChannels; }},
+            {"deinterlace", [](TDVDItem& i) -> Target { return &i.choice.deinterlace; }},
+            {"durationText", [](TDVDItem& i) -> Target { return &i.texts.durationText; }},
+            {"outputBaseName", [](TDVDItem& i) -> Target { return &i.output.outputBaseName; }},
+            {"checked", [](TDVDItem& i) -> Target { return &i.checked; }},
+            {"audioListPos", [](TDVDItem& i) -> Target { return &i.choice.audioListPos; }},
+            {"subtitleListPos", [](TDVDItem& i) -> Target { return &i.choice.subtitleListPos; }},
+            {"sourceName", [](TDVDItem& i) -> Target { return &i.source.sourceName; }},
+            {"sourceSizeText", [](TDVDItem& i) -> Target { return &i.texts.sourceSizeText; }},
+            {"profileName", [](TDVDItem& i) -> Target { return &i.output.profileName; }},
+            {"outputSizeText", [](TDVDItem& i) -> Target { return &i.texts.outputSizeText; }},
+            {"stateText", [](TDVDItem& i) -> Target { return &i.texts.stateText; }},
+            {"outputName", [](TDVDItem& i) -> Target { return &i.output.outputName; }},
+            {"durationUs", [](TDVDItem& i) -> Target { return &i.source.durationUs; }},
+            {"profileIndex", [](TDVDItem& i) -> Target { return &i.output.profileIndex; }},
+            {"hasAudio", [](TDVDItem& i) -> Target { return &i.source.hasAudio; }},
+            {"hasVideo", [](TDVDItem& i) -> Target { return &i.source.hasVideo; }},
+            {"sourceWidth", [](TDVDItem& i) -> Target { return &i.source.sourceWidth; }},
+            {"sourceHeight", [](TDVDItem& i) -> Target { return &i.source.sourceHeight; }},
+            {"outputExt", [](TDVDItem& i) -> Target { return &i.output.outputExt; }},
+            {"outputWidth", [](TDVDItem& i) -> Target { return &i.output.outputWidth; }},
+            {"outputHeight", [](TDVDItem& i) -> Target { return &i.output.outputHeight; }},
+            {"aspectText", [](TDVDItem& i) -> Target { return &i.output.aspectText; }},
+            {"progressPercent", [](TDVDItem& i) -> Target { return &i.job.progressPercent; }},
+            {"jobPositionUs", [](TDVDItem& i) -> Target { return &i.job.jobPositionUs; }},
+            {"jobTotalUs", [](TDVDItem& i) -> Target { return &i.job.jobTotalUs; }},
+            {"elapsedUs", [](TDVDItem& i) -> Target { return &i.job.elapsedUs; }},
+            {"statusText", [](TDVDItem& i) -> Target { return &i.job.statusText; }},
+            {"sourceKind", [](TDVDItem& i) -> Target { return &i.source.sourceKind; }},
+            {"sourceVideoBitRate", [](TDVDItem& i) -> Target { return &i.source.sourceVideoBitRate; }},
+            {"sourceFrameRate", [](TDVDItem& i) -> Target { return &i.source.sourceFrameRate; }},
+            {"sourceNominalFrameRate",
+             [](TDVDItem& i) -> Target { return &i.source.sourceNominalFrameRate; }},
+            {"sourceSampleRate", [](TDVDItem& i) -> Target { return &i.source.sourceSampleRate; }},
+            {"sourceAudioBitRate", [](TDVDItem& i) -> Target { return &i.source.sourceAudioBitRate; }},
+            {"sourceChannels", [](TDVDItem& i) -> Target { return &i.source.sourceChannels; }},
+            {"sourceAspectText", [](TDVDItem& i) -> Target { return &i.source.sourceAspectText; }},
+            {"sourceAudioCodec", [](TDVDItem& i) -> Target { return &i.source.sourceAudioCodec; }},
+            {"sourceVideoCodec", [](TDVDItem& i) -> Target { return &i.source.sourceVideoCodec; }},
+            {"sourceColorTransfer", [](TDVDItem& i) -> Target { return &i.source.sourceColorTransfer; }},
+            {"sourceBitDepth", [](TDVDItem& i) -> Target { return &i.source.sourceBitDepth; }},
+            {"videoBitRate", [](TDVDItem& i) -> Target { return &i.output.videoBitRate; }},
+            {"frameRate", [](TDVDItem& i) -> Target { return &i.output.frameRate; }},
+            {"sampleRate", [](TDVDItem& i) -> Target { return &i.output.sampleRate; }},
+            {"audioBitRate", [](TDVDItem& i) -> Target { return &i.output.audioBitRate; }},
+            {"channels", [](TDVDItem& i) -> Target { return &i.output.channels; }},
+            {"audioEncoder", [](TDVDItem& i) -> Target { return &i.output.audioEncoder; }},
+            {"videoEncoder", [](TDVDItem& i) -> Target { return &i.output.videoEncoder; }},
+            {"volume", [](TDVDItem& i) -> Target { return &i.output.volume; }},
+            {"maxSizeBytes", [](TDVDItem& i) -> Target { return &i.output.maxSizeBytes; }},
+            {"hasEffects", [](TDVDItem& i) -> Target { return &i.effects.hasEffects; }},
+            {"flip", [](TDVDItem& i) -> Target { return &i.effects.flip; }},
+            {"mirror", [](TDVDItem& i) -> Target { return &i.effects.mirror; }},
+            {"trimStart", [](TDVDItem& i) -> Target { return &i.trim.trimStart; }},
+            {"trimEnd", [](TDVDItem& i) -> Target { return &i.trim.trimEnd; }},
+            {"cropActive", [](TDVDItem& i) -> Target { return &i.crop.cropActive; }},
+            {"cropLeftPx", [](TDVDItem& i) -> Target { return &i.crop.cropLeftPx; }},
+            {"cropRightPx", [](TDVDItem& i) -> Target { return &i.crop.cropRightPx; }},
+            {"cropTopPx", [](TDVDItem& i) -> Target { return &i.crop.cropTopPx; }},
+            {"cropBottomPx", [](TDVDItem& i) -> Target { return &i.crop.cropBottomPx; }},
+            {"selLeft", [](TDVDItem& i) -> Target { return &i.crop.selLeft; }},
+            {"selRight", [](TDVDItem& i) -> Target { return &i.crop.selRight; }},
+            {"selTop", [](TDVDItem& i) -> Target { return &i.crop.selTop; }},
+            {"selBottom", [](TDVDItem& i) -> Target { return &i.crop.selBottom; }},
+            {"scaleX", [](TDVDItem& i) -> Target { return &i.crop.scaleX; }},
+            {"scaleY", [](TDVDItem& i) -> Target { return &i.crop.scaleY; }},
+            {"cropLeft", [](TDVDItem& i) -> Target { return &i.crop.cropLeft; }},
+            {"cropRight", [](TDVDItem& i) -> Target { return &i.crop.cropRight; }},
+            {"cropTop", [](TDVDItem& i) -> Target { return &i.crop.cropTop; }},
+            {"cropBottom", [](TDVDItem& i) -> Target { return &i.crop.cropBottom; }},
         };
         // The picture effects, by the effect table's names.
         for (const auto& e : edit::EffectSettings())
-            f.emplace_back(e.name, e.itemField);
+            f.emplace_back(e.name, [p = e.itemField](TDVDItem& i) -> Target { return &(i.effects.*p); });
         return f;
     }();
     return fields;
@@ -171,7 +174,7 @@ Result<void> importDvd(const JobFlags& flags, const std::string& programFolder, 
     for (int i = b.list.count() - 1; i >= 0; --i) {
         TDVDItem& item = b.list.at(i);
         if (!wanted.empty()) {
-            if (std::find(wanted.begin(), wanted.end(), item.titleNumber) == wanted.end()) {
+            if (std::find(wanted.begin(), wanted.end(), item.choice.titleNumber) == wanted.end()) {
                 b.list.removeAt(i);
                 continue;
             }
@@ -186,7 +189,7 @@ Result<void> importDvd(const JobFlags& flags, const std::string& programFolder, 
         TDVDItem& item = b.list.at(i);
         b.list.setCurrentIndex(i);
         const sources::TitleBlock& block = item.titleBlock;
-        const std::string title = "title " + std::to_string(item.titleNumber);
+        const std::string title = "title " + std::to_string(item.choice.titleNumber);
         // A track a title lacks falls back to the title's first, or to none; each title says so.
         if (flags.audio >= 0) {
             int position = flags.audio;
@@ -216,7 +219,7 @@ Result<void> importDvd(const JobFlags& flags, const std::string& programFolder, 
         }
         // The channels the title's sound is mixed to; the output's follow once the profile is
         // applied (PrepareBatch).
-        if (flags.channels && item.audioId) item.audioChannels = flags.channels;
+        if (flags.channels && item.choice.audioId) item.choice.audioChannels = flags.channels;
         if (flags.deinterlace) sources::DeinterlaceChanged(b.list, true, context);
         if (block.damaged())
             b.notes.push_back(title + " is damaged: it cannot be read in full" +
@@ -401,7 +404,7 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
     // channel count; a --panel or --set below still has the last word.
     if (flags.channels)
         for (int i = 0; i < b.list.count(); ++i)
-            if (b.list.at(i).audioId) b.list.at(i).channels = flags.channels;
+            if (b.list.at(i).choice.audioId) b.list.at(i).output.channels = flags.channels;
 
     if (!flags.vbr.empty()) {
         // The VBR box's click applies the panel; the level itself applies nothing.
@@ -422,7 +425,7 @@ Result<PreparedBatch> PrepareBatch(const JobFlags& flags, const std::string& pro
                 return usage(makeError("--set: " + set.error().message));
     if (flags.maxSize > 0)
         for (int i = 0; i < b.list.count(); ++i)
-            b.list.at(i).maxSizeBytes = flags.maxSize;
+            b.list.at(i).output.maxSizeBytes = flags.maxSize;
     return b;
 }
 
@@ -442,8 +445,8 @@ void ResolveDvdLocators(PreparedBatch& batch) {
         TDVDItem& item = batch.list.at(i);
         if (!item.checked) continue;
         for (int from = 1; from <= item.titleBlock.chapterCount(); ++from) {
-            item.sourceName = hook.locator(item, batch.dvdSource, from);
-            if (hook.decodesFrame(item.sourceName)) break;
+            item.source.sourceName = hook.locator(item, batch.dvdSource, from);
+            if (hook.decodesFrame(item.source.sourceName)) break;
         }
     }
 }
@@ -459,34 +462,35 @@ Result<void> SetItemField(TDVDItem& item, const std::string& field, const std::s
         item.titleBlock.setAspectCode(static_cast<int32_t>(whole));
         return {};
     }
-    for (const auto& [name, member] : itemFields()) {
+    for (const auto& [name, at] : itemFields()) {
         if (ToLower(name) != wanted) continue;
         const std::string bad = std::string(name) + " cannot take \"" + value + "\"";
-        if (auto p = std::get_if<int32_t TDVDItem::*>(&member)) {
+        const Target target = at(item);
+        if (auto p = std::get_if<int32_t*>(&target)) {
             if (!ParseInt64(value, whole) || whole < std::numeric_limits<int32_t>::min() ||
                 whole > std::numeric_limits<int32_t>::max()) {
                 return makeError(bad);
             }
-            item.*(*p) = static_cast<int32_t>(whole);
-        } else if (auto p64 = std::get_if<int64_t TDVDItem::*>(&member)) {
+            **p = static_cast<int32_t>(whole);
+        } else if (auto p64 = std::get_if<int64_t*>(&target)) {
             if (!ParseInt64(value, whole)) {
                 return makeError(bad);
             }
-            item.*(*p64) = whole;
-        } else if (auto pd = std::get_if<double TDVDItem::*>(&member)) {
+            **p64 = whole;
+        } else if (auto pd = std::get_if<double*>(&target)) {
             double d = 0;
             if (!ParseDouble(value, d)) {
                 return makeError(bad);
             }
-            item.*(*pd) = d;
-        } else if (auto pb = std::get_if<bool TDVDItem::*>(&member)) {
+            **pd = d;
+        } else if (auto pb = std::get_if<bool*>(&target)) {
             const std::string v = ToLower(value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
                 return makeError(bad);
             }
-            item.*(*pb) = v == "1" || v == "true";
+            **pb = v == "1" || v == "true";
         } else {
-            item.*std::get<std::string TDVDItem::*>(member) = value;
+            *std::get<std::string*>(target) = value;
         }
         return {};
     }

@@ -126,7 +126,7 @@ bool DvdLoad::finishLoad(const sources::DvdImportResult& result) {
     list.setCurrentIndex(0);
     m_view->showListReady();
     m_ctx.run.currentLocator = currentItemLocator();
-    m_ctx.run.currentLength = list.at(0).durationUs;
+    m_ctx.run.currentLength = list.at(0).source.durationUs;
     fillTrackLists(false);
     return true;
 }

@@ -7,20 +7,20 @@ namespace clipmoth::app {
 using namespace listgeo;
 
 std::string RowAccessibleName(const sources::TDVDItem& item, int position, bool dvdMode) {
-    std::string source = item.sourceName;
+    std::string source = item.source.sourceName;
     if (dvdMode) {
-        source = item.outputName;
+        source = item.output.outputName;
     } else if (const size_t slash = source.find_last_of('/'); slash != std::string::npos) {
         source = source.substr(slash + 1);
     }
     std::string s = (dvdMode ? "Title " : "Item ") + std::to_string(position + 1);
     s += item.checked ? ", checked" : ", not checked";
     s += ", source " + source;
-    if (!item.durationText.empty()) s += ", " + item.durationText;
-    if (!item.sourceSizeText.empty()) s += ", " + item.sourceSizeText;
-    s += ", output " + item.outputBaseName + item.outputExt;
-    if (item.progressPercent > 0) s += ", " + std::to_string(item.progressPercent) + "%";
-    if (!item.statusText.empty()) s += ", " + item.statusText;
+    if (!item.texts.durationText.empty()) s += ", " + item.texts.durationText;
+    if (!item.texts.sourceSizeText.empty()) s += ", " + item.texts.sourceSizeText;
+    s += ", output " + item.output.outputBaseName + item.output.outputExt;
+    if (item.job.progressPercent > 0) s += ", " + std::to_string(item.job.progressPercent) + "%";
+    if (!item.job.statusText.empty()) s += ", " + item.job.statusText;
     return s;
 }
 

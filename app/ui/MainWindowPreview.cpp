@@ -61,19 +61,19 @@ preview::PreviewItem MainWindowPreview::currentItem() const {
         for (int k = 1; k <= std::max(1, current->titleBlock.chapterCount()); ++k) {
             media::DvdLocator loc;
             loc.source = m_run.dvdSourcePath;
-            loc.title = current->titleNumber;
+            loc.title = current->choice.titleNumber;
             loc.fromChapter = k;
-            loc.toChapter = std::max(k, current->toChapter);
-            loc.audioId = current->audioId;
-            loc.subtitleId = current->subtitleId;
-            loc.audioChannels = current->audioChannels;
-            loc.deinterlace = current->deinterlace;
+            loc.toChapter = std::max(k, current->choice.toChapter);
+            loc.audioId = current->choice.audioId;
+            loc.subtitleId = current->choice.subtitleId;
+            loc.audioChannels = current->choice.audioChannels;
+            loc.deinterlace = current->choice.deinterlace;
             item.locators.push_back(media::BuildDvdLocator(loc));
         }
     } else {
-        item.lengthText =
-            current->durationText.empty() ? TimeText(current->durationUs) : current->durationText;
-        item.locators = {current->sourceName};
+        item.lengthText = current->texts.durationText.empty() ? TimeText(current->source.durationUs)
+                                                              : current->texts.durationText;
+        item.locators = {current->source.sourceName};
     }
     return item;
 }

@@ -139,8 +139,8 @@ bool MainWindow::importPaths(const QStringList& paths) {
 void MainWindow::makeListReady() {
     m_logo->hide();
     sources::TDVDItem& first = *m_ctx.list.current();
-    m_ctx.run.currentLocator = first.sourceName;
-    m_ctx.run.currentLength = first.durationUs;
+    m_ctx.run.currentLocator = first.source.sourceName;
+    m_ctx.run.currentLength = first.source.durationUs;
     emit closePreview();
     setListButtonsEnabled(true);
     m_ctx.panel.load(m_ctx.catalogue.at(m_ctx.run.profileIndex), first);
@@ -175,8 +175,8 @@ void MainWindow::chooseCurrent() {
         // The DVD part builds the title's locator when it handles currentItemChosen.
         m_ctx.run.currentLength = std::llround(item->titleBlock.titleDuration() * 1000000.0);
     } else {
-        m_ctx.run.currentLocator = item->sourceName;
-        m_ctx.run.currentLength = item->durationUs;
+        m_ctx.run.currentLocator = item->source.sourceName;
+        m_ctx.run.currentLength = item->source.durationUs;
     }
     emit closePreview();
     emit currentItemChosen();

@@ -394,7 +394,7 @@ void SourceListView::paintRow(QPainter& p, const sources::TDVDItem& it, int posi
     p.setFont(look::uiFont(11));
     p.setPen(text);
     drawCut(p, QRect(QPoint(79, y + 10), QPoint(marked ? 450 : 508, y + 30)),
-            tr("Output File Name:") + QString::fromStdString(it.outputBaseName + it.outputExt));
+            tr("Output File Name:") + QString::fromStdString(it.output.outputBaseName + it.output.outputExt));
 
     paintProgress(p, it, y, text, thumbShown);
 }
@@ -429,22 +429,24 @@ void SourceListView::paintDetails(QPainter& p, const sources::TDVDItem& it, int 
         drawCut(p, QRect(QPoint(x, ty), QPoint(right - 4, ty + 16)), label + value);
     };
     auto size = [](int w, int h) { return QString::number(w) + QLatin1Char('x') + QString::number(h); };
-    field(86, y + 58, 160, tr("Size:"), QString::fromStdString(it.sourceSizeText));
-    field(160, y + 58, 262, tr("Duration:"), QString::fromStdString(it.durationText));
-    field(86, y + 75, 160, tr("Format:"), QString::fromStdString(it.sourceKind));
+    field(86, y + 58, 160, tr("Size:"), QString::fromStdString(it.texts.sourceSizeText));
+    field(160, y + 58, 262, tr("Duration:"), QString::fromStdString(it.texts.durationText));
+    field(86, y + 75, 160, tr("Format:"), QString::fromStdString(it.source.sourceKind));
     field(160, y + 75, 262, tr("Resolution:"),
           size(it.titleBlock.pictureWidth(), it.titleBlock.pictureHeight()));
-    field(328, y + 58, 402, tr("Size:"), QString::fromStdString(it.outputSizeText));
-    field(402, y + 58, 530, tr("Duration:"), QString::fromStdString(TimeText(it.trimEnd - it.trimStart)));
-    field(328, y + 75, 402, tr("Format:"), outputFormatText(it.outputExt));
-    const bool asSource = it.outputWidth == -1;
+    field(328, y + 58, 402, tr("Size:"), QString::fromStdString(it.texts.outputSizeText));
+    field(402, y + 58, 530, tr("Duration:"),
+          QString::fromStdString(TimeText(it.trim.trimEnd - it.trim.trimStart)));
+    field(328, y + 75, 402, tr("Format:"), outputFormatText(it.output.outputExt));
+    const bool asSource = it.output.outputWidth == -1;
     field(402, y + 75, 530, tr("Resolution:"),
-          asSource ? size(it.sourceWidth, it.sourceHeight) : size(it.outputWidth, it.outputHeight));
+          asSource ? size(it.source.sourceWidth, it.source.sourceHeight)
+                   : size(it.output.outputWidth, it.output.outputHeight));
 }
 
 bool SourceListView::paintThumbnail(QPainter& p, const sources::TDVDItem& it, int y) {
     // The source's thumbnail between the two columns.
-    const QImage thumb = toQImage(it.thumbnail);
+    const QImage thumb = toQImage(it.texts.thumbnail);
     if (thumb.isNull()) return false;
     const QRect thumbRect(266, y + 38, sources::kFileThumbWidth, sources::kFileThumbHeight);
     QPainterPath clip;
@@ -461,12 +463,12 @@ bool SourceListView::paintMarks(QPainter& p, const sources::TDVDItem& it, int y,
     const qreal dpr = devicePixelRatioF();
     int markX = 461;
     bool marked = false;
-    if (it.anyEffect()) {
+    if (it.effects.anyEffect()) {
         p.drawImage(QPoint(markX, y + 2), look::listMark(current ? 0 : 1, dpr));
         markX = 490;
         marked = true;
     }
-    if (it.cropActive) {
+    if (it.crop.cropActive) {
         p.drawImage(QPoint(markX, y + 2), look::listMark(current ? 2 : 3, dpr));
         marked = true;
     }
@@ -476,7 +478,7 @@ bool SourceListView::paintMarks(QPainter& p, const sources::TDVDItem& it, int y,
 void SourceListView::paintProgress(QPainter& p, const sources::TDVDItem& it, int y, const QColor& text,
                                    bool onThumbnail) {
     // Progress bar, percent (on the thumbnail when there is one) and status.
-    const int percent = it.progressPercent;
+    const int percent = it.job.progressPercent;
     const int right = static_cast<int>(std::lround(percent * 5.22)) + 2;
     if (right > 2)
         p.drawImage(QRect(QPoint(2, y + 98), QPoint(right - 1, y + 111)),
@@ -491,10 +493,10 @@ void SourceListView::paintProgress(QPainter& p, const sources::TDVDItem& it, int
         p.setPen(onThumbnail ? QColor(Qt::white) : text);
         p.drawText(badge, Qt::AlignCenter, pct);
     }
-    if (!it.statusText.empty()) {
+    if (!it.job.statusText.empty()) {
         p.setFont(look::uiFont(11));
         p.setPen(Qt::white);
-        drawAt(p, 220, y + 97, QString::fromStdString(it.statusText));
+        drawAt(p, 220, y + 97, QString::fromStdString(it.job.statusText));
     }
 }
 

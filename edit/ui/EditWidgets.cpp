@@ -199,7 +199,7 @@ void ThumbnailStrip::paintEvent(QPaintEvent* e) {
             p.setBrush(QColor(0, 50, 250));
             p.drawRect(QRect(QPoint(x + 7, 2), QPoint(x + 81, 48)));
         }
-        const Image& t = it.thumbnail;
+        const Image& t = it.texts.thumbnail;
         if (t.empty()) continue;
         const QImage picture(t.data.data(), t.width, t.height, t.stride,
                              t.bytesPerPixel == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888);

@@ -151,7 +151,7 @@ protected:
     void addFiles() {
         for (const char* name : {"/v/a.mp4", "/v/b.mkv"}) {
             auto it = sources::SourceList::createItem();
-            it->sourceName = name;
+            it->source.sourceName = name;
             list.append(std::move(it));
         }
         list.setCurrentIndex(0);
@@ -220,7 +220,7 @@ TEST_F(DvdLoadTest, AnswerNoOrNoTitlesLeaveTheFilesAlone) {
     EXPECT_EQ(view.calls, (std::vector<std::string>{"busy", "idle"}));
     EXPECT_TRUE(view.asked.empty());
     ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.at(1).sourceName, "/v/b.mkv");
+    EXPECT_EQ(list.at(1).source.sourceName, "/v/b.mkv");
     EXPECT_FALSE(list.dvdMode());
 }
 
@@ -235,8 +235,8 @@ TEST_F(DvdLoadTest, LoadsEveryTitleOrTheMainMovieAsTheDialogSays) {
     EXPECT_TRUE(settings.loadDvdTip());
     ASSERT_EQ(list.count(), 1);
     EXPECT_TRUE(list.dvdMode());
-    EXPECT_EQ(list.at(0).titleNumber, 2);
-    EXPECT_EQ(list.at(0).outputName, "_Title2");
+    EXPECT_EQ(list.at(0).choice.titleNumber, 2);
+    EXPECT_EQ(list.at(0).output.outputName, "_Title2");
     EXPECT_TRUE(list.at(0).checked);
     // The main movie's progress says "1 / 1" on every pass.
     EXPECT_EQ(view.progress, std::vector<std::string>(3, "1 Add: 1 / 1"));
@@ -273,8 +273,8 @@ TEST_F(DvdLoadTest, LoadsEveryTitleOrTheMainMovieAsTheDialogSays) {
     // Only the longest title starts checked; a title without audio or subtitles gets "N/A".
     EXPECT_FALSE(list.at(0).checked);
     EXPECT_TRUE(list.at(1).checked);
-    EXPECT_EQ(list.at(2).audioId, 0);
-    EXPECT_EQ(list.at(2).audioChannels, 0);
+    EXPECT_EQ(list.at(2).choice.audioId, 0);
+    EXPECT_EQ(list.at(2).choice.audioChannels, 0);
     list.setCurrentIndex(2);
     dvd.currentItemChosen();
     EXPECT_EQ(view.lists.subtitles, std::vector<std::string>{"N/A"});
@@ -338,20 +338,20 @@ TEST_F(DvdLoadTest, TrackChoicesGoIntoTheItemAndReopenAPlayingPreview) {
             dvd.subtitleChanged(s.position);
         else
             dvd.audioChanged(s.position);
-        EXPECT_EQ(first.subtitleId, s.subtitleId) << s.what << " " << s.position;
-        EXPECT_EQ(first.audioId, s.audioId) << s.what << " " << s.position;
-        EXPECT_EQ(first.audioChannels, s.channels) << s.what << " " << s.position;
+        EXPECT_EQ(first.choice.subtitleId, s.subtitleId) << s.what << " " << s.position;
+        EXPECT_EQ(first.choice.audioId, s.audioId) << s.what << " " << s.position;
+        EXPECT_EQ(first.choice.audioChannels, s.channels) << s.what << " " << s.position;
         EXPECT_EQ(reopened, s.reopens) << s.what << " " << s.position;
     }
-    EXPECT_EQ(first.subtitleListPos, 0);
-    EXPECT_EQ(first.audioListPos, 0);
+    EXPECT_EQ(first.choice.subtitleListPos, 0);
+    EXPECT_EQ(first.choice.audioListPos, 0);
     // The deinterlace box is stored and never re-opens; the locator carries every choice.
     dvd.subtitleChanged(1);
     dvd.audioChanged(2);
     dvd.deinterlaceClicked(true);
     EXPECT_EQ(reopened, 5);
     EXPECT_EQ(changed, 8) << "every stored choice reaches the preview";
-    EXPECT_TRUE(first.deinterlace);
+    EXPECT_TRUE(first.choice.deinterlace);
     EXPECT_EQ(run.currentLocator, "opendvd:/dev/sr0|Title=1,FromChapter=1,ToChapter=2,AudioID=129,"
                                   "SubtitleID=32,AudioChannels=2,Deinterlace=1");
 
@@ -360,8 +360,8 @@ TEST_F(DvdLoadTest, TrackChoicesGoIntoTheItemAndReopenAPlayingPreview) {
     dvd.subtitleChanged(0);
     dvd.audioChanged(1);
     panel.setTrackListFilling(false);
-    EXPECT_EQ(first.subtitleId, 0x20);
-    EXPECT_EQ(first.audioId, 0x81);
+    EXPECT_EQ(first.choice.subtitleId, 0x20);
+    EXPECT_EQ(first.choice.audioId, 0x81);
 
     // Another title and back: the lists show each title's own choice.
     list.setCurrentIndex(1);
@@ -385,8 +385,8 @@ TEST_F(DvdLoadTest, FileModeListsOnlyStoreTheSubtitleChoice) {
     EXPECT_FALSE(view.lists.deinterlaceEnabled);
     EXPECT_TRUE(view.enabled);
     dvd.subtitleChanged(1);
-    EXPECT_EQ(list.at(0).subtitleListPos, 1);
-    EXPECT_EQ(list.at(0).subtitleId, 0);
+    EXPECT_EQ(list.at(0).choice.subtitleListPos, 1);
+    EXPECT_EQ(list.at(0).choice.subtitleId, 0);
     EXPECT_EQ(reopened, 0) << "files never re-open";
     EXPECT_TRUE(run.currentLocator.empty());
     list.clear();

@@ -152,20 +152,20 @@ TEST(ListGeometry, KeyboardMovesTheCurrentItemIntoView) {
 // A screen reader hears what a sighted person reads in the row.
 TEST(ListGeometry, RowAccessibleNameSaysWhatTheRowShows) {
     sources::TDVDItem file;
-    file.sourceName = "/home/me/Videos/holiday part one.mp4";
-    file.durationText = "00:01:30";
-    file.sourceSizeText = "12.5 MB";
-    file.outputBaseName = "holiday part one_Output_1";
-    file.outputExt = ".mp4";
+    file.source.sourceName = "/home/me/Videos/holiday part one.mp4";
+    file.texts.durationText = "00:01:30";
+    file.texts.sourceSizeText = "12.5 MB";
+    file.output.outputBaseName = "holiday part one_Output_1";
+    file.output.outputExt = ".mp4";
     file.checked = true;
     sources::TDVDItem running = file;
     running.checked = false;
-    running.progressPercent = 45;
-    running.statusText = "Elapsed time: 00:00:03   Remaining time: 00:00:04";
+    running.job.progressPercent = 45;
+    running.job.statusText = "Elapsed time: 00:00:03   Remaining time: 00:00:04";
     sources::TDVDItem title;
-    title.outputName = "Title_3";
-    title.outputBaseName = "Title_3_Output_1";
-    title.outputExt = ".avi";
+    title.output.outputName = "Title_3";
+    title.output.outputBaseName = "Title_3_Output_1";
+    title.output.outputExt = ".avi";
     const struct {
         const sources::TDVDItem* item;
         int position;

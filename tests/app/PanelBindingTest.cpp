@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         for (int i = 0; i < 3; ++i) {
             auto it = SourceList::createItem();
-            it->sourceWidth = 720 + i;
-            it->sourceHeight = 576;
-            it->durationUs = 60'000'000;
-            it->volume = -1;
+            it->source.sourceWidth = 720 + i;
+            it->source.sourceHeight = 576;
+            it->source.durationUs = 60'000'000;
+            it->output.volume = -1;
             it->checked = i != 1; // unchecked items change too
             profiles::ApplyProfileToItem(profile, 0, *it, false);
             list.append(std::move(it));
@@ -67,7 +67,7 @@ TEST_F(PanelBindingTest, LoadingWritesNoItem) {
     EXPECT_EQ(applied, 0);
     EXPECT_FALSE(binding.trackListFilling());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(list.at(i).outputWidth, 320);
+        EXPECT_EQ(list.at(i).output.outputWidth, 320);
 }
 
 TEST_F(PanelBindingTest, EveryChangeReachesEveryItem) {
@@ -77,23 +77,24 @@ TEST_F(PanelBindingTest, EveryChangeReachesEveryItem) {
         std::function<bool(const sources::TDVDItem&)> holds;
     };
     const Case cases[] = {
-        {"Video_size1", 2, [](const auto& t) { return t.outputWidth == 640 && t.outputHeight == 480; }},
-        {"Video_size1", 0, [](const auto& t) { return t.outputWidth == t.sourceWidth; }},
-        {"video_quality1", 0, [](const auto& t) { return t.videoBitRate == -1; }},
-        {"audio_quality1", 2, [](const auto& t) { return t.audioBitRate == 128000; }},
-        {"Channels", 0, [](const auto& t) { return t.channels == -1; }},
-        {"Audio_Volume", 0, [](const auto& t) { return t.volume == -1; }},
-        {"Audio_Volume", 8, [](const auto& t) { return t.volume == 0; }},
-        {"AspectRatio", 2, [](const auto& t) { return t.aspectText == "16:9"; }},
+        {"Video_size1", 2,
+         [](const auto& t) { return t.output.outputWidth == 640 && t.output.outputHeight == 480; }},
+        {"Video_size1", 0, [](const auto& t) { return t.output.outputWidth == t.source.sourceWidth; }},
+        {"video_quality1", 0, [](const auto& t) { return t.output.videoBitRate == -1; }},
+        {"audio_quality1", 2, [](const auto& t) { return t.output.audioBitRate == 128000; }},
+        {"Channels", 0, [](const auto& t) { return t.output.channels == -1; }},
+        {"Audio_Volume", 0, [](const auto& t) { return t.output.volume == -1; }},
+        {"Audio_Volume", 8, [](const auto& t) { return t.output.volume == 0; }},
+        {"AspectRatio", 2, [](const auto& t) { return t.output.aspectText == "16:9"; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.control << " " << c.index);
         for (int i = 0; i < 3; ++i)
-            list.at(i).stateText.clear();
+            list.at(i).texts.stateText.clear();
         EXPECT_TRUE(binding.changed(c.control, c.index));
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(c.holds(list.at(i))) << "item " << i;
-            EXPECT_EQ(list.at(i).stateText, "Ready");
+            EXPECT_EQ(list.at(i).texts.stateText, "Ready");
         }
     }
     EXPECT_EQ(applied, static_cast<int>(std::size(cases)));
@@ -101,16 +102,16 @@ TEST_F(PanelBindingTest, EveryChangeReachesEveryItem) {
 
 TEST_F(PanelBindingTest, NormAndTheVbrLevelWriteNothingTheVbrBoxApplies) {
     binding.changed("Video_size1", 2);
-    list.at(1).outputWidth = 1; // an item changed behind the panel's back
+    list.at(1).output.outputWidth = 1; // an item changed behind the panel's back
     binding.vbrLevelChanged(2);
-    EXPECT_EQ(list.at(1).outputWidth, 1);
+    EXPECT_EQ(list.at(1).output.outputWidth, 1);
     EXPECT_EQ(binding.model().Vbr_value.index, 2);
     binding.changed("Norm", 1); // applies the panel like any list
-    EXPECT_EQ(list.at(1).outputWidth, 640);
-    list.at(1).outputWidth = 1;
+    EXPECT_EQ(list.at(1).output.outputWidth, 640);
+    list.at(1).output.outputWidth = 1;
     binding.vbrClicked(true);
     EXPECT_TRUE(binding.model().VBR_CHECK);
-    EXPECT_EQ(list.at(1).outputWidth, 640);
+    EXPECT_EQ(list.at(1).output.outputWidth, 640);
 }
 
 } // namespace

@@ -147,11 +147,13 @@ TEST_F(BatchRunnerTest, AnItemThatCannotBeSubmittedIsReportedAndTheOthersRun) {
         std::function<void(sources::TDVDItem&)> spoil;
         const char* messagePrefix;
     } cases[] = {
-        {"input gone", [](sources::TDVDItem& item) { fs::remove(item.sourceName); }, "Title open error: "},
-        {"unknown encoder", [](sources::TDVDItem& item) { item.videoEncoder = "NoSuchEncoder"; },
+        {"input gone", [](sources::TDVDItem& item) { fs::remove(item.source.sourceName); },
+         "Title open error: "},
+        {"unknown encoder", [](sources::TDVDItem& item) { item.output.videoEncoder = "NoSuchEncoder"; },
          "Cannot do convert, Error: "},
         // Not converted from the start point to the end, as an empty range would otherwise be.
-        {"empty trimmed range", [](sources::TDVDItem& item) { item.trimStart = item.trimEnd = 500000; },
+        {"empty trimmed range",
+         [](sources::TDVDItem& item) { item.trim.trimStart = item.trim.trimEnd = 500000; },
          "Cannot do convert, Error: The trimmed range of "},
     };
     for (const auto& c : cases) {
@@ -178,19 +180,19 @@ TEST_F(BatchRunnerTest, AnItemThatCannotBeSubmittedIsReportedAndTheOthersRun) {
 
         bool ticked = false;
         pump([&] {
-            if (!ticked && !runner->startedJobs().empty() && list.at(0).progressPercent < 100 &&
-                list.at(2).progressPercent < 100) {
+            if (!ticked && !runner->startedJobs().empty() && list.at(0).job.progressPercent < 100 &&
+                list.at(2).job.progressPercent < 100) {
                 ticked = true;
                 runner->tick();
-                EXPECT_EQ(list.at(1).statusText, "Waiting...");
-                EXPECT_EQ(list.at(1).progressPercent, 0);
+                EXPECT_EQ(list.at(1).job.statusText, "Waiting...");
+                EXPECT_EQ(list.at(1).job.progressPercent, 0);
             }
         });
 
-        EXPECT_EQ(list.at(0).progressPercent, 100);
-        EXPECT_EQ(list.at(0).statusText, "");
-        EXPECT_EQ(list.at(1).progressPercent, 0);
-        EXPECT_EQ(list.at(2).progressPercent, 100);
+        EXPECT_EQ(list.at(0).job.progressPercent, 100);
+        EXPECT_EQ(list.at(0).job.statusText, "");
+        EXPECT_EQ(list.at(1).job.progressPercent, 0);
+        EXPECT_EQ(list.at(2).job.progressPercent, 100);
         EXPECT_TRUE(view.warnings.empty());
         EXPECT_EQ(view.completions, (std::vector<int>{2}));
         EXPECT_EQ(view.finishedFiles.size(), 2u);
@@ -221,7 +223,7 @@ TEST_F(BatchRunnerTest, BatchCountOneRunsJobsOneAfterAnother) {
         EXPECT_LT(log.firstProgress[k - 1], log.firstProgress[k]);
     EXPECT_EQ(view.completions, (std::vector<int>{3}));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(list.at(i).progressPercent, 100);
+        EXPECT_EQ(list.at(i).job.progressPercent, 100);
 }
 
 // Three H.264 jobs into Matroska on four processors: the encoder load is 3 x (4 + 4) = 24, above
@@ -267,8 +269,8 @@ TEST_F(BatchRunnerTest, CancelStopsRunningJobsAndResetsTheirItems) {
     pump([&] {
         if (cancelled) return;
         // Both running and past their first percent.
-        if (runner->startedJobs().size() == 2 && list.at(0).progressPercent > 0 &&
-            list.at(1).progressPercent > 0) {
+        if (runner->startedJobs().size() == 2 && list.at(0).job.progressPercent > 0 &&
+            list.at(1).job.progressPercent > 0) {
             runner->tick();
             EXPECT_TRUE(view.cancelVisible && view.cancelEnabled);
             EXPECT_FALSE(view.runVisible);
@@ -279,8 +281,8 @@ TEST_F(BatchRunnerTest, CancelStopsRunningJobsAndResetsTheirItems) {
             EXPECT_FALSE(view.timerOn);
             EXPECT_FALSE(view.controlsDisabled);
             for (int i = 0; i < 2; ++i) {
-                EXPECT_EQ(list.at(i).progressPercent, 0);
-                EXPECT_EQ(list.at(i).statusText, "");
+                EXPECT_EQ(list.at(i).job.progressPercent, 0);
+                EXPECT_EQ(list.at(i).job.statusText, "");
             }
         }
     });
@@ -291,8 +293,8 @@ TEST_F(BatchRunnerTest, CancelStopsRunningJobsAndResetsTheirItems) {
     EXPECT_TRUE(view.finishedFiles.empty());
     EXPECT_EQ(runner->lastOutputFile(), "");
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(list.at(i).progressPercent, 0);
-        EXPECT_EQ(list.at(i).statusText, "");
+        EXPECT_EQ(list.at(i).job.progressPercent, 0);
+        EXPECT_EQ(list.at(i).job.statusText, "");
     }
     EXPECT_TRUE(outputs().empty());
     EXPECT_TRUE(view.runVisible && view.runEnabled);
@@ -305,8 +307,8 @@ TEST_F(BatchRunnerTest, MergeJoinsTheTrimmedRangesOfAllItems) {
     addClips({3, 3, 3}, kMp4);
     const int64_t trims[3][2] = {{500000, 2000000}, {1000000, 2000000}, {0, 2500000}};
     for (int i = 0; i < 3; ++i) {
-        list.at(i).trimStart = trims[i][0];
-        list.at(i).trimEnd = trims[i][1];
+        list.at(i).trim.trimStart = trims[i][0];
+        list.at(i).trim.trimEnd = trims[i][1];
     }
     makeRunner();
     runner->run(settings(0, true));
@@ -320,22 +322,22 @@ TEST_F(BatchRunnerTest, MergeJoinsTheTrimmedRangesOfAllItems) {
     EXPECT_EQ(transcoder.outputOptions(0).options.find(" -t "), std::string::npos);
     bool ticked = false;
     pump([&] {
-        if (!ticked && !runner->startedJobs().empty() && list.at(0).progressPercent < 100) {
+        if (!ticked && !runner->startedJobs().empty() && list.at(0).job.progressPercent < 100) {
             ticked = true;
             runner->tick();
-            EXPECT_EQ(list.at(1).statusText, "Waiting...");
-            EXPECT_EQ(list.at(2).statusText, "Waiting...");
+            EXPECT_EQ(list.at(1).job.statusText, "Waiting...");
+            EXPECT_EQ(list.at(2).job.statusText, "Waiting...");
         }
     });
 
     ASSERT_EQ(outputs().size(), 1u);
     const std::string out = outputs()[0];
     EXPECT_EQ(runner->lastOutputFile(), out);
-    EXPECT_NE(fs::path(out).filename().string().find(list.at(2).outputName), std::string::npos) << out;
+    EXPECT_NE(fs::path(out).filename().string().find(list.at(2).output.outputName), std::string::npos) << out;
     EXPECT_NEAR(test::FfprobeDuration(out), 1.5 + 1.0 + 2.5, 0.04);
-    EXPECT_EQ(list.at(0).progressPercent, 100);
-    EXPECT_EQ(list.at(1).progressPercent, 0);
-    EXPECT_EQ(list.at(2).progressPercent, 0);
+    EXPECT_EQ(list.at(0).job.progressPercent, 100);
+    EXPECT_EQ(list.at(1).job.progressPercent, 0);
+    EXPECT_EQ(list.at(2).job.progressPercent, 0);
     EXPECT_EQ(view.completions, (std::vector<int>{1}));
 }
 
@@ -344,25 +346,25 @@ TEST_F(BatchRunnerTest, UncheckedItemsAreResetButNotConverted) {
     addClips({1, 1, 1}, kMp4);
     auto& skipped = list.at(1);
     skipped.checked = false;
-    skipped.progressPercent = 100;
-    skipped.jobPositionUs = 7;
-    skipped.jobTotalUs = 9;
-    skipped.elapsedUs = 3000000;
-    skipped.statusText = "Elapsed time: 00:00:03   Remaining time: 00:00:01";
+    skipped.job.progressPercent = 100;
+    skipped.job.jobPositionUs = 7;
+    skipped.job.jobTotalUs = 9;
+    skipped.job.elapsedUs = 3000000;
+    skipped.job.statusText = "Elapsed time: 00:00:03   Remaining time: 00:00:01";
     makeRunner();
     runner->run(settings());
-    EXPECT_EQ(skipped.progressPercent, 0);
-    EXPECT_EQ(skipped.jobPositionUs, 0);
-    EXPECT_EQ(skipped.jobTotalUs, 0);
-    EXPECT_EQ(skipped.elapsedUs, 0);
-    EXPECT_EQ(skipped.statusText, "");
+    EXPECT_EQ(skipped.job.progressPercent, 0);
+    EXPECT_EQ(skipped.job.jobPositionUs, 0);
+    EXPECT_EQ(skipped.job.jobTotalUs, 0);
+    EXPECT_EQ(skipped.job.elapsedUs, 0);
+    EXPECT_EQ(skipped.job.statusText, "");
     EXPECT_EQ(runner->jobOrder(), (std::vector<int>{0, 2}));
     pump();
 
-    EXPECT_EQ(skipped.progressPercent, 0);
+    EXPECT_EQ(skipped.job.progressPercent, 0);
     EXPECT_EQ(outputs().size(), 2u);
     for (const auto& f : outputs())
-        EXPECT_EQ(f.find(skipped.outputName), std::string::npos) << f;
+        EXPECT_EQ(f.find(skipped.output.outputName), std::string::npos) << f;
     EXPECT_EQ(view.completions, (std::vector<int>{2}));
 
     // Nothing checked: the message, the window back to idle, no completion action.
@@ -393,8 +395,8 @@ TEST_F(BatchRunnerTest, AJobFailingWhileRunningIsWarnedAndTheBatchGoesOn) {
     // The engine's reason comes with it.
     ASSERT_EQ(view.warningReasons.size(), 1u);
     EXPECT_NE(view.warningReasons[0].find("already exists"), std::string::npos) << view.warningReasons[0];
-    EXPECT_EQ(list.at(0).progressPercent, 100);
-    EXPECT_LT(list.at(1).progressPercent, 100);
+    EXPECT_EQ(list.at(0).job.progressPercent, 100);
+    EXPECT_LT(list.at(1).job.progressPercent, 100);
     EXPECT_EQ(view.completions, (std::vector<int>{1}));
     std::ifstream in(blocked);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -410,24 +412,25 @@ TEST_F(BatchRunnerTest, AJobAtItsEndShowsNoRemainingTime) {
     bool reported = false;
     pump([&] {
         auto& item = list.at(0);
-        if (reported || runner->startedJobs().empty() || item.progressPercent >= 100 || item.jobTotalUs <= 0)
+        if (reported || runner->startedJobs().empty() || item.job.progressPercent >= 100 ||
+            item.job.jobTotalUs <= 0)
             return;
         reported = true;
         runner->tick();
-        ASSERT_EQ(item.statusText.rfind("Elapsed time: ", 0), 0u) << item.statusText;
-        runner->onProgress(0, item.jobTotalUs, item.jobTotalUs);
-        EXPECT_EQ(item.progressPercent, 100);
-        EXPECT_EQ(item.statusText, "Elapsed time: 00:00:01   Remaining time: 00:00:00");
+        ASSERT_EQ(item.job.statusText.rfind("Elapsed time: ", 0), 0u) << item.job.statusText;
+        runner->onProgress(0, item.job.jobTotalUs, item.job.jobTotalUs);
+        EXPECT_EQ(item.job.progressPercent, 100);
+        EXPECT_EQ(item.job.statusText, "Elapsed time: 00:00:01   Remaining time: 00:00:00");
     });
     EXPECT_TRUE(reported);
-    EXPECT_EQ(list.at(0).statusText, "");
+    EXPECT_EQ(list.at(0).job.statusText, "");
 }
 
 // DVD titles open at the first chapter from which a frame decodes.
 TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     auto item = sources::SourceList::createItem();
     item->checked = true;
-    item->titleNumber = 2;
+    item->choice.titleNumber = 2;
     item->titleBlock.setChapterCount(4);
     list.append(std::move(item));
     list.setDvdMode(true);
@@ -435,7 +438,7 @@ TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     RunnerEnvironment env;
     env.processorCount = 2;
     env.dvd.locator = [](const sources::TDVDItem& it, const std::string& source, int from) {
-        return "opendvd:" + source + "|Title=" + std::to_string(it.titleNumber) +
+        return "opendvd:" + source + "|Title=" + std::to_string(it.choice.titleNumber) +
                ",FromChapter=" + std::to_string(from);
     };
     env.dvd.decodesFrame = [&](const std::string& locator) {
@@ -448,7 +451,7 @@ TEST_F(BatchRunnerTest, DvdTitlesStartAtTheFirstChapterThatDecodes) {
     s.dvdSource = "/nowhere/";
     runner->run(s);
     EXPECT_EQ(tried, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(list.at(0).sourceName, "opendvd:/nowhere/|Title=2,FromChapter=3");
+    EXPECT_EQ(list.at(0).source.sourceName, "opendvd:/nowhere/|Title=2,FromChapter=3");
 }
 
 } // namespace clipmoth::convert

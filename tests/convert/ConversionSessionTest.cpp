@@ -93,7 +93,7 @@ std::unique_ptr<ConversionSession> session;
 // reach the frame hooks.
 TEST_F(ConversionSessionTest, BuildsTheBatchOffTheOwnersThread) {
     addClips({1, 1}, kMp4);
-    list.at(1).brightness = 40;
+    list.at(1).effects.brightness = 40;
     session->run(settings());
     EXPECT_TRUE(session->running());
     EXPECT_TRUE(view.busy);
@@ -145,8 +145,8 @@ TEST_F(ConversionSessionTest, RowsDeletedDuringTheBatch) {
         session->run(settings(1)); // one after another
         bool removed = false;
         pump([&] {
-            if (!removed && list.count() == 3 && list.at(0).progressPercent > 0 &&
-                list.at(0).progressPercent < 100) {
+            if (!removed && list.count() == 3 && list.at(0).job.progressPercent > 0 &&
+                list.at(0).job.progressPercent < 100) {
                 removed = true;
                 c.remove(list);
             }
@@ -156,7 +156,7 @@ TEST_F(ConversionSessionTest, RowsDeletedDuringTheBatch) {
         EXPECT_EQ(view.finishedRows, c.finishedRows);
         EXPECT_EQ(view.completions, (std::vector<int>{c.finishedCount}));
         if (const auto* kept = list.find(middle)) {
-            EXPECT_EQ(kept->progressPercent, 100);
+            EXPECT_EQ(kept->job.progressPercent, 100);
         }
     }
 }
@@ -168,8 +168,8 @@ TEST_F(ConversionSessionTest, CancelWaitsOffTheOwnersThread) {
     session->run(settings(0));
     bool cancelled = false;
     pump([&] {
-        if (cancelled || session->runner().startedJobs().size() < 2 || list.at(0).progressPercent == 0 ||
-            list.at(1).progressPercent == 0)
+        if (cancelled || session->runner().startedJobs().size() < 2 || list.at(0).job.progressPercent == 0 ||
+            list.at(1).job.progressPercent == 0)
             return;
         cancelled = true;
         session->cancel();
@@ -184,8 +184,8 @@ TEST_F(ConversionSessionTest, CancelWaitsOffTheOwnersThread) {
     EXPECT_TRUE(view.completions.empty());
     EXPECT_TRUE(view.finishedFiles.empty());
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(list.at(i).progressPercent, 0);
-        EXPECT_EQ(list.at(i).statusText, "");
+        EXPECT_EQ(list.at(i).job.progressPercent, 0);
+        EXPECT_EQ(list.at(i).job.statusText, "");
     }
     EXPECT_EQ(outputCount(), 0u);
     EXPECT_TRUE(view.runVisible && view.runEnabled);

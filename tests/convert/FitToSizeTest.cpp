@@ -240,35 +240,35 @@ TEST(FitToSize, AGivenOverheadReplacesTheMeasuredOne) {
 std::unique_ptr<sources::TDVDItem> item(int64_t durationUs, const std::string& name = "clip") {
     auto it = sources::SourceList::createItem();
     it->titleBlock.setAspectCode(999);
-    it->sourceName = "/videos/" + name + ".mp4";
-    it->outputName = name;
-    it->profileName = "MP4";
-    it->stateText = "Ready";
+    it->source.sourceName = "/videos/" + name + ".mp4";
+    it->output.outputName = name;
+    it->output.profileName = "MP4";
+    it->texts.stateText = "Ready";
     it->checked = true;
-    it->durationUs = durationUs;
-    it->trimEnd = durationUs;
-    it->hasAudio = it->hasVideo = true;
-    it->sourceWidth = 640;
-    it->sourceHeight = 360;
-    it->sourceKind = "MP4";
-    it->sourceVideoBitRate = 1000000;
-    it->sourceFrameRate = 25;
-    it->sourceSampleRate = 44100;
-    it->sourceAudioBitRate = 128000;
-    it->sourceChannels = 2;
-    it->sourceAspectText = "1.77777777777778";
-    it->sourceAudioCodec = "aac";
-    it->sourceVideoCodec = "h264";
-    it->outputExt = ".mp4";
-    it->outputWidth = 640;
-    it->outputHeight = 360;
-    it->aspectText = "Auto";
-    it->videoBitRate = -1; // as the source: a plain job would copy the streams
-    it->frameRate = -1;
-    it->sampleRate = -1;
-    it->audioBitRate = -1;
-    it->channels = -1;
-    it->volume = -1;
+    it->source.durationUs = durationUs;
+    it->trim.trimEnd = durationUs;
+    it->source.hasAudio = it->source.hasVideo = true;
+    it->source.sourceWidth = 640;
+    it->source.sourceHeight = 360;
+    it->source.sourceKind = "MP4";
+    it->source.sourceVideoBitRate = 1000000;
+    it->source.sourceFrameRate = 25;
+    it->source.sourceSampleRate = 44100;
+    it->source.sourceAudioBitRate = 128000;
+    it->source.sourceChannels = 2;
+    it->source.sourceAspectText = "1.77777777777778";
+    it->source.sourceAudioCodec = "aac";
+    it->source.sourceVideoCodec = "h264";
+    it->output.outputExt = ".mp4";
+    it->output.outputWidth = 640;
+    it->output.outputHeight = 360;
+    it->output.aspectText = "Auto";
+    it->output.videoBitRate = -1; // as the source: a plain job would copy the streams
+    it->output.frameRate = -1;
+    it->output.sampleRate = -1;
+    it->output.audioBitRate = -1;
+    it->output.channels = -1;
+    it->output.volume = -1;
     return it;
 }
 
@@ -285,14 +285,14 @@ TEST(FitToSizePlan, LengthsAfterTrimsAndSummedForAMerge) {
     sources::SourceList list;
     list.append(item(60000000, "a"));
     auto trimmed = item(60000000, "b");
-    trimmed->trimStart = 10000000;
-    trimmed->trimEnd = 40000000; // 30 s
+    trimmed->trim.trimStart = 10000000;
+    trimmed->trim.trimEnd = 40000000; // 30 s
     list.append(std::move(trimmed));
     list.append(item(20000000, "c"));
     auto unlimited = item(20000000, "d");
     list.append(std::move(unlimited));
     for (int i = 0; i < 3; ++i)
-        list.at(i).maxSizeBytes = 10000000;
+        list.at(i).output.maxSizeBytes = 10000000;
 
     auto jobs = plan(list, false);
     ASSERT_EQ(jobs.size(), 4u);
@@ -319,7 +319,7 @@ TEST(FitToSizePlan, LengthsAfterTrimsAndSummedForAMerge) {
 
     // Merged: one limit for the whole file, over the summed trimmed lengths (60 + 30 + 20 s).
     for (int i = 0; i < 4; ++i)
-        list.at(i).maxSizeBytes = 10000000;
+        list.at(i).output.maxSizeBytes = 10000000;
     jobs = plan(list, true);
     ASSERT_EQ(jobs.size(), 1u);
     ASSERT_TRUE(jobs[0].fit());
@@ -332,7 +332,7 @@ TEST(FitToSizePlan, TheFloorLowersTheFrameForEveryInputOfAMerge) {
     list.append(item(300000000, "a")); // five minutes into 8 MB: about 85 kbit/s of picture
     list.append(item(300000000, "b"));
     for (int i = 0; i < 2; ++i)
-        list.at(i).maxSizeBytes = 8000000;
+        list.at(i).output.maxSizeBytes = 8000000;
     auto jobs = plan(list, false);
     ASSERT_TRUE(jobs[0].fit());
     const FitPlan& p = jobs[0].fit()->plan;
@@ -341,7 +341,7 @@ TEST(FitToSizePlan, TheFloorLowersTheFrameForEveryInputOfAMerge) {
     const std::string scale = "scale=" + std::to_string(p.width) + ":" + std::to_string(p.height);
     EXPECT_NE(jobs[0].output().options.find(scale), std::string::npos) << jobs[0].output().options;
     // The item keeps the frame its profile gave it; only the job is smaller.
-    EXPECT_EQ(list.at(0).outputHeight, 360);
+    EXPECT_EQ(list.at(0).output.outputHeight, 360);
 
     // Merged, every input is fitted into the merged job's smaller frame.
     jobs = plan(list, true);
@@ -355,13 +355,13 @@ TEST(FitToSizePlan, TheFloorLowersTheFrameForEveryInputOfAMerge) {
 TEST(FitToSizePlan, RefusalAndTheOverheadSeam) {
     sources::SourceList list;
     list.append(item(7200000000LL, "long")); // two hours into 2 MB
-    list.at(0).maxSizeBytes = 2000000;
+    list.at(0).output.maxSizeBytes = 2000000;
     auto jobs = plan(list, false);
     ASSERT_TRUE(jobs[0].fit());
     EXPECT_TRUE(jobs[0].fit()->plan.refused);
     EXPECT_NE(jobs[0].fit()->plan.message.find("At most"), std::string::npos);
 
-    list.at(0).durationUs = list.at(0).trimEnd = 60000000;
+    list.at(0).source.durationUs = list.at(0).trim.trimEnd = 60000000;
     const auto measured = plan(list, false);
     BatchContext wrong;
     wrong.fitOverhead = ContainerOverhead{-500000, 0, 0}; // claims half a megabyte more room

@@ -21,49 +21,49 @@ TDVDItem fileItem() {
     it.titleBlock.setPictureWidth(640);
     it.titleBlock.setPictureHeight(480);
     it.titleBlock.setAspectCode(999);
-    it.sourceName = "/videos/clip.mp4";
-    it.outputName = "clip_mp4_Output_1";
-    it.profileName = "MP4";
-    it.stateText = "Ready";
+    it.source.sourceName = "/videos/clip.mp4";
+    it.output.outputName = "clip_mp4_Output_1";
+    it.output.profileName = "MP4";
+    it.texts.stateText = "Ready";
     it.checked = true;
-    it.durationUs = 10000000;
-    it.trimStart = 0;
-    it.trimEnd = 10000000;
-    it.hasAudio = it.hasVideo = true;
-    it.sourceWidth = 640;
-    it.sourceHeight = 480;
-    it.sourceKind = "MP4";
-    it.sourceVideoBitRate = 1000000;
-    it.sourceFrameRate = 25;
-    it.sourceSampleRate = 44100;
-    it.sourceAudioBitRate = 128000;
-    it.sourceChannels = 2;
-    it.sourceAspectText = "1.33333333333333";
-    it.sourceAudioCodec = "aac";
-    it.sourceVideoCodec = "h264";
-    it.outputExt = ".mp4";
-    it.outputWidth = 320;
-    it.outputHeight = 240;
-    it.aspectText = "Auto";
-    it.videoBitRate = 768000;
-    it.frameRate = 25;
-    it.sampleRate = 44100;
-    it.audioBitRate = 128000;
-    it.channels = 2;
-    it.audioEncoder = "";
-    it.videoEncoder = "";
-    it.volume = -1;
+    it.source.durationUs = 10000000;
+    it.trim.trimStart = 0;
+    it.trim.trimEnd = 10000000;
+    it.source.hasAudio = it.source.hasVideo = true;
+    it.source.sourceWidth = 640;
+    it.source.sourceHeight = 480;
+    it.source.sourceKind = "MP4";
+    it.source.sourceVideoBitRate = 1000000;
+    it.source.sourceFrameRate = 25;
+    it.source.sourceSampleRate = 44100;
+    it.source.sourceAudioBitRate = 128000;
+    it.source.sourceChannels = 2;
+    it.source.sourceAspectText = "1.33333333333333";
+    it.source.sourceAudioCodec = "aac";
+    it.source.sourceVideoCodec = "h264";
+    it.output.outputExt = ".mp4";
+    it.output.outputWidth = 320;
+    it.output.outputHeight = 240;
+    it.output.aspectText = "Auto";
+    it.output.videoBitRate = 768000;
+    it.output.frameRate = 25;
+    it.output.sampleRate = 44100;
+    it.output.audioBitRate = 128000;
+    it.output.channels = 2;
+    it.output.audioEncoder = "";
+    it.output.videoEncoder = "";
+    it.output.volume = -1;
     return it;
 }
 
 // "Smart Fit" everywhere: same size, rate, frame rate and audio as the source.
 void smartFit(TDVDItem& it) {
-    it.outputWidth = it.outputHeight = -1;
-    it.videoBitRate = -1;
-    it.frameRate = -1;
-    it.sampleRate = -1;
-    it.audioBitRate = -1;
-    it.channels = -1;
+    it.output.outputWidth = it.output.outputHeight = -1;
+    it.output.videoBitRate = -1;
+    it.output.frameRate = -1;
+    it.output.sampleRate = -1;
+    it.output.audioBitRate = -1;
+    it.output.channels = -1;
 }
 
 struct Built {
@@ -116,7 +116,7 @@ TEST(OptionBuilder, WholeOptionStrings) {
         {"copy with an effect",
          [](TDVDItem& it) {
              smartFit(it);
-             it.brightness = 10;
+             it.effects.brightness = 10;
          },
          nullptr,
          " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a copy -c:v libx264 -aspect 1.33333333333333 -t 10"
@@ -131,18 +131,18 @@ TEST(OptionBuilder, WholeOptionStrings) {
         // Audio profile: "-vn " (with its blank), no video rate, no scale, still rates and length.
         {"audio only",
          [](TDVDItem& it) {
-             it.outputExt = ".mp3";
-             it.outputWidth = it.outputHeight = 0;
-             it.audioBitRate = 192000;
+             it.output.outputExt = ".mp3";
+             it.output.outputWidth = it.output.outputHeight = 0;
+             it.output.audioBitRate = 192000;
          },
          nullptr, " -b:a 192k -ac 2 -ar 44100 -vn  -t 10 -map 0:v -map 0:a:0"},
         {"pal dvd",
          [](TDVDItem& it) {
-             it.outputExt = ".dvd";
-             it.outputWidth = 720;
-             it.outputHeight = 576;
-             it.frameRate = -1;
-             it.videoBitRate = -1;
+             it.output.outputExt = ".dvd";
+             it.output.outputWidth = 720;
+             it.output.outputHeight = 576;
+             it.output.frameRate = -1;
+             it.output.videoBitRate = -1;
          },
          [](PanelChoices& p) {
              p.normIndex = 1;
@@ -171,23 +171,23 @@ struct PartsCase {
 TEST(OptionBuilder, ContainerRules) {
     auto ext = [](const char* e, ItemEdit more = nullptr) {
         return [e, more](TDVDItem& it) {
-            it.outputExt = e;
+            it.output.outputExt = e;
             if (more) more(it);
         };
     };
     const PartsCase cases[] = {
         {"flv keeps 22050",
-         ext(".flv", [](TDVDItem& it) { it.sampleRate = 22050; }),
+         ext(".flv", [](TDVDItem& it) { it.output.sampleRate = 22050; }),
          nullptr,
          {"-ar 22050"},
          {"-ar 44100"}},
         {"flv lifts 48000",
-         ext(".flv", [](TDVDItem& it) { it.sampleRate = 48000; }),
+         ext(".flv", [](TDVDItem& it) { it.output.sampleRate = 48000; }),
          nullptr,
          {"-ar 44100"},
          {"-ar 48000"}},
         {"swf lifts 8000",
-         ext(".swf", [](TDVDItem& it) { it.sampleRate = 8000; }),
+         ext(".swf", [](TDVDItem& it) { it.output.sampleRate = 8000; }),
          nullptr,
          {"-ar 44100"},
          {}},
@@ -195,8 +195,8 @@ TEST(OptionBuilder, ContainerRules) {
         {"psp",
          ext(".psp",
              [](TDVDItem& it) {
-                 it.outputWidth = 480;
-                 it.outputHeight = 272;
+                 it.output.outputWidth = 480;
+                 it.output.outputHeight = 272;
              }),
          nullptr,
          {" -f psp", "-c:v mpeg4", "-c:a aac -astrict experimental", "-ar 24000", "-r 15000/1001",
@@ -210,18 +210,22 @@ TEST(OptionBuilder, ContainerRules) {
          {"15000/1001"},
          "/out/clip_mp4_Output_1_ipod.mp4"},
         {"mp4",
-         ext(".mp4", [](TDVDItem& it) { it.audioBitRate = 96000; }),
+         ext(".mp4", [](TDVDItem& it) { it.output.audioBitRate = 96000; }),
          nullptr,
          {"-c:a aac", "-c:v libx264"},
          {}},
-        {"m4v", ext(".m4v", [](TDVDItem& it) { it.audioBitRate = 96000; }), nullptr, {"-c:a aac"}, {"-c:v"}},
+        {"m4v",
+         ext(".m4v", [](TDVDItem& it) { it.output.audioBitRate = 96000; }),
+         nullptr,
+         {"-c:a aac"},
+         {"-c:v"}},
         {"mov, first audio encoder",
-         ext(".mov", [](TDVDItem& it) { it.audioBitRate = 96000; }),
+         ext(".mov", [](TDVDItem& it) { it.output.audioBitRate = 96000; }),
          nullptr,
          {"-c:a aac"},
          {}},
         {"mov, another audio encoder",
-         ext(".mov", [](TDVDItem& it) { it.audioBitRate = 96000; }),
+         ext(".mov", [](TDVDItem& it) { it.output.audioBitRate = 96000; }),
          [](PanelChoices& p) { p.audioEncoderIndex = 1; },
          {},
          {"-c:a"}},
@@ -230,21 +234,21 @@ TEST(OptionBuilder, ContainerRules) {
         {"webm", ext(".webm"), nullptr, {" -f webm", "-c:v libvpx", "-c:a libvorbis"}, {}},
         {"wmv", ext(".wmv"), nullptr, {"-c:v wmv2", "-c:a wmav2"}, {}},
         {"mkv over a chosen encoder",
-         ext(".mkv", [](TDVDItem& it) { it.videoEncoder = "xvid"; }),
+         ext(".mkv", [](TDVDItem& it) { it.output.videoEncoder = "xvid"; }),
          nullptr,
          {"-c:a ac3", "-c:v libx264", "-c:s copy", "-map 0:s?"},
          {"libxvid"}},
         {"wma",
          ext(".wma",
              [](TDVDItem& it) {
-                 it.outputWidth = it.outputHeight = 0;
-                 it.audioBitRate = 96000;
+                 it.output.outputWidth = it.output.outputHeight = 0;
+                 it.output.audioBitRate = 96000;
              }),
          nullptr,
          {" -vn", "-c:a wmav2"},
          {}},
         {"3gp",
-         ext(".3gp", [](TDVDItem& it) { it.audioEncoder = "aac"; }),
+         ext(".3gp", [](TDVDItem& it) { it.output.audioEncoder = "aac"; }),
          nullptr,
          {"-b:a 128k", "-b:a 12.2k", "-ac 1", "-ar 8000", "-c:a aac"},
          {"-ac 2"}},
@@ -253,9 +257,9 @@ TEST(OptionBuilder, ContainerRules) {
         {"dv pal frame",
          ext(".dv",
              [](TDVDItem& it) {
-                 it.outputWidth = 720;
-                 it.outputHeight = 576;
-                 it.sourceFrameRate = 29.97;
+                 it.output.outputWidth = 720;
+                 it.output.outputHeight = 576;
+                 it.source.sourceFrameRate = 29.97;
              }),
          nullptr,
          {"-r 25 "},
@@ -263,9 +267,9 @@ TEST(OptionBuilder, ContainerRules) {
         {"dv ntsc frame",
          ext(".dv",
              [](TDVDItem& it) {
-                 it.outputWidth = 720;
-                 it.outputHeight = 480;
-                 it.sourceFrameRate = 25;
+                 it.output.outputWidth = 720;
+                 it.output.outputHeight = 480;
+                 it.source.sourceFrameRate = 25;
              }),
          nullptr,
          {"-r 30000/1001 "},
@@ -289,7 +293,7 @@ TEST(OptionBuilder, ContainerRules) {
          {"-r "},
          "/out/clip_mp4_Output_1_pal_svcd.mpg"},
         {"vob",
-         ext(".vob", [](TDVDItem& it) { it.audioEncoder = "mp2"; }),
+         ext(".vob", [](TDVDItem& it) { it.output.audioEncoder = "mp2"; }),
          [](PanelChoices& p) {
              p.normIndex = 2;
              p.normText = "NTSC";
@@ -343,11 +347,11 @@ TEST(OptionBuilder, AutomaticVideoRate) {
         SCOPED_TRACE(c.name);
         const Built b = build(
             [&c](TDVDItem& it) {
-                it.videoBitRate = -1;
-                it.sourceVideoCodec = c.sourceCodec;
-                it.sourceKind = c.sourceKind;
-                it.videoEncoder = c.encoder;
-                it.outputExt = c.ext;
+                it.output.videoBitRate = -1;
+                it.source.sourceVideoCodec = c.sourceCodec;
+                it.source.sourceKind = c.sourceKind;
+                it.output.videoEncoder = c.encoder;
+                it.output.outputExt = c.ext;
             },
             [&c](PanelChoices& p) { p.dvdMode = c.dvdMode; });
         ASSERT_TRUE(b.out);
@@ -363,7 +367,7 @@ TEST(OptionBuilder, AudioRatesAndChannels) {
                  {64000, "-b:a 64k"},   {96000, "-b:a 96k"}, {192000, "-b:a 192k"}};
     for (const auto& r : rates) {
         SCOPED_TRACE(r.rate);
-        const Built b = build([&r](TDVDItem& it) { it.audioBitRate = r.rate; });
+        const Built b = build([&r](TDVDItem& it) { it.output.audioBitRate = r.rate; });
         EXPECT_NE(b.options().find(std::string(" ") + r.text + " "), std::string::npos) << b.options();
     }
 
@@ -385,10 +389,10 @@ TEST(OptionBuilder, AudioRatesAndChannels) {
     for (const auto& c : channelCases) {
         SCOPED_TRACE(c.name);
         const Built b = build([&c](TDVDItem& it) {
-            it.channels = c.channels;
-            it.sourceChannels = c.sourceChannels;
-            it.audioEncoder = c.encoder;
-            it.outputExt = c.ext;
+            it.output.channels = c.channels;
+            it.source.sourceChannels = c.sourceChannels;
+            it.output.audioEncoder = c.encoder;
+            it.output.outputExt = c.ext;
         });
         if (*c.ac) {
             EXPECT_NE(b.options().find(std::string(" ") + c.ac + " "), std::string::npos) << b.options();
@@ -402,122 +406,122 @@ TEST(OptionBuilder, EncoderNamesFrameRateVolumeAndDivx) {
     const PartsCase cases[] = {
         {"xvid",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.videoEncoder = "Xvid";
+             it.output.outputExt = ".avi";
+             it.output.videoEncoder = "Xvid";
          },
          nullptr,
          {"-c:v libxvid"},
          {}},
         {"x264",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.videoEncoder = "x264";
+             it.output.outputExt = ".avi";
+             it.output.videoEncoder = "x264";
          },
          nullptr,
          {"-c:v libx264"},
          {}},
         {"avc1",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.videoEncoder = "AVC1";
+             it.output.outputExt = ".avi";
+             it.output.videoEncoder = "AVC1";
          },
          nullptr,
          {"-c:v libx264"},
          {}},
         {"mp3 and dts",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.audioEncoder = "mp3";
+             it.output.outputExt = ".avi";
+             it.output.audioEncoder = "mp3";
          },
          nullptr,
          {"-c:a libmp3lame"},
          {"-astrict"}},
         {"dca is experimental",
          [](TDVDItem& it) {
-             it.outputExt = ".mkv";
-             it.audioEncoder = "DTS";
+             it.output.outputExt = ".mkv";
+             it.output.audioEncoder = "DTS";
          },
          nullptr,
          {"-c:a dca -astrict experimental"},
          {}},
         {"divx with a frame rate",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.videoEncoder = "DIVX";
+             it.output.outputExt = ".avi";
+             it.output.videoEncoder = "DIVX";
          },
          nullptr,
          {"-c:v mpeg4 -tag:v DIVX -vstrict unofficial", "-r 25"},
          {"15000/1001", "-c:v divx"}},
         {"divx without one",
          [](TDVDItem& it) {
-             it.outputExt = ".dv";
-             it.videoEncoder = "divx";
+             it.output.outputExt = ".dv";
+             it.output.videoEncoder = "divx";
          },
          nullptr,
          {"-c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"},
          {"-c:v divx"}},
         {"source 29.97 kept to two decimals",
          [](TDVDItem& it) {
-             it.frameRate = -1;
-             it.sourceFrameRate = 29.97;
+             it.output.frameRate = -1;
+             it.source.sourceFrameRate = 29.97;
          },
          nullptr,
          {"-r 29.97 "},
          {}},
         {"source 30 and above gives 23.976",
          [](TDVDItem& it) {
-             it.frameRate = -0.001;
-             it.sourceFrameRate = 59.94;
+             it.output.frameRate = -0.001;
+             it.source.sourceFrameRate = 59.94;
          },
          nullptr,
          {"-r 23.976 "},
          {}},
         {"source below 12 gives 23.976",
          [](TDVDItem& it) {
-             it.frameRate = -1;
-             it.sourceFrameRate = 10;
+             it.output.frameRate = -1;
+             it.source.sourceFrameRate = 10;
          },
          nullptr,
          {"-r 23.976 "},
          {}},
         {"source 24.999 truncated",
          [](TDVDItem& it) {
-             it.frameRate = -1;
-             it.sourceFrameRate = 24.999;
+             it.output.frameRate = -1;
+             it.source.sourceFrameRate = 24.999;
          },
          nullptr,
          {"-r 24.99 "},
          {}},
-        {"volume", [](TDVDItem& it) { it.volume = 0; }, nullptr, {" -vol 0 -b:v"}, {}},
+        {"volume", [](TDVDItem& it) { it.output.volume = 0; }, nullptr, {" -vol 0 -b:v"}, {}},
         {"panel aspect",
          [](TDVDItem& it) {
-             it.aspectText = "16:9";
-             it.outputWidth = 640;
-             it.outputHeight = 480;
+             it.output.aspectText = "16:9";
+             it.output.outputWidth = 640;
+             it.output.outputHeight = 480;
          },
          nullptr,
          {"-aspect 16:9"},
          {}},
         {"subtitles disabled",
          [](TDVDItem& it) {
-             it.subtitleListPos = 1;
-             it.outputExt = ".mkv";
+             it.choice.subtitleListPos = 1;
+             it.output.outputExt = ".mkv";
          },
          nullptr,
          {" -sn"},
          {"-c:s copy"}},
         {"no subtitle options in DVD mode",
          [](TDVDItem& it) {
-             it.subtitleListPos = 1;
-             it.outputExt = ".mkv";
+             it.choice.subtitleListPos = 1;
+             it.output.outputExt = ".mkv";
          },
          [](PanelChoices& p) { p.dvdMode = true; },
          {},
          {" -sn", "-c:s copy"}},
         {"trimmed length",
          [](TDVDItem& it) {
-             it.trimStart = 1500000;
-             it.trimEnd = 4000000;
+             it.trim.trimStart = 1500000;
+             it.trim.trimEnd = 4000000;
          },
          nullptr,
          {" -t 2.5 "},
@@ -540,9 +544,9 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         {"empty default codec is no match",
          [](TDVDItem& it) {
              smartFit(it);
-             it.outputExt = ".rm10";
-             it.sourceVideoCodec = "mpeg4";
-             it.sourceKind = "AVI";
+             it.output.outputExt = ".rm10";
+             it.source.sourceVideoCodec = "mpeg4";
+             it.source.sourceKind = "AVI";
          },
          nullptr,
          {"-c:v rv10"},
@@ -551,11 +555,11 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         {"crop stops the copy",
          [](TDVDItem& it) {
              smartFit(it);
-             it.cropActive = true;
-             it.cropLeft = 0;
-             it.cropTop = 0;
-             it.cropRight = 640;
-             it.cropBottom = 360;
+             it.crop.cropActive = true;
+             it.crop.cropLeft = 0;
+             it.crop.cropTop = 0;
+             it.crop.cropRight = 640;
+             it.crop.cropBottom = 360;
          },
          nullptr,
          {"-c:v libx264", "-vf \"crop=640:360:0:0,pad=640:480:0:60:black,scale=640:480\""},
@@ -563,10 +567,10 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         {"bars stop the copy",
          [](TDVDItem& it) {
              smartFit(it);
-             it.outputExt = ".avi";
-             it.sourceKind = "AVI";
-             it.sourceVideoCodec = "mpeg4";
-             it.sourceAspectText = "1.77777777777778";
+             it.output.outputExt = ".avi";
+             it.source.sourceKind = "AVI";
+             it.source.sourceVideoCodec = "mpeg4";
+             it.source.sourceAspectText = "1.77777777777778";
          },
          nullptr,
          {"pad=640:640:0:80:black,scale=640:480", "-aspect 1.33333333333333"},
@@ -574,61 +578,61 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         {"psp size stops the copy",
          [](TDVDItem& it) {
              smartFit(it);
-             it.outputExt = ".psp";
-             it.sourceVideoCodec = "mpeg4";
+             it.output.outputExt = ".psp";
+             it.source.sourceVideoCodec = "mpeg4";
          },
          nullptr,
          {"-c:v mpeg4", "scale=320:240"},
          {"-c:v copy"}},
         // Audio copy only when channels, rate and level stay.
         {"volume stops the audio copy",
-         [](TDVDItem& it) { it.volume = 200; },
+         [](TDVDItem& it) { it.output.volume = 200; },
          nullptr,
          {"-vol 200", "-c:a aac"},
          {"-c:a copy"}},
         {"3gp mono 8000 stops the audio copy",
          [](TDVDItem& it) {
-             it.outputExt = ".3gp";
-             it.sourceKind = "3GP";
-             it.audioEncoder = "AAC";
+             it.output.outputExt = ".3gp";
+             it.source.sourceKind = "3GP";
+             it.output.audioEncoder = "AAC";
          },
          nullptr,
          {"-ac 1 -ar 8000", "-c:a aac"},
          {"-c:a copy"}},
         {"surround fold-down stops the audio copy",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.sourceAudioCodec = "mp3";
-             it.sourceChannels = 6;
-             it.channels = -1;
-             it.audioBitRate = -1;
-             it.sampleRate = -1;
+             it.output.outputExt = ".avi";
+             it.source.sourceAudioCodec = "mp3";
+             it.source.sourceChannels = 6;
+             it.output.channels = -1;
+             it.output.audioBitRate = -1;
+             it.output.sampleRate = -1;
          },
          nullptr,
          {"-ac 2"},
          {"-c:a copy"}},
         {"matching audio is copied",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.sourceAudioCodec = "mp3";
-             it.channels = -1;
-             it.audioBitRate = -1;
-             it.sampleRate = -1;
+             it.output.outputExt = ".avi";
+             it.source.sourceAudioCodec = "mp3";
+             it.output.channels = -1;
+             it.output.audioBitRate = -1;
+             it.output.sampleRate = -1;
          },
          nullptr,
          {"-c:a copy"},
          {}},
         // Norm "Auto": the source decides, the name keeps "auto".
         {"auto norm, 25 fps is PAL",
-         [](TDVDItem& it) { it.outputExt = ".dvd"; },
+         [](TDVDItem& it) { it.output.outputExt = ".dvd"; },
          nullptr,
          {"-target pal-dvd", "scale=720:576"},
          {},
          "/out/clip_mp4_Output_1_auto_dvd.mpg"},
         {"auto norm, 29.97 fps is NTSC",
          [](TDVDItem& it) {
-             it.outputExt = ".vcd";
-             it.sourceFrameRate = 29.97;
+             it.output.outputExt = ".vcd";
+             it.source.sourceFrameRate = 29.97;
          },
          nullptr,
          {"-target ntsc-vcd", "scale=352:240"},
@@ -636,8 +640,8 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
          "/out/clip_mp4_Output_1_auto_vcd.mpg"},
         {"auto norm, svcd gets its frame",
          [](TDVDItem& it) {
-             it.outputExt = ".svcd";
-             it.sourceFrameRate = 24;
+             it.output.outputExt = ".svcd";
+             it.source.sourceFrameRate = 24;
          },
          nullptr,
          {"-target ntsc-svcd", "scale=480:480"},
@@ -645,10 +649,10 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         // Disc frames: every source reaches the pad at the frame's size, centred, flagged 4:3 or 16:9.
         {"16:9 source into a dvd",
          [](TDVDItem& it) {
-             it.outputExt = ".dvd";
-             it.sourceWidth = 1280;
-             it.sourceHeight = 720;
-             it.sourceAspectText = "1.77777777777778";
+             it.output.outputExt = ".dvd";
+             it.source.sourceWidth = 1280;
+             it.source.sourceHeight = 720;
+             it.source.sourceAspectText = "1.77777777777778";
          },
          [](PanelChoices& p) {
              p.normIndex = 1;
@@ -658,10 +662,10 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
          {"pad="}},
         {"16:9 source into a vcd",
          [](TDVDItem& it) {
-             it.outputExt = ".vcd";
-             it.sourceWidth = 1280;
-             it.sourceHeight = 720;
-             it.sourceAspectText = "1.77777777777778";
+             it.output.outputExt = ".vcd";
+             it.source.sourceWidth = 1280;
+             it.source.sourceHeight = 720;
+             it.source.sourceAspectText = "1.77777777777778";
          },
          [](PanelChoices& p) {
              p.normIndex = 1;
@@ -671,11 +675,11 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
          {}},
         {"16:9 DVD title into a dvd needs no bars",
          [](TDVDItem& it) {
-             it.outputExt = ".dvd";
-             it.sourceWidth = 720;
-             it.sourceHeight = 576;
+             it.output.outputExt = ".dvd";
+             it.source.sourceWidth = 720;
+             it.source.sourceHeight = 576;
              it.titleBlock.setAspectCode(1);
-             it.outputWidth = it.outputHeight = -1;
+             it.output.outputWidth = it.output.outputHeight = -1;
          },
          [](PanelChoices& p) {
              p.normIndex = 1;
@@ -687,26 +691,26 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         // A DVD title's sound comes mixed to its locator's channel count: Smart Fit keeps that.
         {"DVD title mixed to mono stays mono",
          [](TDVDItem& it) {
-             it.channels = -1;
-             it.sourceChannels = 2;
-             it.audioChannels = 1;
+             it.output.channels = -1;
+             it.source.sourceChannels = 2;
+             it.choice.audioChannels = 1;
          },
          [](PanelChoices& p) { p.dvdMode = true; },
          {"-ac 1"},
          {"-ac 2"}},
         {"DVD 5.1 title mixed to stereo is not widened again",
          [](TDVDItem& it) {
-             it.channels = -1;
-             it.sourceChannels = 6;
-             it.audioChannels = 2;
+             it.output.channels = -1;
+             it.source.sourceChannels = 6;
+             it.choice.audioChannels = 2;
          },
          [](PanelChoices& p) { p.dvdMode = true; },
          {"-ac 2"},
          {"-ac 6"}},
         {"dvd audio mp2 becomes ac3",
          [](TDVDItem& it) {
-             it.outputExt = ".dvd";
-             it.audioEncoder = "MP2";
+             it.output.outputExt = ".dvd";
+             it.output.audioEncoder = "MP2";
          },
          nullptr,
          {"-c:a ac3"},
@@ -714,32 +718,32 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
         // A 16:9 DVD title letterboxed into an avi of its own size is flagged with the new shape.
         {"letterboxed DVD title keeps no 16:9 flag",
          [](TDVDItem& it) {
-             it.outputExt = ".avi";
-             it.sourceWidth = 720;
-             it.sourceHeight = 576;
+             it.output.outputExt = ".avi";
+             it.source.sourceWidth = 720;
+             it.source.sourceHeight = 576;
              it.titleBlock.setAspectCode(1);
-             it.outputWidth = it.outputHeight = -1;
+             it.output.outputWidth = it.output.outputHeight = -1;
          },
          [](PanelChoices& p) { p.dvdMode = true; },
          {"pad=720:816:0:120:black", "-aspect 1.25"},
          {"-aspect 16:9"}},
         // Audio-extension sources are opened without video: map the audio only.
         {"audio-only input maps its audio",
-         [](TDVDItem& it) { it.sourceName = "/music/song.mp3"; },
+         [](TDVDItem& it) { it.source.sourceName = "/music/song.mp3"; },
          nullptr,
          {"-map 0:a:0"},
          {"-map 0:v"}},
         // The top half of an anamorphic 16:9 frame is 32:9 on screen.
         {"crop keeps its own aspect",
          [](TDVDItem& it) {
-             it.sourceWidth = 720;
-             it.sourceHeight = 576;
-             it.sourceAspectText = "1.77777777777778";
-             it.outputWidth = 640;
-             it.outputHeight = 360;
-             it.cropActive = true;
-             it.cropRight = 720;
-             it.cropBottom = 288;
+             it.source.sourceWidth = 720;
+             it.source.sourceHeight = 576;
+             it.source.sourceAspectText = "1.77777777777778";
+             it.output.outputWidth = 640;
+             it.output.outputHeight = 360;
+             it.crop.cropActive = true;
+             it.crop.cropRight = 720;
+             it.crop.cropBottom = 288;
          },
          nullptr,
          {"-vf \"crop=720:288:0:0,pad=720:576:0:144:black,scale=640:360\""},
@@ -757,25 +761,25 @@ TEST(OptionBuilder, JobsStayAcceptableAndThePictureRight) {
 }
 
 TEST(OptionBuilder, ItemsWithNothingToBuildAreSkippedUntouched) {
-    for (const auto& edit : std::vector<ItemEdit>{[](TDVDItem& it) { it.profileName = "---"; },
-                                                  [](TDVDItem& it) { it.stateText = "Done"; }}) {
+    for (const auto& edit : std::vector<ItemEdit>{[](TDVDItem& it) { it.output.profileName = "---"; },
+                                                  [](TDVDItem& it) { it.texts.stateText = "Done"; }}) {
         const Built b = build([&edit](TDVDItem& it) {
             smartFit(it);
             edit(it);
         });
         EXPECT_FALSE(b.out);
-        EXPECT_EQ(b.item.outputWidth, -1); // nothing written back
+        EXPECT_EQ(b.item.output.outputWidth, -1); // nothing written back
         EXPECT_EQ(b.load, 0);
     }
 }
 
 TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
     TDVDItem item = fileItem();
-    item.outputWidth = -1;
-    item.outputHeight = -1;
-    item.videoEncoder = "H264";
-    item.audioEncoder = "Smart Fit";
-    item.blue = 3;
+    item.output.outputWidth = -1;
+    item.output.outputHeight = -1;
+    item.output.videoEncoder = "H264";
+    item.output.audioEncoder = "Smart Fit";
+    item.effects.blue = 3;
     PanelChoices panel;
     panel.outputFolder = "/out";
     BatchContext batch;
@@ -783,11 +787,11 @@ TEST(OptionBuilder, WritesBackAndBuildsTheSameJobTwice) {
     const profiles::Catalogue catalogue;
     const auto first = BuildOutputOptions(item, catalogue, panel, batch);
     ASSERT_TRUE(first);
-    EXPECT_EQ(item.outputWidth, 640);
-    EXPECT_EQ(item.outputHeight, 480);
-    EXPECT_EQ(item.videoEncoder, "h264");
-    EXPECT_EQ(item.audioEncoder, "");
-    EXPECT_TRUE(item.hasEffects);
+    EXPECT_EQ(item.output.outputWidth, 640);
+    EXPECT_EQ(item.output.outputHeight, 480);
+    EXPECT_EQ(item.output.videoEncoder, "h264");
+    EXPECT_EQ(item.output.audioEncoder, "");
+    EXPECT_TRUE(item.effects.hasEffects);
     EXPECT_TRUE(first->videoInputHook);
     EXPECT_FALSE(first->videoOutputHook);
 
@@ -802,37 +806,37 @@ TEST(OptionBuilder, HooksAndEncoderLoad) {
     // Effects, flip and mirror are drawn on the source frame (after its crop), whether the job
     // enlarges or shrinks the picture, as the edit dialog draws them.
     Built up = build([](TDVDItem& it) {
-        it.noise = 5;
-        it.outputWidth = 1280;
-        it.outputHeight = 960;
+        it.effects.noise = 5;
+        it.output.outputWidth = 1280;
+        it.output.outputHeight = 960;
     });
     EXPECT_TRUE(up.out->videoInputHook);
     EXPECT_FALSE(up.out->videoOutputHook);
     for (int k = 0; k < 2; ++k) {
         Built down = build([k](TDVDItem& it) {
             if (k == 0)
-                it.contrast = 5;
+                it.effects.contrast = 5;
             else
-                it.mirror = true; // flip or mirror alone is an edit of the picture too
+                it.effects.mirror = true; // flip or mirror alone is an edit of the picture too
         });
         EXPECT_TRUE(down.out->videoInputHook);
         EXPECT_FALSE(down.out->videoOutputHook);
     }
     Built none = build([](TDVDItem& it) {
-        it.noise = 5;
-        it.outputWidth = it.outputHeight = 0;
-        it.outputExt = ".mp3";
+        it.effects.noise = 5;
+        it.output.outputWidth = it.output.outputHeight = 0;
+        it.output.outputExt = ".mp3";
     });
     EXPECT_FALSE(none.out->videoOutputHook || none.out->videoInputHook);
     EXPECT_FALSE(build(nullptr).out->videoOutputHook);
 
     EXPECT_EQ(build(nullptr).load, 4);                                     // libx264 threads
-    EXPECT_EQ(build([](TDVDItem& it) { it.outputExt = ".mkv"; }).load, 8); // and mkv
-    EXPECT_EQ(build([](TDVDItem& it) { it.outputExt = ".mov"; }).load, 4); // mov, default encoder
-    EXPECT_EQ(build([](TDVDItem& it) { it.outputExt = ".avi"; }).load, 0);
+    EXPECT_EQ(build([](TDVDItem& it) { it.output.outputExt = ".mkv"; }).load, 8); // and mkv
+    EXPECT_EQ(build([](TDVDItem& it) { it.output.outputExt = ".mov"; }).load, 4); // mov, default encoder
+    EXPECT_EQ(build([](TDVDItem& it) { it.output.outputExt = ".avi"; }).load, 0);
     EXPECT_EQ(build([](TDVDItem& it) {
-                  it.outputExt = ".m4v";
-                  it.videoEncoder = "MPEG4";
+                  it.output.outputExt = ".m4v";
+                  it.output.videoEncoder = "MPEG4";
               }).load,
               0);
 }
@@ -849,7 +853,7 @@ TEST(OptionBuilder, OutputFileNames) {
     BatchContext batch;
     const profiles::Catalogue catalogue;
     TDVDItem a = fileItem();
-    a.outputName = "/somewhere/clip.avi"; // folder and extension are dropped
+    a.output.outputName = "/somewhere/clip.avi"; // folder and extension are dropped
     TDVDItem b = a;
     const auto first = BuildOutputOptions(a, catalogue, panel, batch);
     const auto second = BuildOutputOptions(b, catalogue, panel, batch);
@@ -861,7 +865,7 @@ TEST(OptionBuilder, OutputFileNames) {
 
     panel.outputFolder = folder + "/";
     TDVDItem c = fileItem();
-    c.outputName = "fresh";
+    c.output.outputName = "fresh";
     EXPECT_EQ(BuildOutputOptions(c, catalogue, panel, batch)->fileName, folder + "/fresh.mp4");
 }
 
@@ -883,15 +887,15 @@ TEST(OptionBuilder, InputOptions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TDVDItem it = fileItem();
-        it.sourceName = c.name;
-        it.trimStart = c.trimStart;
+        it.source.sourceName = c.name;
+        it.trim.trimStart = c.trimStart;
         const auto in = BuildInputOptions(it);
         EXPECT_EQ(in.fileName, c.name);
         EXPECT_EQ(in.options, c.options);
     }
     TDVDItem it = fileItem();
-    it.trimStart = 2000000;
-    it.trimEnd = 5500000;
+    it.trim.trimStart = 2000000;
+    it.trim.trimEnd = 5500000;
     EXPECT_EQ(BuildMergedInputOptions(it).options, " -ss 2 -t 3.5");
 }
 

@@ -180,9 +180,9 @@ TEST_F(RealWorldFiles, TurnedPhoneClipsComeOutUpright) {
 
         auto item = import(src, kLumia510);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->sourceWidth, c.portrait ? 240 : 320);
-        EXPECT_EQ(item->sourceHeight, c.portrait ? 320 : 240);
-        EXPECT_EQ(item->sourceAspectText, c.portrait ? "0.75" : "1.33333333333333");
+        EXPECT_EQ(item->source.sourceWidth, c.portrait ? 240 : 320);
+        EXPECT_EQ(item->source.sourceHeight, c.portrait ? 320 : 240);
+        EXPECT_EQ(item->source.sourceAspectText, c.portrait ? "0.75" : "1.33333333333333");
         // The thumbnail is the upright picture: its top-left corner has the colour of the
         // ffmpeg program's upright top-left quadrant.
         const std::string upright = dir.file("upright" + std::to_string(n) + ".png");
@@ -190,7 +190,7 @@ TEST_F(RealWorldFiles, TurnedPhoneClipsComeOutUpright) {
         const auto want = quadrants(upright, 0);
         ASSERT_EQ(want.size(), 12u);
         const int x = c.portrait ? 25 - 14 : 2; // inside the picture, off the bars
-        const uint8_t* px = item->thumbnail.row(2) + x * 3;
+        const uint8_t* px = item->texts.thumbnail.row(2) + x * 3;
         EXPECT_NEAR(px[2], want[0], 40);
         EXPECT_NEAR(px[1], want[1], 40);
 
@@ -241,7 +241,7 @@ TEST_F(RealWorldFiles, AudioFirstFilesKeepTheirAspect) {
     ASSERT_EQ(test::Ffprobe(src, "stream=codec_type", "0"), "audio");
     auto item = import(src, kLumia510);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->sourceAspectText, "1.33333333333333");
+    EXPECT_EQ(item->source.sourceAspectText, "1.33333333333333");
 
     auto job = plan(src, kLumia510, dir.file("out"));
     ASSERT_TRUE(job);
@@ -254,8 +254,8 @@ TEST_F(RealWorldFiles, AudioFirstFilesKeepTheirAspect) {
 
     // An audio output of it gets no aspect at all.
     auto audioJob = plan(src, kLumia510, dir.file("audio"), [](sources::TDVDItem& it) {
-        it.outputWidth = 0;
-        it.outputHeight = 0;
+        it.output.outputWidth = 0;
+        it.output.outputHeight = 0;
     });
     ASSERT_TRUE(audioJob);
     EXPECT_EQ(audioJob->output.options.find("-aspect"), std::string::npos) << audioJob->output.options;
@@ -280,8 +280,8 @@ TEST_F(RealWorldFiles, RawStreamsHaveTheirLength) {
                             "-f", c.muxer, src}));
         auto item = import(src, kLumia510);
         ASSERT_TRUE(item);
-        EXPECT_NEAR(static_cast<double>(item->durationUs), 3e6, 40000);
-        EXPECT_EQ(item->durationText, "00:00:03");
+        EXPECT_NEAR(static_cast<double>(item->source.durationUs), 3e6, 40000);
+        EXPECT_EQ(item->texts.durationText, "00:00:03");
 
         auto job = plan(src, kLumia510, dir.file(std::string("out_") + c.file));
         ASSERT_TRUE(job);
@@ -292,8 +292,8 @@ TEST_F(RealWorldFiles, RawStreamsHaveTheirLength) {
     }
     // When nothing tells the length the job has none, rather than a length of 0.
     auto job = plan(dir.file("raw.h264"), kLumia510, dir.file("unknown"), [](sources::TDVDItem& it) {
-        it.durationUs = 0;
-        it.trimEnd = 0;
+        it.source.durationUs = 0;
+        it.trim.trimEnd = 0;
     });
     ASSERT_TRUE(job);
     EXPECT_EQ(job->output.options.find("-t "), std::string::npos) << job->output.options;
@@ -324,8 +324,8 @@ TEST_F(RealWorldFiles, TrimsAreFrameExactInEveryContainer) {
         ASSERT_TRUE(Ffmpeg(argv));
         // 3.2 s to 4.2 s: frames 80 to 104, the key frames at 50 and 100.
         auto job = plan(src, kLumia510, dir.file(std::string("out_") + c.file), [](sources::TDVDItem& it) {
-            it.trimStart = 3200000;
-            it.trimEnd = 4200000;
+            it.trim.trimStart = 3200000;
+            it.trim.trimEnd = 4200000;
         });
         ASSERT_TRUE(job);
         const std::string out = run(*job);
@@ -413,8 +413,8 @@ TEST_F(RealWorldFiles, MergeOfAnyMixFillsTheFrame) {
     sources::SourceList list;
     profiles::PanelModel panel;
     ASSERT_TRUE(importAll({wide, silent, small}, kLumia510, list, panel));
-    list.at(0).trimStart = 500000;
-    list.at(0).trimEnd = 1500000;
+    list.at(0).trim.trimStart = 500000;
+    list.at(0).trim.trimEnd = 1500000;
     BatchContext batch;
     batch.processorCount = 2;
     const std::string outDir = dir.file("merged");

@@ -22,38 +22,38 @@ using ItemEdit = std::function<void(TDVDItem&)>;
 TDVDItem phoneItem() {
     TDVDItem it;
     it.titleBlock.setAspectCode(999);
-    it.sourceName = "/videos/phone.mp4";
-    it.outputName = "phone";
-    it.profileName = "Phone";
-    it.profileIndex = 0;
-    it.stateText = "Ready";
+    it.source.sourceName = "/videos/phone.mp4";
+    it.output.outputName = "phone";
+    it.output.profileName = "Phone";
+    it.output.profileIndex = 0;
+    it.texts.stateText = "Ready";
     it.checked = true;
-    it.durationUs = it.trimEnd = 10000000;
-    it.hasAudio = it.hasVideo = true;
-    it.sourceWidth = 1920;
-    it.sourceHeight = 1080;
-    it.sourceKind = "MP4";
-    it.sourceVideoBitRate = 17000000;
-    it.sourceFrameRate = 30;
-    it.sourceSampleRate = 48000;
-    it.sourceAudioBitRate = 256000;
-    it.sourceChannels = 2;
-    it.sourceAspectText = "1.77777777777778";
-    it.sourceAudioCodec = "aac";
-    it.sourceVideoCodec = "hevc";
-    it.sourceColorTransfer = "bt709";
-    it.outputExt = ".mp4";
-    it.outputWidth = 1920;
-    it.outputHeight = 1080;
-    it.aspectText = "Auto";
-    it.videoBitRate = 8000000;
-    it.frameRate = -60;
-    it.sampleRate = 48000;
-    it.audioBitRate = 160000;
-    it.channels = 2;
-    it.audioEncoder = "aac";
-    it.videoEncoder = "H264";
-    it.volume = -1;
+    it.source.durationUs = it.trim.trimEnd = 10000000;
+    it.source.hasAudio = it.source.hasVideo = true;
+    it.source.sourceWidth = 1920;
+    it.source.sourceHeight = 1080;
+    it.source.sourceKind = "MP4";
+    it.source.sourceVideoBitRate = 17000000;
+    it.source.sourceFrameRate = 30;
+    it.source.sourceSampleRate = 48000;
+    it.source.sourceAudioBitRate = 256000;
+    it.source.sourceChannels = 2;
+    it.source.sourceAspectText = "1.77777777777778";
+    it.source.sourceAudioCodec = "aac";
+    it.source.sourceVideoCodec = "hevc";
+    it.source.sourceColorTransfer = "bt709";
+    it.output.outputExt = ".mp4";
+    it.output.outputWidth = 1920;
+    it.output.outputHeight = 1080;
+    it.output.aspectText = "Auto";
+    it.output.videoBitRate = 8000000;
+    it.output.frameRate = -60;
+    it.output.sampleRate = 48000;
+    it.output.audioBitRate = 160000;
+    it.output.channels = 2;
+    it.output.audioEncoder = "aac";
+    it.output.videoEncoder = "H264";
+    it.output.volume = -1;
     return it;
 }
 
@@ -113,17 +113,17 @@ TEST(TodayOptions, KeepTheSourceRateUpToTheMost) {
         SCOPED_TRACE(std::to_string(c.source) + " (nominal " + std::to_string(c.nominal) + ") up to " +
                      std::to_string(c.most));
         expectParts(build([&](TDVDItem& it) {
-                        it.sourceFrameRate = c.source;
-                        it.sourceNominalFrameRate = c.nominal;
-                        it.frameRate = -c.most;
+                        it.source.sourceFrameRate = c.source;
+                        it.source.sourceNominalFrameRate = c.nominal;
+                        it.output.frameRate = -c.most;
                     }) + " ",
                     {c.rate}, {"-r 23.976"});
     }
     // A fixed rate chosen in the panel is written as it stands; -1 keeps the design's own rule.
-    expectParts(build([](TDVDItem& it) { it.frameRate = 25; }), {"-r 25"}, {});
+    expectParts(build([](TDVDItem& it) { it.output.frameRate = 25; }), {"-r 25"}, {});
     expectParts(build([](TDVDItem& it) {
-                    it.frameRate = -1;
-                    it.sourceFrameRate = 60;
+                    it.output.frameRate = -1;
+                    it.source.sourceFrameRate = 60;
                 }),
                 {"-r 23.976"}, {});
 }
@@ -176,20 +176,20 @@ TEST(TodayOptions, EncodersTagsAndContainers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectParts(build([&](TDVDItem& it) {
-                        it.outputExt = c.ext;
-                        it.videoEncoder = c.video;
-                        it.audioEncoder = c.audio;
+                        it.output.outputExt = c.ext;
+                        it.output.videoEncoder = c.video;
+                        it.output.audioEncoder = c.audio;
                     }),
                     c.present, c.absent);
     }
     // The voice note: audio only, Opus at a speech rate (the design's 64 kbit/s floor is for AAC and MP3).
     expectParts(build([](TDVDItem& it) {
-                    it.outputExt = ".opus";
-                    it.outputWidth = it.outputHeight = 0;
-                    it.videoEncoder = "";
-                    it.audioEncoder = "opus";
-                    it.audioBitRate = 32000;
-                    it.channels = 1;
+                    it.output.outputExt = ".opus";
+                    it.output.outputWidth = it.output.outputHeight = 0;
+                    it.output.videoEncoder = "";
+                    it.output.audioEncoder = "opus";
+                    it.output.audioBitRate = 32000;
+                    it.output.channels = 1;
                 }),
                 {"-vn", "-b:a 32k", "-ac 1", "-ar 48000", "-c:a libopus", "-application voip"},
                 {"-b:a 128k", "movflags", "-colorspace", "-pix_fmt"});
@@ -200,18 +200,18 @@ TEST(TodayOptions, EncodersTagsAndContainers) {
 TEST(TodayOptions, PortraitClipsAndTheBlurredFill) {
     // A portrait clip on a landscape frame of today's page comes out upright at the profile's size.
     expectParts(build([](TDVDItem& it) {
-                    it.sourceWidth = 1080;
-                    it.sourceHeight = 1920;
-                    it.sourceAspectText = "0.5625";
+                    it.source.sourceWidth = 1080;
+                    it.source.sourceHeight = 1920;
+                    it.source.sourceAspectText = "0.5625";
                 }),
                 {"scale=1080:1920"}, {"pad=", "scale=1920:1080"});
     // A wide clip in the vertical frame: over its own blurred picture by default, with bars
     // when the aspect list says "Bars".
     auto vertical = [](const std::string& aspect) {
         return [aspect](TDVDItem& it) {
-            it.outputWidth = 1080;
-            it.outputHeight = 1920;
-            it.aspectText = aspect;
+            it.output.outputWidth = 1080;
+            it.output.outputHeight = 1920;
+            it.output.aspectText = aspect;
         };
     };
     const std::string blurred = build(vertical("Auto"));
@@ -235,9 +235,9 @@ TEST(TodayOptions, HdrPicturesAreToneMappedForEightBitTargets) {
         auto hdr = [transfer](const char* encoder, const char* extra) {
             return build(
                 [&](TDVDItem& it) {
-                    it.sourceColorTransfer = transfer;
-                    it.sourceBitDepth = 10;
-                    it.videoEncoder = encoder;
+                    it.source.sourceColorTransfer = transfer;
+                    it.source.sourceBitDepth = 10;
+                    it.output.videoEncoder = encoder;
                 },
                 extra);
         };

@@ -245,8 +245,8 @@ TEST(TodayProfiles, HlgAndPqClipsComeOutAsTheSdrPicture) {
             SCOPED_TRACE(catalogue->at(p).Name);
             sources::TDVDItem item;
             const Job job = importAndPlan(*catalogue, p, clip, dir.file(transfer + std::to_string(p)), &item);
-            EXPECT_EQ(item.sourceColorTransfer, transfer);
-            EXPECT_EQ(item.sourceBitDepth, 10);
+            EXPECT_EQ(item.source.sourceColorTransfer, transfer);
+            EXPECT_EQ(item.source.sourceBitDepth, 10);
             for (const bool engine : {true, false}) {
                 SCOPED_TRACE(engine ? "our engine" : "the ffmpeg program");
                 const std::string out = dir.file(transfer + std::to_string(p) + (engine ? "e.mp4" : "f.mp4"));
@@ -294,8 +294,8 @@ TEST(TodayProfiles, TenMinutesOfVariableRateKeepSoundAndPictureTogether) {
     ASSERT_TRUE(sources::MakeListReady(list));
     ASSERT_TRUE(profiles::ApplyProfile(list, *catalogue, phone, panel));
     auto& item = list.at(0);
-    item.outputWidth = 256; // the panel's size list would say 1920*1080; time does not care
-    item.outputHeight = 144;
+    item.output.outputWidth = 256; // the panel's size list would say 1920*1080; time does not care
+    item.output.outputHeight = 144;
     BatchContext batch;
     batch.processorCount = 2;
     const auto output =

@@ -279,7 +279,7 @@ void AfterPictureTest::checkCases(bool dvdTitles) {
         if (c.crop) {
             session.chooseCropPage();
             session.selectionChanged(SelectionFromCrop(*c.crop, session.displayGeometry()));
-            ASSERT_TRUE(list.current()->cropActive);
+            ASSERT_TRUE(list.current()->crop.cropActive);
         }
         session.chooseEffectPage();
         // Old film reseeds its generator for every scratch line and speckle: the dialog's and the
@@ -293,13 +293,13 @@ void AfterPictureTest::checkCases(bool dvdTitles) {
         session.close();
 
         sources::TDVDItem& item = *list.current();
-        EXPECT_EQ(item.mirror, c.switches.mirror);
-        EXPECT_EQ(item.flip, c.switches.flip);
+        EXPECT_EQ(item.effects.mirror, c.switches.mirror);
+        EXPECT_EQ(item.effects.flip, c.switches.flip);
         std::string chain;
         const std::string file = convert(item, catalogue, outFolder, dvdSource, chain);
         ASSERT_FALSE(file.empty());
         // The file begins at the trim's start; the shown picture is this many pictures after it.
-        const int n = int(std::lround(double(shownUs - item.trimStart) / 40000.0));
+        const int n = int(std::lround(double(shownUs - item.trim.trimStart) / 40000.0));
         const TFastBMP output = filePicture(file, std::max(0, n));
         const CropRect area = pictureArea(chain, output.width, output.height);
         const TFastBMP inFile =

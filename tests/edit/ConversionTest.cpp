@@ -245,7 +245,7 @@ TEST(PreviewAfterConversion, SoundIsTheSources) {
     session.setEffect(8, 6);
     session.setMirror({false, true});
     session.close();
-    ASSERT_TRUE(list.at(0).mirror);
+    ASSERT_TRUE(list.at(0).effects.mirror);
 
     // The conversion of it.
     media::EventQueue queue;

@@ -104,7 +104,7 @@ TEST_F(EditSessionTest, OpensTheCurrentItemAtTheStartRule) {
     EXPECT_EQ(session.frameHeight(), 240);
     // A start of 0 shows the picture at 0.2 s; the item keeps 0.
     EXPECT_NEAR(double(session.positionUs()), 200000.0, 40000.0);
-    EXPECT_EQ(list.at(0).trimStart, 0);
+    EXPECT_EQ(list.at(0).trim.trimStart, 0);
     EXPECT_EQ(session.startLeft(), 11);
     EXPECT_EQ(session.endLeft(), timeline::kLastLeft);
     EXPECT_EQ(session.startText(), "00:00:00.0");
@@ -175,13 +175,13 @@ TEST_F(EditSessionTest, OpensADvdTitleThroughItsLocator) {
     dvdSource = disc.folder;
     list.setDvdMode(true);
     auto item = sources::SourceList::createItem();
-    item->titleNumber = 1;
-    item->toChapter = 3;
+    item->choice.titleNumber = 1;
+    item->choice.toChapter = 3;
     item->titleBlock.setTitleDuration(6.0);
     item->titleBlock.setChapterCount(3);
-    item->sourceWidth = 720;
-    item->sourceHeight = 576;
-    item->trimEnd = 6000000;
+    item->source.sourceWidth = 720;
+    item->source.sourceHeight = 576;
+    item->trim.trimEnd = 6000000;
     list.append(std::move(item));
     list.setCurrentIndex(0);
     session.open();
@@ -194,7 +194,7 @@ TEST_F(EditSessionTest, OpensADvdTitleThroughItsLocator) {
     EXPECT_NEAR(double(session.positionUs()), 4000000.0, 80000.0);
     // A title that is not on the disc: "Title loading failed.".
     session.close();
-    list.at(0).titleNumber = 9;
+    list.at(0).choice.titleNumber = 9;
     session.open();
     EXPECT_EQ(view.messages, std::vector<std::string>{kLoadFailed});
 }
@@ -255,7 +255,7 @@ TEST_F(EditSessionTest, OnAWorkerTheNewestPictureWins) {
     async.startTextEdited("00:00:01");
     ASSERT_TRUE(settle());
     EXPECT_NEAR(double(async.positionUs()), 1000000.0, 40000.0);
-    EXPECT_EQ(list.at(0).trimEnd, 2500000);
+    EXPECT_EQ(list.at(0).trim.trimEnd, 2500000);
 
     // Two steps on at once: the second is left out while the first's picture is on its way.
     const int64_t at = async.positionUs();
@@ -287,8 +287,8 @@ TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
     // The third item: the first one's value is stored, the third's own are shown.
     session.stripClicked(2 * kStripSlot + 70);
     EXPECT_EQ(list.currentIndex(), 2);
-    EXPECT_EQ(list.at(0).brightness, 40);
-    EXPECT_TRUE(list.at(0).mirror);
+    EXPECT_EQ(list.at(0).effects.brightness, 40);
+    EXPECT_TRUE(list.at(0).effects.mirror);
     EXPECT_EQ(session.effect(0), 0);
     EXPECT_EQ(session.totalText(), "00:00:03");
     EXPECT_TRUE(session.hasPicture());
@@ -303,16 +303,16 @@ TEST_F(EditSessionTest, StripSwitchRefusesShortItemsAndKeepsEachItemsEffects) {
     EXPECT_EQ(session.effect(0), 40);
     EXPECT_TRUE(session.mirror().mirror);
     session.close();
-    EXPECT_EQ(list.at(0).brightness, 40);
-    EXPECT_EQ(list.at(2).brightness, 0);
-    EXPECT_FALSE(list.at(2).anyEffect());
+    EXPECT_EQ(list.at(0).effects.brightness, 40);
+    EXPECT_EQ(list.at(2).effects.brightness, 0);
+    EXPECT_FALSE(list.at(2).effects.anyEffect());
 }
 
 TEST_F(EditSessionTest, AnItemThatNoLongerOpensLeavesThePreviousOneCurrent) {
     addClips({2, 2});
     session.open();
     session.setEffect(9, 100); // red
-    fs::remove(list.at(1).sourceName);
+    fs::remove(list.at(1).source.sourceName);
     session.stripClicked(kStripSlot);
     EXPECT_EQ(view.messages, std::vector<std::string>{kLoadFailed});
     EXPECT_EQ(list.currentIndex(), 0);
@@ -320,8 +320,8 @@ TEST_F(EditSessionTest, AnItemThatNoLongerOpensLeavesThePreviousOneCurrent) {
     EXPECT_TRUE(session.hasPicture());
     session.close();
     // The values went into the item they were loaded from, not into the broken one.
-    EXPECT_EQ(list.at(0).red, 100);
-    EXPECT_EQ(list.at(1).red, 0);
+    EXPECT_EQ(list.at(0).effects.red, 100);
+    EXPECT_EQ(list.at(1).effects.red, 0);
 }
 
 TEST_F(EditSessionTest, MarkersTrimAndCannotCross) {
@@ -333,7 +333,7 @@ TEST_F(EditSessionTest, MarkersTrimAndCannotCross) {
     session.markerMoved(550);
     session.markerMoved(600);
     EXPECT_EQ(session.startLeft(), 111);
-    EXPECT_EQ(list.at(0).trimStart, timeline::TimeAtLeft(111, d));
+    EXPECT_EQ(list.at(0).trim.trimStart, timeline::TimeAtLeft(111, d));
     EXPECT_EQ(session.startText(), "00:00:01.0");
     EXPECT_FALSE(session.progressVisible());
     // Into the end marker: it stops 11 pixels before it.
@@ -346,17 +346,17 @@ TEST_F(EditSessionTest, MarkersTrimAndCannotCross) {
     EXPECT_EQ(session.startLeft(), 511);
     session.markerReleased();
     EXPECT_EQ(view.seekingShown, 1);
-    EXPECT_NEAR(double(session.positionUs()), double(list.at(0).trimStart), 40000.0);
+    EXPECT_NEAR(double(session.positionUs()), double(list.at(0).trim.trimStart), 40000.0);
     // The end marker cannot pass the start marker either.
     session.markerPressed(Marker::End, 0);
     session.markerMoved(-1000);
     EXPECT_EQ(session.endLeft(), session.startLeft() + 11);
     session.markerMoved(-900);
-    EXPECT_EQ(list.at(0).trimEnd, timeline::TimeAtLeft(session.endLeft(), d));
+    EXPECT_EQ(list.at(0).trim.trimEnd, timeline::TimeAtLeft(session.endLeft(), d));
     session.markerReleased();
     EXPECT_EQ(session.barLeft(), session.startLeft() + 10);
     EXPECT_EQ(session.barWidth(), session.endLeft() - session.startLeft() - 8);
-    EXPECT_EQ(session.cutLengthText(), TimeText(list.at(0).trimEnd - list.at(0).trimStart));
+    EXPECT_EQ(session.cutLengthText(), TimeText(list.at(0).trim.trimEnd - list.at(0).trim.trimStart));
 }
 
 TEST_F(EditSessionTest, TimeEditsStoreValidTimesOnly) {
@@ -383,8 +383,8 @@ TEST_F(EditSessionTest, TimeEditsStoreValidTimesOnly) {
         else
             session.endTextEdited(c.text);
         EXPECT_EQ(c.start ? session.startTextValid() : session.endTextValid(), c.valid);
-        EXPECT_EQ(list.at(0).trimStart, c.trimStart);
-        EXPECT_EQ(list.at(0).trimEnd, c.trimEnd);
+        EXPECT_EQ(list.at(0).trim.trimStart, c.trimStart);
+        EXPECT_EQ(list.at(0).trim.trimEnd, c.trimEnd);
         EXPECT_EQ(session.startLeft(), timeline::MarkerLeft(c.trimStart, 3000000));
         EXPECT_EQ(session.endLeft(), timeline::MarkerLeft(c.trimEnd, 3000000));
     }
@@ -416,11 +416,11 @@ TEST_F(EditSessionTest, AfterPictureIsProcessFrameOfTheShownPicture) {
         if (c.crop) {
             session.chooseCropPage();
             session.selectionChanged(SelectionFromCrop({40, 30, 200, 150}, session.displayGeometry()));
-            ASSERT_TRUE(list.at(0).cropActive);
+            ASSERT_TRUE(list.at(0).crop.cropActive);
         } else {
             session.chooseCropPage();
             session.cropRestoreClicked();
-            ASSERT_FALSE(list.at(0).cropActive);
+            ASSERT_FALSE(list.at(0).crop.cropActive);
         }
         for (size_t k = 0; k + 1 < c.settings.size(); ++k)
             session.setEffect(c.settings[k].first, c.settings[k].second);
@@ -468,7 +468,7 @@ TEST_F(EditSessionTest, TypedCropEdgesAreKeptAsTyped) {
     session.cropEdgeTyped(CropEdge::Bottom, typed.bottom);
     EXPECT_EQ(session.cropEdits(), typed);
     const sources::TDVDItem& it = list.at(0);
-    EXPECT_EQ((CropRect{it.cropLeft, it.cropTop, it.cropRight, it.cropBottom}), typed);
+    EXPECT_EQ((CropRect{it.crop.cropLeft, it.crop.cropTop, it.crop.cropRight, it.crop.cropBottom}), typed);
     EXPECT_EQ(session.afterPicture().width, typed.width());
     // Past the frame: kept at its edge.
     session.cropEdgeTyped(CropEdge::Right, 700);
@@ -510,19 +510,19 @@ TEST_F(EditSessionTest, ResetUndoesTrimCropAndEffects) {
     session.setEffect(4, 5);
     session.setEffect(11, -100);
     session.setMirror({true, false});
-    ASSERT_TRUE(list.at(0).cropActive);
+    ASSERT_TRUE(list.at(0).crop.cropActive);
     session.reset();
     EXPECT_FALSE(session.mirror().any());
-    EXPECT_EQ(list.at(0).trimStart, 0);
-    EXPECT_EQ(list.at(0).trimEnd, session.durationUs());
-    EXPECT_FALSE(list.at(0).cropActive);
+    EXPECT_EQ(list.at(0).trim.trimStart, 0);
+    EXPECT_EQ(list.at(0).trim.trimEnd, session.durationUs());
+    EXPECT_FALSE(list.at(0).crop.cropActive);
     EXPECT_EQ(session.cropEdits(), (CropRect{0, 0, 320, 240}));
     EXPECT_EQ(session.effects(), EffectValues{});
     EXPECT_EQ(session.startLeft(), 11);
     EXPECT_EQ(session.endLeft(), timeline::kLastLeft);
     EXPECT_TRUE(sameBitmap(session.afterPicture(), session.workingFrame()));
     session.close();
-    EXPECT_FALSE(list.at(0).anyEffect());
+    EXPECT_FALSE(list.at(0).effects.anyEffect());
     // Opened again: nothing of the old edits comes back.
     session.open();
     EXPECT_EQ(session.startText(), "00:00:00.0");
@@ -539,18 +539,18 @@ TEST_F(EditSessionTest, ReopeningShowsTheStoredEditsAgain) {
     session.setEffect(2, -90);
     session.setMirror({true, false});
     session.close();
-    EXPECT_EQ(list.at(0).saturation, -90);
+    EXPECT_EQ(list.at(0).effects.saturation, -90);
 
     session.open();
     EXPECT_EQ(session.startText(), "00:00:01.0");
     EXPECT_EQ(session.startLeft(), timeline::MarkerLeft(1000000, session.durationUs()));
     EXPECT_EQ(session.effect(2), -90);
-    EXPECT_TRUE(list.at(0).flip); // the item's, stored with its effects
+    EXPECT_TRUE(list.at(0).effects.flip); // the item's, stored with its effects
     EXPECT_TRUE(session.mirror().flip);
     EXPECT_FALSE(session.cropPageActive());
     session.chooseCropPage();
     EXPECT_EQ(session.cropEdits(), crop);
-    EXPECT_TRUE(list.at(0).cropActive);
+    EXPECT_TRUE(list.at(0).crop.cropActive);
     EXPECT_EQ(session.afterPicture().width, crop.width());
     EXPECT_EQ(session.afterPicture().height, crop.height());
 }

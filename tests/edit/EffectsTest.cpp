@@ -516,18 +516,18 @@ TEST(EffectChain, SaturationOneIsANoOpAndMinusOneIsNot) {
 
 TEST(EffectValues, FromItemTakesAllTwelve) {
     sources::TDVDItem item;
-    item.brightness = 1;
-    item.contrast = 2;
-    item.saturation = 3;
-    item.mosaic = 4;
-    item.blur = 5;
-    item.sharpen = 6;
-    item.emboss = 7;
-    item.noise = 8;
-    item.oldFilm = 9;
-    item.red = 10;
-    item.green = 11;
-    item.blue = 12;
+    item.effects.brightness = 1;
+    item.effects.contrast = 2;
+    item.effects.saturation = 3;
+    item.effects.mosaic = 4;
+    item.effects.blur = 5;
+    item.effects.sharpen = 6;
+    item.effects.emboss = 7;
+    item.effects.noise = 8;
+    item.effects.oldFilm = 9;
+    item.effects.red = 10;
+    item.effects.green = 11;
+    item.effects.blue = 12;
     const EffectValues v = EffectValues::fromItem(item);
     EXPECT_EQ((std::vector<int>{v.brightness, v.contrast, v.saturation, v.mosaic, v.blur, v.sharpen, v.emboss,
                                 v.noise, v.oldFilm, v.red, v.green, v.blue}),

@@ -152,8 +152,8 @@ TEST(FrameEffects, FlipAndMirrorAreEachJobsOwn) {
 
     // From the item, as the batch runner hands a job over.
     sources::TDVDItem item;
-    item.mirror = true;
-    EXPECT_TRUE(item.anyEffect());
+    item.effects.mirror = true;
+    EXPECT_TRUE(item.effects.anyEffect());
     effects.setTaskEffects(3, item);
     EXPECT_EQ(effects.taskSwitches(3), (MirrorSwitches{false, true}));
 }

@@ -176,13 +176,13 @@ Catalogue makeCatalogue(std::map<int, int> perPage) {
 
 std::unique_ptr<sources::TDVDItem> item(int64_t durationUs) {
     auto it = SourceList::createItem();
-    it->durationUs = durationUs;
-    it->sourceVideoBitRate = 1000000;
-    it->sourceAudioBitRate = 128000;
-    it->sourceWidth = 640;
-    it->sourceHeight = 480;
-    it->volume = 150;
-    it->aspectText = "16:9";
+    it->source.durationUs = durationUs;
+    it->source.sourceVideoBitRate = 1000000;
+    it->source.sourceAudioBitRate = 128000;
+    it->source.sourceWidth = 640;
+    it->source.sourceHeight = 480;
+    it->output.volume = 150;
+    it->output.aspectText = "16:9";
     return it;
 }
 
@@ -439,14 +439,14 @@ TEST(ChooserApply, EveryItemTakesTheProfileAndKeepsVolumeAndAspect) {
         ASSERT_TRUE(ch.apply(cs.profile));
         for (int i = 0; i < rig.list.count(); ++i) {
             const auto& it = rig.list.at(i);
-            EXPECT_EQ(it.profileIndex, cs.profile);
-            EXPECT_EQ(it.profileName, rig.catalogue.at(cs.profile).Name);
-            EXPECT_EQ(it.outputWidth, 320);
-            EXPECT_EQ(it.videoEncoder, "H264");
-            EXPECT_EQ(it.volume, 150);
-            EXPECT_EQ(it.aspectText, "16:9");
-            EXPECT_EQ(it.outputSizeText, cs.size) << cs.dvd;
-            EXPECT_EQ(it.stateText, "Ready");
+            EXPECT_EQ(it.output.profileIndex, cs.profile);
+            EXPECT_EQ(it.output.profileName, rig.catalogue.at(cs.profile).Name);
+            EXPECT_EQ(it.output.outputWidth, 320);
+            EXPECT_EQ(it.output.videoEncoder, "H264");
+            EXPECT_EQ(it.output.volume, 150);
+            EXPECT_EQ(it.output.aspectText, "16:9");
+            EXPECT_EQ(it.texts.outputSizeText, cs.size) << cs.dvd;
+            EXPECT_EQ(it.texts.stateText, "Ready");
         }
         EXPECT_EQ(rig.panel.Video_size1.text(), "320*240");
         EXPECT_EQ(ch.currentName(), rig.catalogue.at(cs.profile).Name);
@@ -473,10 +473,10 @@ TEST(ChooserApply, ANewChoiceIsStoredAndTheCurrentOneAgainOnlyApplies) {
     EXPECT_EQ(ch.current().Engine.at(1).tag, 7);
 
     // The current profile again: applied to the items, nothing stored but the last click.
-    rig.list.at(0).profileIndex = 0;
+    rig.list.at(0).output.profileIndex = 0;
     const TSprite& seven = ch.current().Engine.at(1);
     ch.canvasMouseDown(seven.x() + 5, seven.y() + 5, MouseButton::Left);
-    EXPECT_EQ(rig.list.at(0).profileIndex, 7);
+    EXPECT_EQ(rig.list.at(0).output.profileIndex, 7);
     EXPECT_EQ(ch.recentSlots(), slots({3, 7, 5}));
     EXPECT_EQ(rig.settings.defaultProfile(), 7);
     EXPECT_EQ(platform::IniFile(rig.settings.filePath()).readString("LastClick", "Root", ""), "Recent");

@@ -37,13 +37,13 @@ TFormat mp4Profile() {
 
 std::unique_ptr<TDVDItem> source(int w, int h, int64_t videoRate) {
     auto it = SourceList::createItem();
-    it->sourceWidth = w;
-    it->sourceHeight = h;
-    it->sourceVideoBitRate = videoRate;
-    it->sourceAudioBitRate = 128000;
-    it->durationUs = 100000000; // 100 s
-    it->volume = -1;
-    it->aspectText = "Auto";
+    it->source.sourceWidth = w;
+    it->source.sourceHeight = h;
+    it->source.sourceVideoBitRate = videoRate;
+    it->source.sourceAudioBitRate = 128000;
+    it->source.durationUs = 100000000; // 100 s
+    it->output.volume = -1;
+    it->output.aspectText = "Auto";
     return it;
 }
 
@@ -72,7 +72,7 @@ TEST(Panel, LoadFillsTheListsAndSelectsTheItemsValues) {
     EXPECT_EQ(p.AudioEnclist, "");
     EXPECT_EQ(panel.Audio_Encoder.items, std::vector<std::string>{"-1"});
     EXPECT_EQ(panel.Audio_Encoder.text(), "-1");
-    EXPECT_EQ(item->audioEncoder, "-1");
+    EXPECT_EQ(item->output.audioEncoder, "-1");
 }
 
 TEST(Panel, LoadFallsBackToTheFirstItemWithoutTouchingTheItem) {
@@ -83,23 +83,23 @@ TEST(Panel, LoadFallsBackToTheFirstItemWithoutTouchingTheItem) {
         std::function<const PanelList&(const PanelModel&)> list;
         const char* selected;
     } cases[] = {
-        {"size -1", [](TDVDItem& it) { it.outputWidth = it.outputHeight = -1; },
+        {"size -1", [](TDVDItem& it) { it.output.outputWidth = it.output.outputHeight = -1; },
          [](const PanelModel& m) -> const PanelList& { return m.Video_size1; }, "Smart Fit"},
-        {"rate -1 is 0 kbps", [](TDVDItem& it) { it.videoBitRate = -1; },
+        {"rate -1 is 0 kbps", [](TDVDItem& it) { it.output.videoBitRate = -1; },
          [](const PanelModel& m) -> const PanelList& { return m.video_quality1; }, "Smart Fit"},
-        {"384 kbps", [](TDVDItem& it) { it.videoBitRate = 384999; },
+        {"384 kbps", [](TDVDItem& it) { it.output.videoBitRate = 384999; },
          [](const PanelModel& m) -> const PanelList& { return m.video_quality1; }, "384 kbps"},
-        {"12.2 kbps", [](TDVDItem& it) { it.audioBitRate = 12200; },
+        {"12.2 kbps", [](TDVDItem& it) { it.output.audioBitRate = 12200; },
          [](const PanelModel& m) -> const PanelList& { return m.audio_quality1; }, "12.2 kbps"},
-        {"frame rate -0.001", [](TDVDItem& it) { it.frameRate = -0.001; },
+        {"frame rate -0.001", [](TDVDItem& it) { it.output.frameRate = -0.001; },
          [](const PanelModel& m) -> const PanelList& { return m.Video_FrameRate; }, "Smart Fit"},
-        {"mono", [](TDVDItem& it) { it.channels = 1; },
+        {"mono", [](TDVDItem& it) { it.output.channels = 1; },
          [](const PanelModel& m) -> const PanelList& { return m.Channels; }, "1 Channel Mono"},
-        {"six", [](TDVDItem& it) { it.channels = 6; },
+        {"six", [](TDVDItem& it) { it.output.channels = 6; },
          [](const PanelModel& m) -> const PanelList& { return m.Channels; }, "6 Channels"},
-        {"encoder not offered", [](TDVDItem& it) { it.videoEncoder = "wmv2"; },
+        {"encoder not offered", [](TDVDItem& it) { it.output.videoEncoder = "wmv2"; },
          [](const PanelModel& m) -> const PanelList& { return m.Video_Encoder; }, "H264"},
-        {"empty encoder", [](TDVDItem& it) { it.videoEncoder = ""; },
+        {"empty encoder", [](TDVDItem& it) { it.output.videoEncoder = ""; },
          [](const PanelModel& m) -> const PanelList& { return m.Video_Encoder; }, "H264"},
     };
     for (const auto& c : cases) {
@@ -111,11 +111,12 @@ TEST(Panel, LoadFallsBackToTheFirstItemWithoutTouchingTheItem) {
         PanelModel panel;
         panel.Load(p, *item);
         EXPECT_EQ(c.list(panel).text(), c.selected);
-        EXPECT_EQ(item->outputWidth, before.outputWidth);
-        EXPECT_EQ(item->videoBitRate, before.videoBitRate);
-        EXPECT_EQ(item->frameRate, before.frameRate);
-        EXPECT_EQ(item->channels, before.channels);
-        EXPECT_EQ(item->videoEncoder, before.videoEncoder.empty() ? "-1" : before.videoEncoder);
+        EXPECT_EQ(item->output.outputWidth, before.output.outputWidth);
+        EXPECT_EQ(item->output.videoBitRate, before.output.videoBitRate);
+        EXPECT_EQ(item->output.frameRate, before.output.frameRate);
+        EXPECT_EQ(item->output.channels, before.output.channels);
+        EXPECT_EQ(item->output.videoEncoder,
+                  before.output.videoEncoder.empty() ? "-1" : before.output.videoEncoder);
     }
 }
 
@@ -129,41 +130,52 @@ TEST(Panel, ChangeWritesTheSelectionIntoEveryItem) {
     const ChangeCase cases[] = {
         {"Video_size1", "Smart Fit",
          [](const TDVDItem& it, int i) {
-             EXPECT_EQ(it.outputWidth, i == 0 ? 640 : 1280);
-             EXPECT_EQ(it.outputHeight, i == 0 ? 480 : 720);
+             EXPECT_EQ(it.output.outputWidth, i == 0 ? 640 : 1280);
+             EXPECT_EQ(it.output.outputHeight, i == 0 ? 480 : 720);
          }},
-        {"Video_size1", "176*144", [](const TDVDItem& it, int) { EXPECT_EQ(it.outputWidth, 176); }},
+        {"Video_size1", "176*144", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.outputWidth, 176); }},
         {"Video_size1", "wide*144",
          [](const TDVDItem& it, int) {
-             EXPECT_EQ(it.outputWidth, 320); // not a number: kept
-             EXPECT_EQ(it.outputHeight, 144);
+             EXPECT_EQ(it.output.outputWidth, 320); // not a number: kept
+             EXPECT_EQ(it.output.outputHeight, 144);
          }},
-        {"video_quality1", "384 kbps", [](const TDVDItem& it, int) { EXPECT_EQ(it.videoBitRate, 384000); }},
-        {"video_quality1", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.videoBitRate, -1); }},
-        {"video_quality1", "high", [](const TDVDItem& it, int) { EXPECT_EQ(it.videoBitRate, 768000); }},
-        {"audio_quality1", "128 kbps", [](const TDVDItem& it, int) { EXPECT_EQ(it.audioBitRate, 128000); }},
-        {"audio_quality1", "12.2 kbps", [](const TDVDItem& it, int) { EXPECT_EQ(it.audioBitRate, 12200); }},
-        {"audio_quality1", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.audioBitRate, -1); }},
-        {"audio_quality1", "best kbps", [](const TDVDItem& it, int) { EXPECT_EQ(it.audioBitRate, 128000); }},
-        {"Video_FrameRate", "15 fps", [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 15); }},
+        {"video_quality1", "384 kbps",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.videoBitRate, 384000); }},
+        {"video_quality1", "Smart Fit",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.videoBitRate, -1); }},
+        {"video_quality1", "high",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.videoBitRate, 768000); }},
+        {"audio_quality1", "128 kbps",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.audioBitRate, 128000); }},
+        {"audio_quality1", "12.2 kbps",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.audioBitRate, 12200); }},
+        {"audio_quality1", "Smart Fit",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.audioBitRate, -1); }},
+        {"audio_quality1", "best kbps",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.audioBitRate, 128000); }},
+        {"Video_FrameRate", "15 fps",
+         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.output.frameRate, 15); }},
         {"Video_FrameRate", "23.976 fps",
-         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 23.976); }},
+         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.output.frameRate, 23.976); }},
         {"Video_FrameRate", "Smart Fit",
-         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, -1.0); }},
-        {"Video_FrameRate", "25x", [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.frameRate, 29.97); }},
-        {"Audio_SampleRate", "22050 Hz", [](const TDVDItem& it, int) { EXPECT_EQ(it.sampleRate, 22050); }},
-        {"Audio_SampleRate", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.sampleRate, -1); }},
-        {"Channels", "1 Channel Mono", [](const TDVDItem& it, int) { EXPECT_EQ(it.channels, 1); }},
-        {"Channels", "5.1 Surround", [](const TDVDItem& it, int) { EXPECT_EQ(it.channels, 6); }},
-        {"Channels", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.channels, -1); }},
-        {"Channels", "Stereo", [](const TDVDItem& it, int) { EXPECT_EQ(it.channels, 2); }},
-        {"Audio_Volume", "Keep original", [](const TDVDItem& it, int) { EXPECT_EQ(it.volume, -1); }},
-        {"Audio_Volume", "0", [](const TDVDItem& it, int) { EXPECT_EQ(it.volume, 0); }},
-        {"Audio_Volume", "255", [](const TDVDItem& it, int) { EXPECT_EQ(it.volume, 255); }},
-        {"Video_Encoder", "xvid", [](const TDVDItem& it, int) { EXPECT_EQ(it.videoEncoder, "xvid"); }},
-        {"AspectRatio", "37:20", [](const TDVDItem& it, int) { EXPECT_EQ(it.aspectText, "37:20"); }},
+         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.output.frameRate, -1.0); }},
+        {"Video_FrameRate", "25x",
+         [](const TDVDItem& it, int) { EXPECT_DOUBLE_EQ(it.output.frameRate, 29.97); }},
+        {"Audio_SampleRate", "22050 Hz",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.sampleRate, 22050); }},
+        {"Audio_SampleRate", "Smart Fit",
+         [](const TDVDItem& it, int) { EXPECT_EQ(it.output.sampleRate, -1); }},
+        {"Channels", "1 Channel Mono", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.channels, 1); }},
+        {"Channels", "5.1 Surround", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.channels, 6); }},
+        {"Channels", "Smart Fit", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.channels, -1); }},
+        {"Channels", "Stereo", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.channels, 2); }},
+        {"Audio_Volume", "Keep original", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.volume, -1); }},
+        {"Audio_Volume", "0", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.volume, 0); }},
+        {"Audio_Volume", "255", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.volume, 255); }},
+        {"Video_Encoder", "xvid", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.videoEncoder, "xvid"); }},
+        {"AspectRatio", "37:20", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.aspectText, "37:20"); }},
         // Norm changes apply the panel but no item field follows it.
-        {"Norm", "PAL", [](const TDVDItem& it, int) { EXPECT_EQ(it.outputWidth, 320); }},
+        {"Norm", "PAL", [](const TDVDItem& it, int) { EXPECT_EQ(it.output.outputWidth, 320); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " = " + c.text);
@@ -174,7 +186,7 @@ TEST(Panel, ChangeWritesTheSelectionIntoEveryItem) {
         list.append(source(1280, 720, 4000000));
         PanelModel panel;
         ASSERT_TRUE(ApplyProfile(list, catalogue, 0, panel));
-        list.at(0).stateText = list.at(1).stateText = "Done";
+        list.at(0).texts.stateText = list.at(1).texts.stateText = "Done";
 
         PanelList* l = panel.list(c.control);
         ASSERT_NE(l, nullptr);
@@ -185,7 +197,7 @@ TEST(Panel, ChangeWritesTheSelectionIntoEveryItem) {
         ApplyPanel(panel, list);
         for (int i = 0; i < list.count(); ++i) {
             c.check(list.at(i), i);
-            EXPECT_EQ(list.at(i).stateText, "Ready");
+            EXPECT_EQ(list.at(i).texts.stateText, "Ready");
         }
     }
 }
@@ -199,9 +211,9 @@ TEST(Panel, NothingIsWrittenWhileTheListsAreFilled) {
     ASSERT_TRUE(ApplyProfile(list, catalogue, 0, panel));
     panel.Video_size1.select("Smart Fit");
     ApplyPanel(panel, list, /*trackListFilling=*/true);
-    EXPECT_EQ(list.at(0).outputWidth, 320);
+    EXPECT_EQ(list.at(0).output.outputWidth, 320);
     ApplyPanel(panel, list);
-    EXPECT_EQ(list.at(0).outputWidth, 640);
+    EXPECT_EQ(list.at(0).output.outputWidth, 640);
 }
 
 TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
@@ -220,8 +232,8 @@ TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
     // "Fit to size..." itself is no choice yet.
     panel.video_quality1.select(kFitToSizeItem);
     ApplyPanel(panel, list);
-    EXPECT_EQ(list.at(0).maxSizeBytes, 0);
-    EXPECT_EQ(list.at(0).videoBitRate, 768000);
+    EXPECT_EQ(list.at(0).output.maxSizeBytes, 0);
+    EXPECT_EQ(list.at(0).output.videoBitRate, 768000);
 
     panel.chooseFitSize(25000000);
     EXPECT_EQ(panel.video_quality1.text(), "Fit 25 MB");
@@ -230,9 +242,9 @@ TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
               (std::vector<std::string>{"Smart Fit", "384 kbps", "768 kbps", "Fit 7.5 MB", kFitToSizeItem}));
     ApplyPanel(panel, list);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(list.at(i).maxSizeBytes, 7500000) << i;
-        EXPECT_EQ(list.at(i).videoBitRate, 768000) << i; // the fit works the rate out per job
-        EXPECT_EQ(list.at(i).outputSizeText, "max 7.5 MB") << i;
+        EXPECT_EQ(list.at(i).output.maxSizeBytes, 7500000) << i;
+        EXPECT_EQ(list.at(i).output.videoBitRate, 768000) << i; // the fit works the rate out per job
+        EXPECT_EQ(list.at(i).texts.outputSizeText, "max 7.5 MB") << i;
     }
 
     // Loaded again from a limited item, the list shows its limit.
@@ -243,10 +255,11 @@ TEST(Panel, FitToSizeReachesEveryItemAndItsRow) {
     // A rate takes the limit away.
     panel.video_quality1.select("384 kbps");
     ApplyPanel(panel, list);
-    EXPECT_EQ(list.at(0).maxSizeBytes, 0);
-    EXPECT_EQ(list.at(0).videoBitRate, 384000);
-    EXPECT_EQ(list.at(0).outputSizeText, OutputSizeEstimate(list.at(0), false, list.at(0).videoEncoder));
-    EXPECT_EQ(list.at(0).outputSizeText.rfind("max", 0), std::string::npos);
+    EXPECT_EQ(list.at(0).output.maxSizeBytes, 0);
+    EXPECT_EQ(list.at(0).output.videoBitRate, 384000);
+    EXPECT_EQ(list.at(0).texts.outputSizeText,
+              OutputSizeEstimate(list.at(0), false, list.at(0).output.videoEncoder));
+    EXPECT_EQ(list.at(0).texts.outputSizeText.rfind("max", 0), std::string::npos);
 
     EXPECT_EQ(FitSizeOfItem("Fit 16 MB"), 16000000);
     EXPECT_EQ(FitSizeOfItem("Fit MB"), 0);
@@ -259,8 +272,8 @@ TEST(ApplyProfile, AProfilesSizeLimitReachesTheItems) {
     p.MaxSize = 16000000;
     auto item = source(640, 480, 1000000);
     ApplyProfileToItem(p, 0, *item, false);
-    EXPECT_EQ(item->maxSizeBytes, 16000000);
-    EXPECT_EQ(item->outputSizeText, "max 16.0 MB");
+    EXPECT_EQ(item->output.maxSizeBytes, 16000000);
+    EXPECT_EQ(item->texts.outputSizeText, "max 16.0 MB");
 }
 
 TEST(Panel, LeadingNumberText) {
@@ -291,9 +304,9 @@ TEST(Panel, OutputSizeEstimate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto it = source(640, 480, 1000000);
-        it->videoBitRate = c.videoRate;
-        it->audioBitRate = c.audioRate;
-        it->durationUs = c.durationUs;
+        it->output.videoBitRate = c.videoRate;
+        it->output.audioBitRate = c.audioRate;
+        it->source.durationUs = c.durationUs;
         EXPECT_EQ(OutputSizeEstimate(*it, c.dvdMode, c.encoder), c.text);
     }
 }
@@ -303,31 +316,31 @@ TEST(ApplyProfile, EveryItemTakesTheProfileAndKeepsVolumeAndAspect) {
     catalogue.profiles().push_back(TFormat{});
     catalogue.profiles().push_back(mp4Profile());
     SourceList list;
-    list.append(source(640, 480, 1000000)).volume = 150;
-    list.append(source(1280, 720, 4000000)).aspectText = "16:9";
+    list.append(source(640, 480, 1000000)).output.volume = 150;
+    list.append(source(1280, 720, 4000000)).output.aspectText = "16:9";
     list.at(1).checked = false;
-    list.at(1).stateText = "Done";
+    list.at(1).texts.stateText = "Done";
     PanelModel panel;
     ASSERT_TRUE(ApplyProfile(list, catalogue, 1, panel));
     for (int i = 0; i < 2; ++i) {
         const auto& it = list.at(i);
-        EXPECT_EQ(it.profileIndex, 1);
-        EXPECT_EQ(it.profileName, "MP4 Video");
-        EXPECT_EQ(it.outputExt, ".mp4");
-        EXPECT_EQ(it.outputWidth, 320);
-        EXPECT_EQ(it.videoBitRate, 768000);
-        EXPECT_DOUBLE_EQ(it.frameRate, 29.97);
-        EXPECT_EQ(it.channels, 2);
-        EXPECT_EQ(it.stateText, "Ready");
+        EXPECT_EQ(it.output.profileIndex, 1);
+        EXPECT_EQ(it.output.profileName, "MP4 Video");
+        EXPECT_EQ(it.output.outputExt, ".mp4");
+        EXPECT_EQ(it.output.outputWidth, 320);
+        EXPECT_EQ(it.output.videoBitRate, 768000);
+        EXPECT_DOUBLE_EQ(it.output.frameRate, 29.97);
+        EXPECT_EQ(it.output.channels, 2);
+        EXPECT_EQ(it.texts.stateText, "Ready");
         // 100 s at (128 + 768) kbit/s.
-        EXPECT_EQ(it.outputSizeText, "11.2 MB");
+        EXPECT_EQ(it.texts.outputSizeText, "11.2 MB");
     }
-    EXPECT_EQ(list.at(0).volume, 150);
-    EXPECT_EQ(list.at(1).aspectText, "16:9");
+    EXPECT_EQ(list.at(0).output.volume, 150);
+    EXPECT_EQ(list.at(1).output.aspectText, "16:9");
     // The panel shows the last item's values; its empty audio encoder became "-1".
     EXPECT_EQ(panel.Video_size1.text(), "320*240");
-    EXPECT_EQ(list.at(1).audioEncoder, "-1");
-    EXPECT_EQ(list.at(0).audioEncoder, "");
+    EXPECT_EQ(list.at(1).output.audioEncoder, "-1");
+    EXPECT_EQ(list.at(0).output.audioEncoder, "");
 
     EXPECT_FALSE(ApplyProfile(list, catalogue, 2, panel));
     SourceList empty;

@@ -49,7 +49,7 @@ test::TempDir* ImportOrder::dir = nullptr;
 std::vector<std::string> sourceNames(const SourceList& list) {
     std::vector<std::string> names;
     for (int i = 0; i < list.count(); ++i)
-        names.push_back(list.at(i).sourceName);
+        names.push_back(list.at(i).source.sourceName);
     return names;
 }
 
@@ -69,12 +69,12 @@ TEST_F(ImportOrder, ParallelProbesAppendInTheGivenOrder) {
         std::vector<std::string> prepared;
         ImportOptions options;
         options.threads = threads;
-        options.prepareItem = [&](TDVDItem& item) { prepared.push_back(item.sourceName); };
+        options.prepareItem = [&](TDVDItem& item) { prepared.push_back(item.source.sourceName); };
         const auto result = ImportFiles(chosen(), list, options);
         EXPECT_EQ(sourceNames(list), expectedOrder());
         EXPECT_EQ(prepared, expectedOrder());
         for (int i = 0; i < list.count(); ++i) {
-            EXPECT_EQ(list.at(i).outputName.substr(list.at(i).outputName.rfind('_') + 1),
+            EXPECT_EQ(list.at(i).output.outputName.substr(list.at(i).output.outputName.rfind('_') + 1),
                       std::to_string(i + 1));
             EXPECT_EQ(result.addedIds[static_cast<size_t>(i)], list.at(i).id);
         }
@@ -97,7 +97,7 @@ TEST_F(ImportOrder, AsyncImportAppendsOnTheOwnersThreadAsEachTurnComes) {
     ImportEvents events;
     events.prepareItem = [&](TDVDItem& item) {
         EXPECT_EQ(std::this_thread::get_id(), owner);
-        item.profileName = "prepared";
+        item.output.profileName = "prepared";
     };
     events.onProgress = [&](int done, int total) {
         EXPECT_EQ(total, 7);
@@ -120,7 +120,7 @@ TEST_F(ImportOrder, AsyncImportAppendsOnTheOwnersThreadAsEachTurnComes) {
     EXPECT_EQ(sourceNames(list), expectedOrder());
     EXPECT_EQ(inserts.rows, (std::vector<int>{0, 1, 2, 3, 4})) << "one row at a time, in order";
     for (int i = 0; i < list.count(); ++i)
-        EXPECT_EQ(list.at(i).profileName, "prepared");
+        EXPECT_EQ(list.at(i).output.profileName, "prepared");
     EXPECT_EQ(result.added, 5);
     EXPECT_EQ(result.skipped.size(), 2u);
     ASSERT_FALSE(progress.empty());

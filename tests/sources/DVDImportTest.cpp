@@ -121,9 +121,9 @@ TEST(DVDImport, MainMovieKeepsEveryTitleOfTheLongestDuration) {
     ASSERT_EQ(list.count(), 2);
     EXPECT_TRUE(list.dvdMode());
     EXPECT_EQ(list.currentIndex(), 0);
-    EXPECT_EQ(list.at(0).titleNumber, 2);
-    EXPECT_EQ(list.at(1).titleNumber, 4);
-    EXPECT_EQ(list.at(1).outputBaseName, "_Title4") << "a folder has no label";
+    EXPECT_EQ(list.at(0).choice.titleNumber, 2);
+    EXPECT_EQ(list.at(1).choice.titleNumber, 4);
+    EXPECT_EQ(list.at(1).output.outputBaseName, "_Title4") << "a folder has no label";
     EXPECT_TRUE(list.at(0).checked);
     EXPECT_TRUE(list.at(1).checked);
     EXPECT_EQ(progress.front(), "1/1 Add: 1 / 1");
@@ -158,48 +158,48 @@ TEST(DVDImport, AllTitlesFillsEachItem) {
     EXPECT_EQ(r.added, 3);
     EXPECT_EQ(r.unreadable, std::vector<int>{2});
     // The list says which title cannot be read in full.
-    EXPECT_EQ(list.at(2).statusText, kDamagedTitleStatus);
-    EXPECT_EQ(list.at(0).statusText, "");
-    EXPECT_EQ(list.at(1).statusText, "");
+    EXPECT_EQ(list.at(2).job.statusText, kDamagedTitleStatus);
+    EXPECT_EQ(list.at(0).job.statusText, "");
+    EXPECT_EQ(list.at(1).job.statusText, "");
 
     const TDVDItem& a = list.at(0);
-    EXPECT_EQ(a.titleNumber, 1);
+    EXPECT_EQ(a.choice.titleNumber, 1);
     EXPECT_FALSE(a.checked) << "only the longest starts checked";
-    EXPECT_EQ(a.durationUs, 10000000);
-    EXPECT_EQ(a.durationText, "00:00:10");
-    EXPECT_EQ(a.fromChapter, 1);
-    EXPECT_EQ(a.toChapter, 3);
-    EXPECT_EQ(a.audioId, 0x81);
-    EXPECT_EQ(a.audioChannels, 2) << "six channels are stored as 2";
-    EXPECT_EQ(a.subtitleId, 0);
-    EXPECT_EQ(a.audioListPos, 1);
-    EXPECT_EQ(a.subtitleListPos, 0);
-    EXPECT_FALSE(a.deinterlace);
-    EXPECT_EQ(a.sourceKind, "DVD");
-    EXPECT_EQ(a.stateText, "Ready");
-    EXPECT_EQ(a.trimEnd, a.durationUs);
-    EXPECT_EQ(a.sourceWidth, 720);
-    EXPECT_EQ(a.sourceHeight, 576);
-    EXPECT_EQ(a.profileIndex, 7);
-    EXPECT_EQ(a.profileName, "Phone MP4");
-    EXPECT_EQ(a.volume, -1);
-    EXPECT_EQ(a.thumbnail.width, kDvdThumbWidth);
-    EXPECT_EQ(a.thumbnail.height, kDvdThumbHeight);
-    EXPECT_EQ(a.sourceFrameRate, 25);
-    EXPECT_EQ(a.sourceVideoBitRate, 5000000);
-    EXPECT_EQ(a.sourceAudioBitRate, 128000);
-    EXPECT_EQ(a.sourceAspectText, "1.77777777777778");
+    EXPECT_EQ(a.source.durationUs, 10000000);
+    EXPECT_EQ(a.texts.durationText, "00:00:10");
+    EXPECT_EQ(a.choice.fromChapter, 1);
+    EXPECT_EQ(a.choice.toChapter, 3);
+    EXPECT_EQ(a.choice.audioId, 0x81);
+    EXPECT_EQ(a.choice.audioChannels, 2) << "six channels are stored as 2";
+    EXPECT_EQ(a.choice.subtitleId, 0);
+    EXPECT_EQ(a.choice.audioListPos, 1);
+    EXPECT_EQ(a.choice.subtitleListPos, 0);
+    EXPECT_FALSE(a.choice.deinterlace);
+    EXPECT_EQ(a.source.sourceKind, "DVD");
+    EXPECT_EQ(a.texts.stateText, "Ready");
+    EXPECT_EQ(a.trim.trimEnd, a.source.durationUs);
+    EXPECT_EQ(a.source.sourceWidth, 720);
+    EXPECT_EQ(a.source.sourceHeight, 576);
+    EXPECT_EQ(a.output.profileIndex, 7);
+    EXPECT_EQ(a.output.profileName, "Phone MP4");
+    EXPECT_EQ(a.output.volume, -1);
+    EXPECT_EQ(a.texts.thumbnail.width, kDvdThumbWidth);
+    EXPECT_EQ(a.texts.thumbnail.height, kDvdThumbHeight);
+    EXPECT_EQ(a.source.sourceFrameRate, 25);
+    EXPECT_EQ(a.source.sourceVideoBitRate, 5000000);
+    EXPECT_EQ(a.source.sourceAudioBitRate, 128000);
+    EXPECT_EQ(a.source.sourceAspectText, "1.77777777777778");
     // (128000 + 5000000) / 8000 kB/s x 10 s / 1000, and with the profile: 96000 + 3000000 (H.264).
-    EXPECT_EQ(a.sourceSizeText, "6.4 MB");
-    EXPECT_EQ(a.outputSizeText, "3.9 MB");
+    EXPECT_EQ(a.texts.sourceSizeText, "6.4 MB");
+    EXPECT_EQ(a.texts.outputSizeText, "3.9 MB");
 
     const TDVDItem& b = list.at(1);
-    EXPECT_EQ(b.titleNumber, 3) << "numbers follow the enumeration";
-    EXPECT_EQ(b.outputBaseName, "_Title3");
+    EXPECT_EQ(b.choice.titleNumber, 3) << "numbers follow the enumeration";
+    EXPECT_EQ(b.output.outputBaseName, "_Title3");
     EXPECT_TRUE(b.checked);
-    EXPECT_EQ(b.audioId, 0);
-    EXPECT_EQ(b.audioChannels, 0);
-    EXPECT_EQ(list.at(2).audioChannels, 1);
+    EXPECT_EQ(b.choice.audioId, 0);
+    EXPECT_EQ(b.choice.audioChannels, 0);
+    EXPECT_EQ(list.at(2).choice.audioChannels, 1);
     EXPECT_TRUE(list.at(2).checked) << "equal longest titles are both checked";
     // Each title was probed from chapter 1, then opened from chapter 2.
     EXPECT_NE(
@@ -212,7 +212,7 @@ TEST(DVDImport, NoTitlesLeavesTheListAsItWas) {
     FakeLibrary lib;
     SourceList list;
     auto file = SourceList::createItem();
-    file->sourceName = "/tmp/a.mp4";
+    file->source.sourceName = "/tmp/a.mp4";
     list.append(std::move(file));
     EXPECT_TRUE(DvdImportAsksFirst(list));
     auto r = ImportDvdTitles(lib, "/dev/sr0", list);
@@ -231,7 +231,7 @@ TEST(DVDImport, NoTitlesLeavesTheListAsItWas) {
     r = ImportDvdTitles(lib, "/dev/sr0", list, opts);
     EXPECT_TRUE(r.cancelled);
     ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.at(0).titleNumber, 1);
+    EXPECT_EQ(list.at(0).choice.titleNumber, 1);
     EXPECT_FALSE(DvdImportAsksFirst(list));
 }
 
@@ -294,31 +294,31 @@ TEST(DVDImport, ImportsAGeneratedDisc) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const TDVDItem& it = list.at(i);
-        EXPECT_EQ(it.outputBaseName, "CLIPMOTH_PAL_Title" + std::to_string(i + 1));
+        EXPECT_EQ(it.output.outputBaseName, "CLIPMOTH_PAL_Title" + std::to_string(i + 1));
         EXPECT_EQ(it.checked, i == 0);
-        EXPECT_TRUE(it.hasVideo);
-        EXPECT_TRUE(it.hasAudio);
-        EXPECT_EQ(it.toChapter, chapters[i]);
-        EXPECT_EQ(it.audioId, 0x80);
-        EXPECT_EQ(it.audioChannels, 2);
-        EXPECT_EQ(it.sourceFrameRate, 25);
-        EXPECT_EQ(it.sourceAspectText, aspects[i]);
-        EXPECT_EQ(it.sourceSampleRate, 48000);
-        EXPECT_EQ(it.sourceChannels, 2);
-        EXPECT_EQ(it.sourceAudioBitRate, 128000);
-        EXPECT_GT(it.sourceVideoBitRate, 100000);
-        EXPECT_LE(it.sourceVideoBitRate, 7500000);
-        EXPECT_FALSE(it.outputSizeText.empty());
+        EXPECT_TRUE(it.source.hasVideo);
+        EXPECT_TRUE(it.source.hasAudio);
+        EXPECT_EQ(it.choice.toChapter, chapters[i]);
+        EXPECT_EQ(it.choice.audioId, 0x80);
+        EXPECT_EQ(it.choice.audioChannels, 2);
+        EXPECT_EQ(it.source.sourceFrameRate, 25);
+        EXPECT_EQ(it.source.sourceAspectText, aspects[i]);
+        EXPECT_EQ(it.source.sourceSampleRate, 48000);
+        EXPECT_EQ(it.source.sourceChannels, 2);
+        EXPECT_EQ(it.source.sourceAudioBitRate, 128000);
+        EXPECT_GT(it.source.sourceVideoBitRate, 100000);
+        EXPECT_LE(it.source.sourceVideoBitRate, 7500000);
+        EXPECT_FALSE(it.texts.outputSizeText.empty());
     }
-    EXPECT_EQ(list.at(0).durationUs, 6000000);
-    EXPECT_EQ(list.at(0).durationText, "00:00:06");
+    EXPECT_EQ(list.at(0).source.durationUs, 6000000);
+    EXPECT_EQ(list.at(0).texts.durationText, "00:00:06");
 
     // The main movie from the folder: the label is empty.
     DvdImportOptions main;
     main.allTitles = false;
     r = ImportDvdTitles(plugin, disc.folder, list, main);
     ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.at(0).outputBaseName, "_Title1");
+    EXPECT_EQ(list.at(0).output.outputBaseName, "_Title1");
 
     // Broken sources leave the list alone.
     test::TempDir dir;
@@ -367,7 +367,7 @@ TEST(DVDImport, OffTheOwnersThreadAsOnIt) {
         events.progress = [&](int pos, int max, const std::string& text) {
             progress.push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + text);
         };
-        events.prepareItem = [](TDVDItem& it) { it.outputName += "!"; };
+        events.prepareItem = [](TDVDItem& it) { it.output.outputName += "!"; };
         std::optional<DvdImportResult> got;
         events.onFinished = [&](const DvdImportResult& r) { got = r; };
         ASSERT_TRUE(import.start(lib, "/tmp/disc/", list, events, asyncProbe.prober()));
@@ -384,9 +384,9 @@ TEST(DVDImport, OffTheOwnersThreadAsOnIt) {
         EXPECT_TRUE(list.dvdMode());
         EXPECT_EQ(list.currentIndex(), 0);
         for (int i = 0; i < list.count(); ++i) {
-            EXPECT_EQ(list.at(i).titleNumber, expected.at(i).titleNumber);
-            EXPECT_EQ(list.at(i).outputName, expected.at(i).outputName + "!");
-            EXPECT_EQ(list.at(i).sourceSizeText, expected.at(i).sourceSizeText);
+            EXPECT_EQ(list.at(i).choice.titleNumber, expected.at(i).choice.titleNumber);
+            EXPECT_EQ(list.at(i).output.outputName, expected.at(i).output.outputName + "!");
+            EXPECT_EQ(list.at(i).texts.sourceSizeText, expected.at(i).texts.sourceSizeText);
         }
         EXPECT_EQ(progress.size(), 5u);
         EXPECT_EQ(progress.back(), all ? "4/5 Add: 4 / 5" : "1/1 Add: 1 / 1");

@@ -76,18 +76,18 @@ TEST(TDVDItem, NewItemIsZeroFilled) {
     auto item = SourceList::createItem();
     for (size_t i = 0; i < TitleBlock::kSize; ++i)
         ASSERT_EQ(item->titleBlock.data()[i], 0) << i;
-    EXPECT_TRUE(item->sourceName.empty());
-    EXPECT_EQ(item->progressPercent, 0);
+    EXPECT_TRUE(item->source.sourceName.empty());
+    EXPECT_EQ(item->job.progressPercent, 0);
     EXPECT_FALSE(item->checked);
-    EXPECT_TRUE(item->thumbnail.empty());
-    EXPECT_FALSE(item->anyEffect());
-    item->red = -3;
-    EXPECT_TRUE(item->anyEffect());
+    EXPECT_TRUE(item->texts.thumbnail.empty());
+    EXPECT_FALSE(item->effects.anyEffect());
+    item->effects.red = -3;
+    EXPECT_TRUE(item->effects.anyEffect());
 }
 
 std::unique_ptr<TDVDItem> named(const std::string& name) {
     auto it = SourceList::createItem();
-    it->sourceName = name;
+    it->source.sourceName = name;
     return it;
 }
 

@@ -67,11 +67,11 @@ TEST(FileImportRules, OutputSizeText) {
     for (const auto& c : cases) {
         // A new file item with the profile's rates, as the import's caller fills it.
         TDVDItem item;
-        item.durationUs = c.durationUs;
-        item.audioBitRate = c.profileAudio;
-        item.videoBitRate = c.profileVideo;
-        item.sourceAudioBitRate = c.sourceAudio;
-        item.sourceVideoBitRate = c.sourceVideo;
+        item.source.durationUs = c.durationUs;
+        item.output.audioBitRate = c.profileAudio;
+        item.output.videoBitRate = c.profileVideo;
+        item.source.sourceAudioBitRate = c.sourceAudio;
+        item.source.sourceVideoBitRate = c.sourceVideo;
         EXPECT_EQ(profiles::OutputSizeEstimate(item, false, "libx264"), c.expected)
             << c.durationUs << " " << c.profileAudio << " " << c.profileVideo;
     }

@@ -75,15 +75,17 @@ std::string readBytes(const std::string& path) {
 // give the same.
 std::string probeFacts(const TDVDItem& it) {
     std::ostringstream s;
-    s << it.sourceName << " checked=" << it.checked << " duration=" << it.durationUs << " " << it.durationText
-      << " size=" << it.sourceSizeText << " picture=" << it.sourceWidth << "x" << it.sourceHeight
-      << " block=" << it.titleBlock.pictureWidth() << "x" << it.titleBlock.pictureHeight() << "/"
-      << it.titleBlock.aspectCode() << " video=" << it.hasVideo << " " << it.sourceVideoCodec << " "
-      << it.sourceVideoBitRate << " " << it.sourceFrameRate << " audio=" << it.hasAudio << " "
-      << it.sourceAudioCodec << " " << it.sourceSampleRate << " " << it.sourceAudioBitRate << " "
-      << it.sourceChannels << " aspect=" << it.sourceAspectText << " kind=" << it.sourceKind
-      << " state=" << it.stateText << " trim=" << it.trimStart << "-" << it.trimEnd
-      << " output=" << it.outputBaseName << " " << it.outputSizeText << " volume=" << it.volume;
+    s << it.source.sourceName << " checked=" << it.checked << " duration=" << it.source.durationUs << " "
+      << it.texts.durationText << " size=" << it.texts.sourceSizeText << " picture=" << it.source.sourceWidth
+      << "x" << it.source.sourceHeight << " block=" << it.titleBlock.pictureWidth() << "x"
+      << it.titleBlock.pictureHeight() << "/" << it.titleBlock.aspectCode() << " video=" << it.source.hasVideo
+      << " " << it.source.sourceVideoCodec << " " << it.source.sourceVideoBitRate << " "
+      << it.source.sourceFrameRate << " audio=" << it.source.hasAudio << " " << it.source.sourceAudioCodec
+      << " " << it.source.sourceSampleRate << " " << it.source.sourceAudioBitRate << " "
+      << it.source.sourceChannels << " aspect=" << it.source.sourceAspectText
+      << " kind=" << it.source.sourceKind << " state=" << it.texts.stateText << " trim=" << it.trim.trimStart
+      << "-" << it.trim.trimEnd << " output=" << it.output.outputBaseName << " " << it.texts.outputSizeText
+      << " volume=" << it.output.volume;
     return s.str();
 }
 
@@ -114,74 +116,76 @@ TEST_P(FileImportFormats, FillsTheItemAsFfprobeDescribesTheFile) {
     ASSERT_EQ(list.count(), 1);
     const TDVDItem& it = list.at(0);
 
-    EXPECT_EQ(it.sourceName, path);
+    EXPECT_EQ(it.source.sourceName, path);
     EXPECT_TRUE(it.checked);
     const int64_t duration = FfprobeFacts::micros(facts.format, "duration");
-    EXPECT_EQ(it.durationUs, duration);
-    EXPECT_EQ(it.durationText, TimeText(duration));
-    EXPECT_TRUE(std::regex_match(it.sourceSizeText, std::regex("[0-9]+\\.[0-9]{2} (KB|MB)")))
-        << it.sourceSizeText;
-    EXPECT_NEAR(std::atof(it.sourceSizeText.c_str()),
+    EXPECT_EQ(it.source.durationUs, duration);
+    EXPECT_EQ(it.texts.durationText, TimeText(duration));
+    EXPECT_TRUE(std::regex_match(it.texts.sourceSizeText, std::regex("[0-9]+\\.[0-9]{2} (KB|MB)")))
+        << it.texts.sourceSizeText;
+    EXPECT_NEAR(std::atof(it.texts.sourceSizeText.c_str()),
                 static_cast<double>(FfprobeFacts::integer(facts.format, "size")) /
-                    (it.sourceSizeText.ends_with("MB") ? 1048576.0 : 1024.0),
+                    (it.texts.sourceSizeText.ends_with("MB") ? 1048576.0 : 1024.0),
                 0.01);
 
     const auto& v = *facts.first("video");
-    EXPECT_EQ(it.sourceWidth, FfprobeFacts::integer(v, "width"));
-    EXPECT_EQ(it.sourceHeight, FfprobeFacts::integer(v, "height"));
-    EXPECT_EQ(it.titleBlock.pictureWidth(), it.sourceWidth);
-    EXPECT_EQ(it.titleBlock.pictureHeight(), it.sourceHeight);
+    EXPECT_EQ(it.source.sourceWidth, FfprobeFacts::integer(v, "width"));
+    EXPECT_EQ(it.source.sourceHeight, FfprobeFacts::integer(v, "height"));
+    EXPECT_EQ(it.titleBlock.pictureWidth(), it.source.sourceWidth);
+    EXPECT_EQ(it.titleBlock.pictureHeight(), it.source.sourceHeight);
     EXPECT_EQ(it.titleBlock.aspectCode(), 999);
     for (size_t i = 0; i < TitleBlock::kSize; ++i) {
         const bool filled = (i >= 16 && i < 24) || (i >= 28 && i < 32);
         ASSERT_TRUE(filled || it.titleBlock.data()[i] == 0) << "title block byte " << i;
     }
 
-    EXPECT_TRUE(it.hasVideo);
-    EXPECT_EQ(it.hasAudio, facts.count("audio") > 0);
-    EXPECT_EQ(it.sourceVideoCodec, FfprobeFacts::get(v, "codec_name"));
-    EXPECT_EQ(it.sourceVideoBitRate, expectedVideoBitRate(facts));
+    EXPECT_TRUE(it.source.hasVideo);
+    EXPECT_EQ(it.source.hasAudio, facts.count("audio") > 0);
+    EXPECT_EQ(it.source.sourceVideoCodec, FfprobeFacts::get(v, "codec_name"));
+    EXPECT_EQ(it.source.sourceVideoBitRate, expectedVideoBitRate(facts));
     double fps = FfprobeFacts::ratio(v, "avg_frame_rate");
     if (fps == 0) fps = FfprobeFacts::ratio(v, "r_frame_rate");
-    EXPECT_DOUBLE_EQ(it.sourceFrameRate, fps);
-    EXPECT_DOUBLE_EQ(it.sourceNominalFrameRate, FfprobeFacts::ratio(v, "r_frame_rate"));
+    EXPECT_DOUBLE_EQ(it.source.sourceFrameRate, fps);
+    EXPECT_DOUBLE_EQ(it.source.sourceNominalFrameRate, FfprobeFacts::ratio(v, "r_frame_rate"));
     if (const auto* a = facts.first("audio")) {
-        EXPECT_EQ(it.sourceAudioCodec, FfprobeFacts::get(*a, "codec_name"));
-        EXPECT_EQ(it.sourceSampleRate, FfprobeFacts::integer(*a, "sample_rate"));
-        EXPECT_EQ(it.sourceChannels, FfprobeFacts::integer(*a, "channels"));
-        EXPECT_EQ(it.sourceAudioBitRate, FfprobeFacts::integer(*a, "bit_rate"));
+        EXPECT_EQ(it.source.sourceAudioCodec, FfprobeFacts::get(*a, "codec_name"));
+        EXPECT_EQ(it.source.sourceSampleRate, FfprobeFacts::integer(*a, "sample_rate"));
+        EXPECT_EQ(it.source.sourceChannels, FfprobeFacts::integer(*a, "channels"));
+        EXPECT_EQ(it.source.sourceAudioBitRate, FfprobeFacts::integer(*a, "bit_rate"));
     } else {
-        EXPECT_EQ(it.sourceAudioCodec, "");
-        EXPECT_EQ(it.sourceSampleRate, 0);
-        EXPECT_EQ(it.sourceChannels, 0);
-        EXPECT_EQ(it.sourceAudioBitRate, 0);
+        EXPECT_EQ(it.source.sourceAudioCodec, "");
+        EXPECT_EQ(it.source.sourceSampleRate, 0);
+        EXPECT_EQ(it.source.sourceChannels, 0);
+        EXPECT_EQ(it.source.sourceAudioBitRate, 0);
     }
     // The aspect of the video stream, also when an audio stream comes first.
     std::string aspect = "0";
     if (const auto* video = facts.first("video")) {
         const double dar = FfprobeFacts::ratio(*video, "display_aspect_ratio");
-        aspect = FormatNumber(dar > 0 ? dar : static_cast<double>(it.sourceWidth) / it.sourceHeight);
+        aspect =
+            FormatNumber(dar > 0 ? dar : static_cast<double>(it.source.sourceWidth) / it.source.sourceHeight);
     }
-    EXPECT_EQ(it.sourceAspectText, aspect);
+    EXPECT_EQ(it.source.sourceAspectText, aspect);
 
     // With a profile that keeps the source rates the estimate comes from the source's.
-    const double kbytesPerSecond = it.sourceAudioBitRate / 8000.0 + it.sourceVideoBitRate / 8000.0;
-    EXPECT_EQ(it.outputSizeText, SizeText(duration / 1e6 * kbytesPerSecond / 1000.0));
+    const double kbytesPerSecond =
+        it.source.sourceAudioBitRate / 8000.0 + it.source.sourceVideoBitRate / 8000.0;
+    EXPECT_EQ(it.texts.outputSizeText, SizeText(duration / 1e6 * kbytesPerSecond / 1000.0));
 
     const std::string base = f.fileName;
-    EXPECT_EQ(it.outputBaseName,
+    EXPECT_EQ(it.output.outputBaseName,
               base.substr(0, base.find('.')) + "_" + base.substr(base.find('.') + 1) + "_Output_1");
-    EXPECT_EQ(it.outputName, it.outputBaseName);
-    EXPECT_EQ(it.sourceKind, ToUpper(base.substr(base.find('.') + 1)));
-    EXPECT_EQ(it.stateText, "Ready");
-    EXPECT_EQ(it.profileIndex, 7);
-    EXPECT_EQ(it.trimStart, 0);
-    EXPECT_EQ(it.trimEnd, duration);
+    EXPECT_EQ(it.output.outputName, it.output.outputBaseName);
+    EXPECT_EQ(it.source.sourceKind, ToUpper(base.substr(base.find('.') + 1)));
+    EXPECT_EQ(it.texts.stateText, "Ready");
+    EXPECT_EQ(it.output.profileIndex, 7);
+    EXPECT_EQ(it.trim.trimStart, 0);
+    EXPECT_EQ(it.trim.trimEnd, duration);
 
-    ASSERT_EQ(it.thumbnail.width, kFileThumbWidth);
-    ASSERT_EQ(it.thumbnail.height, kFileThumbHeight);
-    ASSERT_EQ(it.thumbnail.bytesPerPixel, 3);
-    const uint8_t* centre = it.thumbnail.row(19) + 25 * 3;
+    ASSERT_EQ(it.texts.thumbnail.width, kFileThumbWidth);
+    ASSERT_EQ(it.texts.thumbnail.height, kFileThumbHeight);
+    ASSERT_EQ(it.texts.thumbnail.bytesPerPixel, 3);
+    const uint8_t* centre = it.texts.thumbnail.row(19) + 25 * 3;
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the picture, not the black background";
 }
 
@@ -192,8 +196,8 @@ TEST_P(FileImportFormats, WithoutAThumbnailTheSameFacts) {
     ASSERT_EQ(importFiles({path}, shown, sourceProfile(), 7).added, 1);
     const auto result = importFiles({path}, plain, sourceProfile(), 7, withoutThumbnails());
     ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
-    EXPECT_TRUE(plain.at(0).thumbnail.empty());
-    EXPECT_FALSE(shown.at(0).thumbnail.empty());
+    EXPECT_TRUE(plain.at(0).texts.thumbnail.empty());
+    EXPECT_FALSE(shown.at(0).texts.thumbnail.empty());
     EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(shown.at(0)));
 }
 
@@ -298,11 +302,11 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     EXPECT_EQ(result.added, 2);
     EXPECT_FALSE(result.replacedDvdTitles);
     ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.at(0).sourceName, file("good.mp4"));
-    EXPECT_EQ(list.at(0).outputName, "good_mp4_Output_1");
-    EXPECT_EQ(list.at(1).sourceName, file("it's \"my\" clip ñ é.avi"));
-    EXPECT_EQ(list.at(1).outputName, "it's \"my\" clip ñ é_avi_Output_2");
-    EXPECT_EQ(list.at(1).sourceKind, "AVI");
+    EXPECT_EQ(list.at(0).source.sourceName, file("good.mp4"));
+    EXPECT_EQ(list.at(0).output.outputName, "good_mp4_Output_1");
+    EXPECT_EQ(list.at(1).source.sourceName, file("it's \"my\" clip ñ é.avi"));
+    EXPECT_EQ(list.at(1).output.outputName, "it's \"my\" clip ñ é_avi_Output_2");
+    EXPECT_EQ(list.at(1).source.sourceKind, "AVI");
 
     size_t skip = 0;
     for (const auto& f : files) {
@@ -318,29 +322,29 @@ TEST_F(FileImport, SkipsWhatCannotBeAVideoWithItsReasonAndImportsTheRest) {
     // The chosen profile's settings, copied into the new item.
     const TDVDItem& it = list.at(0);
     const auto p = phoneProfile();
-    EXPECT_EQ(it.profileIndex, 3);
-    EXPECT_EQ(it.profileName, p.Name);
-    EXPECT_EQ(it.outputExt, p.Ext);
-    EXPECT_EQ(it.outputWidth, p.Width);
-    EXPECT_EQ(it.outputHeight, p.Height);
-    EXPECT_EQ(it.videoBitRate, p.VideoBitRate);
-    EXPECT_EQ(it.frameRate, p.FrameRate);
-    EXPECT_EQ(it.sampleRate, p.SampleRate);
-    EXPECT_EQ(it.audioBitRate, p.AudioBitRate);
-    EXPECT_EQ(it.channels, p.ChannelCount);
-    EXPECT_EQ(it.audioEncoder, p.AudioEncoder);
-    EXPECT_EQ(it.videoEncoder, p.VideoEncoder);
+    EXPECT_EQ(it.output.profileIndex, 3);
+    EXPECT_EQ(it.output.profileName, p.Name);
+    EXPECT_EQ(it.output.outputExt, p.Ext);
+    EXPECT_EQ(it.output.outputWidth, p.Width);
+    EXPECT_EQ(it.output.outputHeight, p.Height);
+    EXPECT_EQ(it.output.videoBitRate, p.VideoBitRate);
+    EXPECT_EQ(it.output.frameRate, p.FrameRate);
+    EXPECT_EQ(it.output.sampleRate, p.SampleRate);
+    EXPECT_EQ(it.output.audioBitRate, p.AudioBitRate);
+    EXPECT_EQ(it.output.channels, p.ChannelCount);
+    EXPECT_EQ(it.output.audioEncoder, p.AudioEncoder);
+    EXPECT_EQ(it.output.videoEncoder, p.VideoEncoder);
     // Estimated from the profile's rates: (12200 + 256000) / 8000 kB/s for 2 s.
-    EXPECT_EQ(it.outputSizeText, "0.1 MB");
+    EXPECT_EQ(it.texts.outputSizeText, "0.1 MB");
     // Left as a new item has them.
-    EXPECT_EQ(it.volume, -1);
-    EXPECT_EQ(it.progressPercent, 0);
-    EXPECT_EQ(it.jobPositionUs, 0);
-    EXPECT_EQ(it.jobTotalUs, 0);
-    EXPECT_EQ(it.statusText, "");
-    EXPECT_FALSE(it.anyEffect());
-    EXPECT_FALSE(it.cropActive);
-    EXPECT_EQ(it.cropLeft + it.cropRight + it.cropTop + it.cropBottom, 0);
+    EXPECT_EQ(it.output.volume, -1);
+    EXPECT_EQ(it.job.progressPercent, 0);
+    EXPECT_EQ(it.job.jobPositionUs, 0);
+    EXPECT_EQ(it.job.jobTotalUs, 0);
+    EXPECT_EQ(it.job.statusText, "");
+    EXPECT_FALSE(it.effects.anyEffect());
+    EXPECT_FALSE(it.crop.cropActive);
+    EXPECT_EQ(it.crop.cropLeft + it.crop.cropRight + it.crop.cropTop + it.crop.cropBottom, 0);
     EXPECT_EQ(list.currentIndex(), -1) << "the import itself leaves the current index";
 }
 
@@ -372,15 +376,15 @@ TEST_F(FileImport, OutputNamesCountTheItemsAlreadyListed) {
     SourceList list;
     for (int i = 0; i < 3; ++i) {
         auto item = SourceList::createItem();
-        item->sourceName = "/elsewhere/" + std::to_string(i) + ".mp4";
+        item->source.sourceName = "/elsewhere/" + std::to_string(i) + ".mp4";
         list.append(std::move(item));
     }
     ASSERT_EQ(importFiles({file("a.b.mp4")}, list, sourceProfile(), 0).added, 1);
-    EXPECT_EQ(list.at(3).outputBaseName, "a_b_mp4_Output_4");
+    EXPECT_EQ(list.at(3).output.outputBaseName, "a_b_mp4_Output_4");
 
     SourceList fresh;
     ASSERT_EQ(importFiles({file("a.b.mp4")}, fresh, sourceProfile(), 0).added, 1);
-    EXPECT_EQ(fresh.at(0).outputBaseName, "a_b_mp4_Output_1");
+    EXPECT_EQ(fresh.at(0).output.outputBaseName, "a_b_mp4_Output_1");
 }
 
 TEST_F(FileImport, FilesReplaceDvdTitles) {
@@ -388,7 +392,7 @@ TEST_F(FileImport, FilesReplaceDvdTitles) {
         SourceList list;
         for (int i = 0; i < 2; ++i) {
             auto item = SourceList::createItem();
-            item->sourceKind = "DVD";
+            item->source.sourceKind = "DVD";
             list.append(std::move(item));
         }
         list.setDvdMode(true);
@@ -401,8 +405,8 @@ TEST_F(FileImport, FilesReplaceDvdTitles) {
         EXPECT_TRUE(result.replacedDvdTitles);
         EXPECT_FALSE(list.dvdMode());
         ASSERT_EQ(list.count(), 1);
-        EXPECT_EQ(list.at(0).sourceKind, "MP4");
-        EXPECT_EQ(list.at(0).outputName, "good_mp4_Output_1");
+        EXPECT_EQ(list.at(0).source.sourceKind, "MP4");
+        EXPECT_EQ(list.at(0).output.outputName, "good_mp4_Output_1");
     }
     {
         // Nothing importable: the titles are gone all the same and the list is empty.
@@ -458,11 +462,11 @@ TEST_F(FileImport, TransportStreamWithOneKeyFrameAtItsStart) {
     const auto result = importFiles({ts}, list, sourceProfile(), 0);
     ASSERT_EQ(result.added, 1) << (result.skipped.empty() ? "" : result.skipped[0].reason);
     const TDVDItem& it = list.at(0);
-    EXPECT_EQ(it.sourceVideoCodec, "h264");
-    EXPECT_EQ(it.sourceKind, "TS");
-    EXPECT_EQ(it.sourceWidth, 320);
-    EXPECT_EQ(it.sourceHeight, 240);
-    EXPECT_FALSE(it.thumbnail.empty());
+    EXPECT_EQ(it.source.sourceVideoCodec, "h264");
+    EXPECT_EQ(it.source.sourceKind, "TS");
+    EXPECT_EQ(it.source.sourceWidth, 320);
+    EXPECT_EQ(it.source.sourceHeight, 240);
+    EXPECT_FALSE(it.texts.thumbnail.empty());
 
     SourceList plain;
     ASSERT_EQ(importFiles({ts}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
@@ -479,9 +483,9 @@ TEST_F(FileImport, VariableRateClipKeepsItsNominalRate) {
     SourceList list;
     ASSERT_EQ(importFiles({clip}, list, sourceProfile(), 0).added, 1);
     const TDVDItem& it = list.at(0);
-    EXPECT_DOUBLE_EQ(it.sourceNominalFrameRate, 60);
-    EXPECT_GT(it.sourceFrameRate, 30);
-    EXPECT_LT(it.sourceFrameRate, 50);
+    EXPECT_DOUBLE_EQ(it.source.sourceNominalFrameRate, 60);
+    EXPECT_GT(it.source.sourceFrameRate, 30);
+    EXPECT_LT(it.source.sourceFrameRate, 50);
 }
 
 // A portrait phone clip, stored landscape with a quarter-turn display matrix: upright sizes and
@@ -494,16 +498,16 @@ TEST_F(FileImport, TurnedClipIsUprightWithOrWithoutAThumbnail) {
     ASSERT_EQ(importFiles({turned}, shown, sourceProfile(), 0).added, 1);
     ASSERT_EQ(importFiles({turned}, plain, sourceProfile(), 0, withoutThumbnails()).added, 1);
     const TDVDItem& it = shown.at(0);
-    EXPECT_EQ(it.sourceWidth, 180);
-    EXPECT_EQ(it.sourceHeight, 320);
-    EXPECT_EQ(it.sourceAspectText, FormatNumber(180.0 / 320.0));
+    EXPECT_EQ(it.source.sourceWidth, 180);
+    EXPECT_EQ(it.source.sourceHeight, 320);
+    EXPECT_EQ(it.source.sourceAspectText, FormatNumber(180.0 / 320.0));
     // Fitted into 50 x 38, a 9:16 picture is taller than wide: black on both sides.
-    ASSERT_FALSE(it.thumbnail.empty());
-    const uint8_t* left = it.thumbnail.row(19);
-    const uint8_t* centre = it.thumbnail.row(19) + 25 * 3;
+    ASSERT_FALSE(it.texts.thumbnail.empty());
+    const uint8_t* left = it.texts.thumbnail.row(19);
+    const uint8_t* centre = it.texts.thumbnail.row(19) + 25 * 3;
     EXPECT_EQ(left[0] + left[1] + left[2], 0);
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
-    EXPECT_TRUE(plain.at(0).thumbnail.empty());
+    EXPECT_TRUE(plain.at(0).texts.thumbnail.empty());
     EXPECT_EQ(probeFacts(plain.at(0)), probeFacts(it));
 }
 

@@ -28,8 +28,8 @@ std::unique_ptr<TDVDItem> title(std::vector<std::tuple<int, int, std::string>> a
         b.setSubtitleStreamId(static_cast<int>(i), subs[i].first);
         b.setSubtitleLanguage(static_cast<int>(i), subs[i].second);
     }
-    item->audioId = audio.empty() ? 0 : std::get<0>(audio[0]);
-    item->audioListPos = 1;
+    item->choice.audioId = audio.empty() ? 0 : std::get<0>(audio[0]);
+    item->choice.audioListPos = 1;
     return item;
 }
 
@@ -49,15 +49,15 @@ TEST(TrackSelection, ListTexts) {
     EXPECT_EQ(t.subtitleSelection, 0);
 
     // On coming back to an item its own choice is shown.
-    two->audioListPos = 2;
-    two->subtitleListPos = 1;
-    two->deinterlace = true;
+    two->choice.audioListPos = 2;
+    two->choice.subtitleListPos = 1;
+    two->choice.deinterlace = true;
     t = DvdTrackLists(*two, true);
     EXPECT_EQ(t.audioSelection, 2);
     EXPECT_EQ(t.subtitleSelection, 1);
     EXPECT_TRUE(t.deinterlace);
 
-    two->subtitleListPos = 1;
+    two->choice.subtitleListPos = 1;
     t = FileTrackLists(two.get());
     EXPECT_EQ(t.subtitles, (Strings{"Keep original", "Disable"}));
     EXPECT_EQ(t.subtitleSelection, 1);
@@ -80,30 +80,30 @@ TEST(TrackSelection, ChangesStoreTheChoice) {
     const TrackContext playing{false, true, false};
 
     EXPECT_EQ(SubtitleChanged(list, 2, stopped), TrackChange::Stored);
-    EXPECT_EQ(it.subtitleId, 0x22);
-    EXPECT_EQ(it.subtitleListPos, 2);
+    EXPECT_EQ(it.choice.subtitleId, 0x22);
+    EXPECT_EQ(it.choice.subtitleListPos, 2);
     EXPECT_EQ(SubtitleChanged(list, 0, playing), TrackChange::ReopenPreview);
-    EXPECT_EQ(it.subtitleId, 0) << "Disable";
+    EXPECT_EQ(it.choice.subtitleId, 0) << "Disable";
 
     EXPECT_EQ(AudioChanged(list, 2, stopped), TrackChange::Stored);
-    EXPECT_EQ(it.audioId, 0x81);
-    EXPECT_EQ(it.audioChannels, 1) << "mono stays mono";
+    EXPECT_EQ(it.choice.audioId, 0x81);
+    EXPECT_EQ(it.choice.audioChannels, 1) << "mono stays mono";
     EXPECT_EQ(AudioChanged(list, 1, playing), TrackChange::ReopenPreview);
-    EXPECT_EQ(it.audioId, 0x80);
-    EXPECT_EQ(it.audioChannels, 2) << "six channels are mixed to two";
+    EXPECT_EQ(it.choice.audioId, 0x80);
+    EXPECT_EQ(it.choice.audioChannels, 2) << "six channels are mixed to two";
     EXPECT_EQ(AudioChanged(list, 3, stopped), TrackChange::Stored);
-    EXPECT_EQ(it.audioId, 0xC0);
+    EXPECT_EQ(it.choice.audioId, 0xC0);
     EXPECT_EQ(AudioChanged(list, 0, stopped), TrackChange::Stored);
-    EXPECT_EQ(it.audioId, 0);
-    EXPECT_EQ(it.audioChannels, 0) << "Disable converts without sound";
-    EXPECT_EQ(it.audioListPos, 0);
+    EXPECT_EQ(it.choice.audioId, 0);
+    EXPECT_EQ(it.choice.audioChannels, 0) << "Disable converts without sound";
+    EXPECT_EQ(it.choice.audioListPos, 0);
     // The locator carries the choice.
     auto loc = ItemLocator(it, "/dev/sr0", 1);
     EXPECT_EQ(loc.audioId, 0);
     EXPECT_EQ(loc.subtitleId, 0);
 
     EXPECT_EQ(DeinterlaceChanged(list, true, playing), TrackChange::Stored) << "never a re-open";
-    EXPECT_TRUE(it.deinterlace);
+    EXPECT_TRUE(it.choice.deinterlace);
 
     // Programmatic changes, an empty list or a current index outside: nothing.
     const TDVDItem before = it;
@@ -112,16 +112,16 @@ TEST(TrackSelection, ChangesStoreTheChoice) {
     EXPECT_EQ(DeinterlaceChanged(list, false, {true, true, false}), TrackChange::Ignored);
     list.setCurrentIndex(5);
     EXPECT_EQ(AudioChanged(list, 2, stopped), TrackChange::Ignored);
-    EXPECT_EQ(it.audioListPos, before.audioListPos);
-    EXPECT_EQ(it.subtitleId, before.subtitleId);
-    EXPECT_TRUE(it.deinterlace);
+    EXPECT_EQ(it.choice.audioListPos, before.choice.audioListPos);
+    EXPECT_EQ(it.choice.subtitleId, before.choice.subtitleId);
+    EXPECT_TRUE(it.choice.deinterlace);
 
     // File mode: only the position is stored.
     list.setCurrentIndex(0);
     list.setDvdMode(false);
     EXPECT_EQ(SubtitleChanged(list, 1, {false, false, false}), TrackChange::Stored);
-    EXPECT_EQ(it.subtitleListPos, 1);
-    EXPECT_EQ(it.subtitleId, 0);
+    EXPECT_EQ(it.choice.subtitleListPos, 1);
+    EXPECT_EQ(it.choice.subtitleId, 0);
 }
 
 TEST(TrackSelection, ListsOfAGeneratedDisc) {

@@ -82,7 +82,7 @@ TEST_P(BatchEnd, GivesTheWindowBack) {
     if (c.end == End::Cancelled) {
         QWidget* cancel = child("cancel_Button");
         ASSERT_TRUE(WaitFor([&] { return !cancel->isHidden() && cancel->isEnabled(); }));
-        ASSERT_TRUE(WaitFor([&] { return app->list().at(0).progressPercent > 0; }));
+        ASSERT_TRUE(WaitFor([&] { return app->list().at(0).job.progressPercent > 0; }));
         QTest::mouseClick(cancel, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     }
     ASSERT_TRUE(WaitFor([&] { return ended; }));

@@ -63,8 +63,8 @@ TEST(ChooserInWindow, APictureClickedInThePanelChangesItemsPanelAndBar) {
     EXPECT_FALSE(menu->isVisible());
 
     const profiles::TFormat& f = app.startup().catalogue->at(p);
-    EXPECT_EQ(app.list().at(0).profileIndex, p);
-    EXPECT_EQ(app.list().at(0).outputExt, f.Ext);
+    EXPECT_EQ(app.list().at(0).output.profileIndex, p);
+    EXPECT_EQ(app.list().at(0).output.outputExt, f.Ext);
     EXPECT_EQ(app.run().profileIndex, p);
     EXPECT_EQ(chooser.currentName(), f.Name);
     EXPECT_EQ(app.settings().defaultProfile(), p);
@@ -144,7 +144,7 @@ TEST(ChooserInWindow, TodaysPageShowsAndEachOfItsProfilesIsReachable) {
         QTest::mouseClick(menu->canvas(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(s.x() + s.w() / 2, s.y() + s.h() / 2 - chooser.scrollOffset()));
         EXPECT_FALSE(menu->isVisible());
-        EXPECT_EQ(app.list().at(0).profileIndex, today[n]);
+        EXPECT_EQ(app.list().at(0).output.profileIndex, today[n]);
     }
 
     // By keyboard: back to the first page, Ctrl+PageUp to the last tab, arrows, Enter.
@@ -162,7 +162,7 @@ TEST(ChooserInWindow, TodaysPageShowsAndEachOfItsProfilesIsReachable) {
             QTest::keyClick(canvas, Qt::Key_Right);
         QTest::keyClick(canvas, Qt::Key_Return);
         EXPECT_FALSE(menu->isVisible());
-        EXPECT_EQ(app.list().at(0).profileIndex, today[n]);
+        EXPECT_EQ(app.list().at(0).output.profileIndex, today[n]);
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(ConvertFromWindow, ABatchOfThreeTwoAtATimeFinishesWithASteadyBarAndAsks) 
     convertAndWait();
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(app->list().at(i).progressPercent, 100) << i;
+        EXPECT_EQ(app->list().at(i).job.progressPercent, 100) << i;
     EXPECT_EQ(outputs().size(), 3u);
     EXPECT_EQ(controls->session().runner().parallelCount(), 2);
     // The bar only moves forward and ends full; the line says so.
@@ -146,7 +146,7 @@ TEST_F(ConvertFromWindow, CancelDuringTwoRunningJobsLeavesNothing) {
     ASSERT_TRUE(WaitFor([&] { return ended; }));
 
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(app->list().at(i).progressPercent, 0) << i;
+        EXPECT_EQ(app->list().at(i).job.progressPercent, 0) << i;
     EXPECT_TRUE(outputs().empty());
     for (const auto& m : messages.shown)
         EXPECT_EQ(m.find("Tip?"), std::string::npos) << m;

@@ -143,7 +143,7 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QTest::mouseMove(startMarker, QPoint(105, 8));
     QTest::mouseRelease(startMarker, Qt::LeftButton, {}, QPoint(105, 8));
     EXPECT_EQ(startMarker->pos(), QPoint(111, 386));
-    EXPECT_EQ(app.list().at(0).trimStart, edit::timeline::TimeAtLeft(111, session.durationUs()));
+    EXPECT_EQ(app.list().at(0).trim.trimStart, edit::timeline::TimeAtLeft(111, session.durationUs()));
     ASSERT_TRUE(settled(session));
 
     // Keys (the dialog is the active window): a few pictures on, then O sets the end there.
@@ -154,14 +154,14 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QTest::keyClick(dialog, Qt::Key_Right);
     ASSERT_TRUE(settled(session));
     const int64_t shown = session.positionUs();
-    EXPECT_GT(shown, app.list().at(0).trimStart);
+    EXPECT_GT(shown, app.list().at(0).trim.trimStart);
     QTest::keyClick(dialog, Qt::Key_O);
-    EXPECT_EQ(app.list().at(0).trimEnd, shown);
+    EXPECT_EQ(app.list().at(0).trim.trimEnd, shown);
     QTest::keyClick(dialog, Qt::Key_Left);
     ASSERT_TRUE(settled(session));
     EXPECT_LT(session.positionUs(), shown);
     QTest::keyClick(dialog, Qt::Key_I);
-    EXPECT_EQ(app.list().at(0).trimStart, session.positionUs());
+    EXPECT_EQ(app.list().at(0).trim.trimStart, session.positionUs());
     QTest::keyClick(dialog, Qt::Key_Space);
     EXPECT_EQ(session.playState(), edit::PlayState::Playing);
     QTest::keyClick(dialog, Qt::Key_Space);
@@ -191,22 +191,22 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     QTest::mouseMove(band, corner - QPoint(60, 40));
     QTest::mouseRelease(band, Qt::LeftButton, {}, corner - QPoint(60, 40));
     const sources::TDVDItem& item = app.list().at(0);
-    EXPECT_TRUE(item.cropActive);
-    EXPECT_EQ(item.cropLeft, 0);
-    EXPECT_EQ(item.cropTop, 0);
-    EXPECT_NEAR(item.cropRight, 320 - 60 * session.displayGeometry().scaleX, 2);
-    EXPECT_NEAR(item.cropBottom, 240 - 40 * session.displayGeometry().scaleY, 2);
-    EXPECT_EQ(dialog->findChild<QSpinBox*>("NEdit2")->value(), item.cropRight);
-    EXPECT_EQ(dialog->findChild<QSpinBox*>("nedit_y")->value(), item.cropBottom - item.cropTop);
+    EXPECT_TRUE(item.crop.cropActive);
+    EXPECT_EQ(item.crop.cropLeft, 0);
+    EXPECT_EQ(item.crop.cropTop, 0);
+    EXPECT_NEAR(item.crop.cropRight, 320 - 60 * session.displayGeometry().scaleX, 2);
+    EXPECT_NEAR(item.crop.cropBottom, 240 - 40 * session.displayGeometry().scaleY, 2);
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("NEdit2")->value(), item.crop.cropRight);
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("nedit_y")->value(), item.crop.cropBottom - item.crop.cropTop);
     // The after picture shows the cropped part at its own size.
     ASSERT_TRUE(settled(session));
-    EXPECT_EQ(session.afterPicture().width, item.cropRight);
+    EXPECT_EQ(session.afterPicture().width, item.crop.cropRight);
 
     // Closing writes the sliders into the item; the window comes back.
     QTest::mouseClick(dialog->findChild<QWidget*>("ZebButton1"), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return !dialog->isVisible() && window->isVisible(); }));
-    EXPECT_EQ(app.list().at(0).brightness, 40);
-    EXPECT_EQ(app.list().at(0).mosaic, 0);
+    EXPECT_EQ(app.list().at(0).effects.brightness, 40);
+    EXPECT_EQ(app.list().at(0).effects.mosaic, 0);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
@@ -266,14 +266,14 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     EXPECT_EQ(session.playState(), still);
     QTest::keyClick(start, Qt::Key_Backspace);
     QTest::keyClick(start, Qt::Key_Backspace);
-    EXPECT_EQ(item.trimStart, 1500000);
+    EXPECT_EQ(item.trim.trimStart, 1500000);
 
     // Enter keeps it and leaves the field: the keys are the timeline's again.
     QTest::keyClick(start, Qt::Key_Return);
     EXPECT_FALSE(start->hasFocus());
     EXPECT_TRUE(dialog->isVisible()); // Enter does not close the dialog
     EXPECT_EQ(start->text(), "00:00:01.5");
-    EXPECT_EQ(item.trimStart, 1500000);
+    EXPECT_EQ(item.trim.trimStart, 1500000);
     QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
     ASSERT_TRUE(settled(session));
     const int64_t at = session.positionUs();
@@ -287,7 +287,7 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     const int64_t stepped = session.positionUs();
     EXPECT_GT(stepped, at);
     QTest::keyClick(keys, Qt::Key_O);
-    EXPECT_EQ(item.trimEnd, stepped);
+    EXPECT_EQ(item.trim.trimEnd, stepped);
     QTest::keyClick(keys, Qt::Key_Space);
     EXPECT_EQ(session.playState(), edit::PlayState::Playing);
     QTest::keyClick(keys, Qt::Key_Space);
@@ -295,17 +295,17 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
 
     // Escape puts back the time the field had when it took the focus, in the field and the item.
     const QString endBefore = end->text();
-    const int64_t trimEndBefore = item.trimEnd;
+    const int64_t trimEndBefore = item.trim.trimEnd;
     QTest::mouseClick(end, Qt::LeftButton);
     ASSERT_TRUE(end->hasFocus());
     end->selectAll();
     QTest::keyClicks(end, "00:00:03.2");
-    EXPECT_EQ(item.trimEnd, 3200000);
+    EXPECT_EQ(item.trim.trimEnd, 3200000);
     QTest::keyClick(end, Qt::Key_Escape);
     EXPECT_FALSE(end->hasFocus());
     EXPECT_TRUE(dialog->isVisible()); // Escape in a field does not close the dialog
     EXPECT_EQ(end->text(), endBefore);
-    EXPECT_EQ(item.trimEnd, trimEndBefore);
+    EXPECT_EQ(item.trim.trimEnd, trimEndBefore);
     keys = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
     ASSERT_TRUE(settled(session));
     const int64_t atEnd = session.positionUs();
@@ -313,7 +313,7 @@ TEST(EditDialog, TimeFieldsGiveTheKeysBackOnEnterEscapeAndAClick) {
     ASSERT_TRUE(settled(session));
     EXPECT_LT(session.positionUs(), atEnd);
     QTest::keyClick(keys, Qt::Key_I);
-    EXPECT_EQ(item.trimStart, session.positionUs());
+    EXPECT_EQ(item.trim.trimStart, session.positionUs());
 
     // A click on either picture or on the timeline takes the focus from a field.
     for (const char* name : {"Image32", "Image", "Image_clip"}) {
@@ -403,7 +403,7 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     std::cout << "the end's picture arrived after " << seeking.elapsed() << " ms\n";
     drag(startMarker, 440);
     ASSERT_TRUE(settled(session));
-    const int64_t start = app.list().at(0).trimStart;
+    const int64_t start = app.list().at(0).trim.trimStart;
     EXPECT_GT(start, 4000000);
     EXPECT_NEAR(double(session.positionUs()), double(start), 40000.0);
     // The other item from the strip, and back.
@@ -552,7 +552,7 @@ TEST(EditDialog, OpensADvdTitle) {
     ASSERT_TRUE(session.hasPicture());
     app.editDialog()->findChild<QLineEdit*>("Edit2")->setText("00:00:03");
     emit app.editDialog()->findChild<QLineEdit*>("Edit2")->textEdited("00:00:03");
-    EXPECT_EQ(app.list().at(2).trimEnd, 3000000);
+    EXPECT_EQ(app.list().at(2).trim.trimEnd, 3000000);
     QTest::mouseClick(app.editDialog()->findChild<QWidget*>("sys_max"), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return window->isVisible(); }));
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();

@@ -157,7 +157,7 @@ TEST_F(Keyboard, AWholeConversionWithoutAMouse) {
     ended = false;
     messages.shown.clear();
     QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([&] { return app->list().at(0).progressPercent > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return app->list().at(0).job.progressPercent > 0; }));
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -260,10 +260,10 @@ TEST_F(Keyboard, CutTextsKeepTheirWholeTextInTheTooltip) {
     (void)rows->grab(); // paints both rows
     const QString one = rows->cutTextAt(QPoint(200, 20));
     const QString two = rows->cutTextAt(QPoint(200, 118 + 20));
-    EXPECT_EQ(one.toStdString(),
-              "Output File Name:" + app->list().at(0).outputBaseName + app->list().at(0).outputExt);
-    EXPECT_EQ(two.toStdString(),
-              "Output File Name:" + app->list().at(1).outputBaseName + app->list().at(1).outputExt);
+    EXPECT_EQ(one.toStdString(), "Output File Name:" + app->list().at(0).output.outputBaseName +
+                                     app->list().at(0).output.outputExt);
+    EXPECT_EQ(two.toStdString(), "Output File Name:" + app->list().at(1).output.outputBaseName +
+                                     app->list().at(1).output.outputExt);
     EXPECT_NE(one, two);
     // Source and destination resolutions are not cut.
     EXPECT_TRUE(rows->cutTextAt(QPoint(170, 80)).isEmpty()) << rows->cutTextAt(QPoint(170, 80)).toStdString();

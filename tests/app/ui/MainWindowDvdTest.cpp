@@ -172,17 +172,17 @@ TEST_F(DvdWindowTest, ImportsAnIsoOrAFolderAsEveryTitleOrTheMainMovie) {
         const std::string label = c.iso ? disc.label : "";
         for (int i = 0; i < app->list().count(); ++i) {
             const sources::TDVDItem& it = app->list().at(i);
-            EXPECT_EQ(it.titleNumber, c.titles[static_cast<size_t>(i)]);
-            EXPECT_EQ(it.outputName, label + "_Title" + std::to_string(it.titleNumber));
-            EXPECT_EQ(it.sourceKind, "DVD");
-            EXPECT_EQ(it.thumbnail.width, 64);
-            EXPECT_EQ(it.thumbnail.height, 49);
-            EXPECT_TRUE(it.hasVideo && it.hasAudio) << it.titleNumber;
-            EXPECT_NEAR(it.sourceFrameRate, 25.0, 0.01);
-            EXPECT_EQ(it.checked, it.titleNumber == 1) << "only the main movie starts checked";
-            EXPECT_NE(it.sourceSizeText.find(" MB"), std::string::npos);
-            EXPECT_NE(it.outputSizeText.find(" MB"), std::string::npos);
-            EXPECT_EQ(it.stateText, "Ready");
+            EXPECT_EQ(it.choice.titleNumber, c.titles[static_cast<size_t>(i)]);
+            EXPECT_EQ(it.output.outputName, label + "_Title" + std::to_string(it.choice.titleNumber));
+            EXPECT_EQ(it.source.sourceKind, "DVD");
+            EXPECT_EQ(it.texts.thumbnail.width, 64);
+            EXPECT_EQ(it.texts.thumbnail.height, 49);
+            EXPECT_TRUE(it.source.hasVideo && it.source.hasAudio) << it.choice.titleNumber;
+            EXPECT_NEAR(it.source.sourceFrameRate, 25.0, 0.01);
+            EXPECT_EQ(it.checked, it.choice.titleNumber == 1) << "only the main movie starts checked";
+            EXPECT_NE(it.texts.sourceSizeText.find(" MB"), std::string::npos);
+            EXPECT_NE(it.texts.outputSizeText.find(" MB"), std::string::npos);
+            EXPECT_EQ(it.texts.stateText, "Ready");
         }
         // The window afterwards: the first title current and ready to play and convert.
         EXPECT_EQ(app->list().currentIndex(), 0);
@@ -226,7 +226,7 @@ TEST_F(DvdWindowTest, AListOfFilesIsReplacedOnlyAfterYes) {
     loadMode = LoadModeAnswer{false, true}; // main movie, and do not ask again
     clickDvd();
     ASSERT_EQ(app->list().count(), 1);
-    EXPECT_EQ(app->list().at(0).titleNumber, 1);
+    EXPECT_EQ(app->list().at(0).choice.titleNumber, 1);
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown.back(), "Tip? " + std::string(sources::kDvdReplaceQuestion));
     EXPECT_TRUE(app->settings().loadDvdTip());
@@ -309,7 +309,7 @@ TEST_F(DvdWindowTest, BrokenDiscsAddNothing) {
         EXPECT_EQ(messages.shown,
                   (std::vector<std::string>{"Tip? " + std::string(sources::kDvdReplaceQuestion), kNoTitles}));
         ASSERT_EQ(app->list().count(), 1);
-        EXPECT_EQ(app->list().at(0).sourceName, media->file("a.mp4"));
+        EXPECT_EQ(app->list().at(0).source.sourceName, media->file("a.mp4"));
         EXPECT_FALSE(app->list().dvdMode());
         EXPECT_TRUE(offered.empty());
         EXPECT_FALSE(window->busy().active());
@@ -332,10 +332,10 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     audio->setCurrentIndex(2);
     QTest::mouseClick(child("Label20"), Qt::LeftButton); // the label clicks its box
     EXPECT_TRUE(deinterlace->isChecked());
-    EXPECT_EQ(first.subtitleId, 0x20);
-    EXPECT_EQ(first.audioId, 0x81);
-    EXPECT_EQ(first.audioChannels, 2);
-    EXPECT_TRUE(first.deinterlace);
+    EXPECT_EQ(first.choice.subtitleId, 0x20);
+    EXPECT_EQ(first.choice.audioId, 0x81);
+    EXPECT_EQ(first.choice.audioChannels, 2);
+    EXPECT_TRUE(first.choice.deinterlace);
     EXPECT_TRUE(app->run().playerStopped);
 
     // Played: the title opens in the preview and shows its frames.
@@ -372,7 +372,7 @@ TEST_F(DvdWindowTest, TrackListsChangeTheItemAndReopenThePlayingTitle) {
     // A new subtitle while it plays re-opens it with the choice, going on from where it was.
     const int64_t before = player.currentPosition();
     subtitles->setCurrentIndex(0);
-    EXPECT_EQ(first.subtitleId, 0);
+    EXPECT_EQ(first.choice.subtitleId, 0);
     EXPECT_NE(app->preview()->controller().currentLocator().find("SubtitleID=0,"), std::string::npos);
     ASSERT_TRUE(until([&] { return !app->run().playerStopped && player.currentPosition() > 0; }));
     EXPECT_GE(player.currentPosition(), before - 600000);
@@ -413,7 +413,7 @@ TEST_F(DvdWindowTest, ATitleConvertsWithTheChosenLanguage) {
     for (const auto& e : fs::directory_iterator(out.path()))
         files.push_back(e.path().string());
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(app->list().at(0).progressPercent, 100);
+    EXPECT_EQ(app->list().at(0).job.progressPercent, 100);
     EXPECT_NEAR(test::ToneFrequency(files[0]), 1000.0, 30.0);
     EXPECT_NEAR(test::FfprobeDuration(files[0]), 6.0, 0.3);
 }

@@ -149,10 +149,10 @@ TEST_F(WindowTest, StartsEmptyCollapsedAndNamed) {
 TEST_F(WindowTest, CommandLineFilesAreAddedAfterTheWindowShows) {
     app->show(CommandLineFiles({clip("a.mp4"), clip("b.mkv"), clip("a.mp4")}));
     ASSERT_TRUE(WaitFor([&] { return app->list().count() == 2; }));
-    EXPECT_EQ(app->list().at(0).sourceName, media->file("a.mp4"));
-    EXPECT_EQ(app->list().at(1).sourceName, media->file("b.mkv"));
+    EXPECT_EQ(app->list().at(0).source.sourceName, media->file("a.mp4"));
+    EXPECT_EQ(app->list().at(1).source.sourceName, media->file("b.mkv"));
     EXPECT_EQ(app->list().currentIndex(), 0);
-    EXPECT_FALSE(app->list().at(0).thumbnail.empty());
+    EXPECT_FALSE(app->list().at(0).texts.thumbnail.empty());
     EXPECT_TRUE(child("LOGO_panel")->isHidden());
     EXPECT_TRUE(child("Clear_button")->isEnabled());
     EXPECT_TRUE(child("Video_size1")->isEnabled());
@@ -173,8 +173,8 @@ TEST_F(WindowTest, DroppedFilesAndFoldersAreImported) {
     QDropEvent drop(QPointF(400, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     ASSERT_TRUE(WaitFor([&] { return app->list().count() == 2; }, 5000)) << app->list().count() << " items";
-    EXPECT_EQ(app->list().at(0).sourceName, media->file("b.mkv"));
-    EXPECT_EQ(app->list().at(1).sourceName, media->file("folder/c.avi")); // the text file is skipped
+    EXPECT_EQ(app->list().at(0).source.sourceName, media->file("b.mkv"));
+    EXPECT_EQ(app->list().at(1).source.sourceName, media->file("folder/c.avi")); // the text file is skipped
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -187,7 +187,7 @@ TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
     ASSERT_EQ(app->list().count(), 3);
     EXPECT_TRUE(child("ADD_video")->isEnabled());
     EXPECT_FALSE(app->waitWindow()->isVisible());
-    EXPECT_EQ(app->list().at(2).outputBaseName, "c_avi_Output_3");
+    EXPECT_EQ(app->list().at(2).output.outputBaseName, "c_avi_Output_3");
 
     // A click on the second row's check box makes it current and unmarks it.
     QWidget* paintBox = window->listView();
@@ -204,7 +204,7 @@ TEST_F(WindowTest, ListClicksPanelChoicesAndClearReachTheItems) {
     rate->setCurrentIndex(smartFit == 0 ? 1 : 0);
     rate->setCurrentIndex(smartFit);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(app->list().at(i).videoBitRate, -1);
+        EXPECT_EQ(app->list().at(i).output.videoBitRate, -1);
 
     // Delete, then Clear: the empty look comes back.
     window->deleteCurrent();
@@ -237,7 +237,7 @@ TEST_F(WindowTest, FitToSizeReachesTheItemsAndTheRows) {
     rate->setCurrentIndex(rate->count() - 1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rate->currentText(), before);
-    EXPECT_EQ(app->list().at(0).maxSizeBytes, 0);
+    EXPECT_EQ(app->list().at(0).output.maxSizeBytes, 0);
 
     // 16 MB chosen: the list shows it, every item carries it, every row shows it.
     panel->askFitSize = []() -> std::optional<int64_t> { return 16000000; };
@@ -245,8 +245,8 @@ TEST_F(WindowTest, FitToSizeReachesTheItemsAndTheRows) {
     EXPECT_EQ(rate->currentText(), QStringLiteral("Fit 16 MB"));
     EXPECT_EQ(rate->itemText(rate->count() - 1), QStringLiteral("Fit to size..."));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(app->list().at(i).maxSizeBytes, 16000000) << i;
-        EXPECT_EQ(app->list().at(i).outputSizeText, "max 16.0 MB") << i;
+        EXPECT_EQ(app->list().at(i).output.maxSizeBytes, 16000000) << i;
+        EXPECT_EQ(app->list().at(i).texts.outputSizeText, "max 16.0 MB") << i;
     }
 }
 

@@ -27,9 +27,9 @@ struct Window {
         catalogue = std::move(loaded.value());
         for (int i = 0; i < items; ++i) {
             auto it = sources::SourceList::createItem();
-            it->durationUs = 60000000;
-            it->sourceVideoBitRate = 2000000;
-            it->sourceAudioBitRate = 128000;
+            it->source.durationUs = 60000000;
+            it->source.sourceVideoBitRate = 2000000;
+            it->source.sourceAudioBitRate = 128000;
             list.append(std::move(it));
         }
         ProfileChooser::Host host;
@@ -111,8 +111,8 @@ TEST(ChooserWidgets, TheMouseOpensThePanelScrollsAPageAndAppliesAProfile) {
     EXPECT_FALSE(w.widgets.menu->ani()->isActive());
     EXPECT_EQ(w.chooser->currentProfile(), chosen);
     for (int i = 0; i < w.list.count(); ++i) {
-        EXPECT_EQ(w.list.at(i).profileIndex, chosen);
-        EXPECT_EQ(w.list.at(i).stateText, "Ready");
+        EXPECT_EQ(w.list.at(i).output.profileIndex, chosen);
+        EXPECT_EQ(w.list.at(i).texts.stateText, "Ready");
     }
     EXPECT_EQ(w.settings.recent(1), chosen);
 }
@@ -132,7 +132,7 @@ TEST(ChooserWidgets, TheKeyboardChangesPagesAndApplies) {
     const int chosen = w.chooser->current().Engine.at(1).tag;
     QTest::keyClick(w.canvas(), Qt::Key_Return);
     EXPECT_FALSE(w.widgets.menu->isVisible());
-    EXPECT_EQ(w.list.at(0).profileIndex, chosen);
+    EXPECT_EQ(w.list.at(0).output.profileIndex, chosen);
 
     w.chooser->open();
     QTest::keyClick(w.canvas(), Qt::Key_Escape);
