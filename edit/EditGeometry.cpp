@@ -103,6 +103,14 @@ RectF SelectionFromCrop(const CropRect& c, const DisplayGeometry& g) {
             c.bottom / g.scaleY + g.offY};
 }
 
+CropRect ClampCrop(CropRect c, int frameWidth, int frameHeight) {
+    c.left = std::clamp(c.left, 0, frameWidth);
+    c.right = std::clamp(c.right, 0, frameWidth);
+    c.top = std::clamp(c.top, 0, frameHeight);
+    c.bottom = std::clamp(c.bottom, 0, frameHeight);
+    return c;
+}
+
 CropRect WithTypedEdge(CropRect c, CropEdge edge, int value) {
     switch (edge) {
     case CropEdge::Left:

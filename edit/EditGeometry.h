@@ -59,6 +59,9 @@ bool ParseTimeText(const std::string& text, int64_t& us);
 // back as typed.
 std::string TenthsTimeText(int64_t us);
 
+// The "before" control, where the crop is shown and chosen.
+inline constexpr int kBeforeWidth = 362, kBeforeHeight = 227;
+
 // A rectangle in floating-point control pixels (the selection on the "before" picture).
 struct RectF {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -74,6 +77,10 @@ struct DisplayGeometry {
     RectF picture() const { return {double(offX), double(offY), double(maxX), double(maxY)}; }
 };
 DisplayGeometry FitGeometry(int frameWidth, int frameHeight, int controlWidth, int controlHeight);
+// Where the "before" control shows a frame of this size.
+inline DisplayGeometry BeforeGeometry(int frameWidth, int frameHeight) {
+    return FitGeometry(frameWidth, frameHeight, kBeforeWidth, kBeforeHeight);
+}
 
 // A crop in frame pixels, right and bottom exclusive.
 struct CropRect {
@@ -87,6 +94,8 @@ struct CropRect {
 CropRect CropFromSelection(const RectF& selection, const DisplayGeometry& geometry);
 // The selection that shows a crop.
 RectF SelectionFromCrop(const CropRect& crop, const DisplayGeometry& geometry);
+// Each edge kept within a frame of this size.
+CropRect ClampCrop(CropRect crop, int frameWidth, int frameHeight);
 
 // Which crop edge an edit stands for.
 enum class CropEdge { Left, Top, Right, Bottom };

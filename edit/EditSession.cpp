@@ -256,19 +256,18 @@ void EditSession::showFirstPicture(std::function<void()> then) {
 }
 
 void EditSession::placeStoredSelection() {
-    sources::TDVDItem* it = item();
-    const bool stored =
-        it && it->crop.cropLeftPx != it->crop.cropRightPx && it->crop.cropTopPx != it->crop.cropBottomPx;
+    const sources::TDVDItem* it = item();
     m_typedCrop.reset();
-    if (!stored) {
+    if (!it || !it->crop.stored()) {
         placeSelection(m_geometry.picture());
         return;
     }
-    placeSelection(RectF{double(it->crop.selLeft), double(it->crop.selTop), double(it->crop.selRight),
-                         double(it->crop.selBottom)});
-    // The stored crop stays as it was stored, typed edges included.
-    m_typedCrop =
-        CropRect{it->crop.cropLeftPx, it->crop.cropTopPx, it->crop.cropRightPx, it->crop.cropBottomPx};
+    // The item keeps frame pixels; the selection shows them on this picture's geometry, and the
+    // crop stays as it was stored, typed edges included.
+    const sources::ItemCrop& c = it->crop;
+    const CropRect stored{c.cropLeft, c.cropTop, c.cropRight, c.cropBottom};
+    placeSelection(SelectionFromCrop(stored, m_geometry));
+    m_typedCrop = stored;
     m_typedSelection = m_selection;
 }
 

@@ -41,8 +41,7 @@ namespace clipmoth::edit {
 inline constexpr int kPlayTickMs = 33;  // Timer1
 inline constexpr int kSeekTickMs = 500; // Timer_SEEK
 inline constexpr int kStripSlot = 74;   // pixels per item in the thumbnail strip
-// The two previews' control sizes.
-inline constexpr int kBeforeWidth = 362, kBeforeHeight = 227;
+// The "after" preview's control size (the "before" one's is in EditGeometry.h).
 inline constexpr int kAfterWidth = 365, kAfterHeight = 227;
 
 inline constexpr const char* kTooShort = "The title less than 1 second, can not be edit and play.";
@@ -244,6 +243,11 @@ private:
     // The item's stored selection (and crop), or the whole picture when none is stored.
     void placeStoredSelection();
     void storeCrop(bool force);
+    // The crop edits into the item, with whether they crop at all.
+    void storeItemCrop(bool active);
+    // After a handler placed the selection: the after picture (and with it the stored crop)
+    // follows, while playing only when whilePlaying.
+    void showPlacedSelection(bool whilePlaying);
     void stopPlayback(bool seekBack);
     void itemChanged();
     int64_t now() const;
@@ -299,9 +303,9 @@ private:
     DisplayGeometry m_geometry;
     RectF m_selection;
     CropRect m_cropRaw;   // unclamped, frame pixels
-    CropRect m_cropEdits; // as the edits show them
-    // A crop typed into the edges (or restored from the item), kept exactly while the selection
-    // is the one placed from it.
+    CropRect m_cropEdits; // as the edits show them, and as the item stores them
+    // A crop typed into the edges (or the item's), kept exactly while the selection is the one
+    // placed from it: control pixels cannot hold every frame pixel.
     std::optional<CropRect> m_typedCrop;
     RectF m_typedSelection;
     bool m_cropShown = false;

@@ -12,7 +12,7 @@ namespace clipmoth::edit {
 
 void EditSession::setupCropGeometry() {
     if (m_frame.empty()) return;
-    m_geometry = FitGeometry(m_frame.width, m_frame.height, kBeforeWidth, kBeforeHeight);
+    m_geometry = BeforeGeometry(m_frame.width, m_frame.height);
     m_cropShown = true;
 }
 
@@ -23,37 +23,31 @@ void EditSession::placeSelection(const RectF& selection) {
 void EditSession::storeCrop(bool force) {
     if (!m_geometry.valid()) return;
     // Edges typed into the edits are kept as typed while the selection is the one placed from
-    // them: its control pixels cannot hold every frame pixel.
+    // them.
     if (m_typedCrop && !(m_selection == m_typedSelection)) m_typedCrop.reset();
     const CropRect raw = m_typedCrop ? *m_typedCrop : CropFromSelection(m_selection, m_geometry);
-    CropRect edits;
-    edits.left = std::clamp(raw.left, 0, m_frame.width);
-    edits.right = std::clamp(raw.right, 0, m_frame.width);
-    edits.top = std::clamp(raw.top, 0, m_frame.height);
-    edits.bottom = std::clamp(raw.bottom, 0, m_frame.height);
+    const CropRect edits = ClampCrop(raw, m_frame.width, m_frame.height);
     const bool changed = force || edits != m_cropEdits || raw.width() != m_cropRaw.width() ||
                          raw.height() != m_cropRaw.height();
     m_cropEdits = edits;
     m_cropRaw = raw;
-    if (!changed) return;
+    if (changed) storeItemCrop(m_frame.width != raw.width() || m_frame.height != raw.height());
+}
+
+void EditSession::storeItemCrop(bool active) {
     sources::TDVDItem* it = item();
     if (!it) return;
-    it->crop.cropActive = m_frame.width != raw.width() || m_frame.height != raw.height();
-    it->crop.scaleX = m_geometry.scaleX;
-    it->crop.scaleY = m_geometry.scaleY;
-    it->crop.cropLeftPx = raw.left;
-    it->crop.cropRightPx = raw.right;
-    it->crop.cropTopPx = raw.top;
-    it->crop.cropBottomPx = raw.bottom;
-    it->crop.cropLeft = edits.left;
-    it->crop.cropRight = edits.right;
-    it->crop.cropTop = edits.top;
-    it->crop.cropBottom = edits.bottom;
-    it->crop.selLeft = static_cast<int32_t>(RoundEven(m_selection.left));
-    it->crop.selTop = static_cast<int32_t>(RoundEven(m_selection.top));
-    it->crop.selRight = static_cast<int32_t>(RoundEven(m_selection.right));
-    it->crop.selBottom = static_cast<int32_t>(RoundEven(m_selection.bottom));
+    it->crop.cropActive = active;
+    it->crop.cropLeft = m_cropEdits.left;
+    it->crop.cropRight = m_cropEdits.right;
+    it->crop.cropTop = m_cropEdits.top;
+    it->crop.cropBottom = m_cropEdits.bottom;
     itemChanged();
+}
+
+void EditSession::showPlacedSelection(bool whilePlaying) {
+    if (whilePlaying || m_play != PlayState::Playing) refreshAfter();
+    tell(kPartPictures | kPartCrop);
 }
 
 void EditSession::chooseCropPage() {
@@ -72,44 +66,30 @@ void EditSession::chooseEffectPage() {
 void EditSession::selectionChanged(const RectF& selection) {
     m_typedCrop.reset();
     placeSelection(selection);
-    if (m_play == PlayState::Playing) return;
-    refreshAfter();
-    tell(kPartPictures | kPartCrop);
+    if (m_play == PlayState::Playing) return; // the next tick shows it
+    showPlacedSelection(false);
 }
 
 void EditSession::cropEdgeTyped(CropEdge edge, int value) {
     if (!m_geometry.valid()) return;
-    CropRect c = WithTypedEdge(m_cropEdits, edge, value);
-    c.left = std::clamp(c.left, 0, m_frame.width);
-    c.right = std::clamp(c.right, 0, m_frame.width);
-    c.top = std::clamp(c.top, 0, m_frame.height);
-    c.bottom = std::clamp(c.bottom, 0, m_frame.height);
+    const CropRect c = ClampCrop(WithTypedEdge(m_cropEdits, edge, value), m_frame.width, m_frame.height);
     placeSelection(SelectionFromCrop(c, m_geometry));
     m_typedCrop = c;
     m_typedSelection = m_selection;
-    if (m_play != PlayState::Playing) refreshAfter();
-    tell(kPartPictures | kPartCrop);
+    showPlacedSelection(false);
 }
 
 void EditSession::cropSizeTyped(int width, int height) {
-    sources::TDVDItem* it = item();
-    if (!it || m_frame.empty()) return;
-    it->crop.cropActive = m_frame.width != width || m_frame.height != height;
-    it->crop.scaleX = m_geometry.scaleX;
-    it->crop.scaleY = m_geometry.scaleY;
-    it->crop.cropLeft = m_cropEdits.left;
-    it->crop.cropRight = m_cropEdits.right;
-    it->crop.cropTop = m_cropEdits.top;
-    it->crop.cropBottom = m_cropEdits.bottom;
-    itemChanged();
+    if (!item() || m_frame.empty()) return;
+    // Only the flag follows the typed size; the edges stay as the edits show them.
+    storeItemCrop(m_frame.width != width || m_frame.height != height);
 }
 
 void EditSession::cropRestoreClicked() {
     if (!m_geometry.valid()) return;
     m_typedCrop.reset();
     placeSelection(m_geometry.picture());
-    refreshAfter();
-    tell(kPartPictures | kPartCrop);
+    showPlacedSelection(true);
 }
 
 // ---- effects --------------------------------------------------------------------------------

@@ -197,14 +197,13 @@ struct TrimRange {
     int64_t trimEnd = 0;   // µs
 };
 
-// The crop: the selection's edges in frame pixels, the selection in the edit dialog's control
-// pixels with its scales, and the edges as typed (frame pixels, right and bottom exclusive).
+// The crop, in pixels of the source picture, right and bottom exclusive, within the picture.
+// The edit dialog shows it as a selection over its scaled picture (edit/EditGeometry.h).
 struct ItemCrop {
-    bool cropActive = false;
-    int32_t cropLeftPx = 0, cropRightPx = 0, cropTopPx = 0, cropBottomPx = 0;
-    int32_t selLeft = 0, selRight = 0, selTop = 0, selBottom = 0;
-    double scaleX = 0, scaleY = 0;
-    int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0; // right and bottom exclusive
+    bool cropActive = false; // the crop differs from the whole picture: the conversion crops
+    int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
+    // A crop was chosen at all (a fresh item has none).
+    bool stored() const { return cropLeft != cropRight && cropTop != cropBottom; }
 };
 
 // The picture effects, in the engine's order, and flip or mirror.

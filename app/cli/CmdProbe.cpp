@@ -1,6 +1,7 @@
 // clipmoth-cli probe FILE...: imports the files into a fresh source list as the add-video button
 // does, and prints what each item holds, or why a file was skipped.
 #include "app/cli/Commands.h"
+#include "app/cli/JobFlags.h"
 
 #include "settings/Settings.h"
 #include "common/TextFormat.h"
@@ -106,17 +107,19 @@ void printItem(const sources::TDVDItem& it) {
     field("flip", it.effects.flip);
     field("mirror", it.effects.mirror);
     field("cropActive", it.crop.cropActive);
+    // The item keeps one crop, in frame pixels; the selection's edges and the selection and scales
+    // the edit dialog shows are printed from it.
+    const ShownCrop shown = ShownCropOf(it);
+    const sources::ItemCrop& c = it.crop;
     const std::pair<const char*, int32_t> crop[] = {
-        {"cropLeftPx", it.crop.cropLeftPx}, {"cropRightPx", it.crop.cropRightPx},
-        {"cropTopPx", it.crop.cropTopPx},   {"cropBottomPx", it.crop.cropBottomPx},
-        {"selLeft", it.crop.selLeft},       {"selRight", it.crop.selRight},
-        {"selTop", it.crop.selTop},         {"selBottom", it.crop.selBottom},
-        {"cropLeft", it.crop.cropLeft},     {"cropRight", it.crop.cropRight},
-        {"cropTop", it.crop.cropTop},       {"cropBottom", it.crop.cropBottom}};
+        {"cropLeftPx", c.cropLeft},     {"cropRightPx", c.cropRight},   {"cropTopPx", c.cropTop},
+        {"cropBottomPx", c.cropBottom}, {"selLeft", shown.selLeft},     {"selRight", shown.selRight},
+        {"selTop", shown.selTop},       {"selBottom", shown.selBottom}, {"cropLeft", c.cropLeft},
+        {"cropRight", c.cropRight},     {"cropTop", c.cropTop},         {"cropBottom", c.cropBottom}};
     for (const auto& [name, value] : crop)
         field(name, value);
-    field("scaleX", it.crop.scaleX);
-    field("scaleY", it.crop.scaleY);
+    field("scaleX", shown.scaleX);
+    field("scaleY", shown.scaleY);
 }
 
 // The current profile of the program folder's catalogue and settings. Without a readable

@@ -2,6 +2,7 @@
 
 #include "common/SizeLimit.h"
 #include "common/TextFormat.h"
+#include "edit/EditGeometry.h"
 #include "edit/EffectTable.h"
 #include "profiles/ApplyProfile.h"
 #include "settings/Settings.h"
@@ -121,16 +122,11 @@ const std::vector<std::pair<const char*, Field>>& itemFields() {
             {"trimStart", [](TDVDItem& i) -> Target { return &i.trim.trimStart; }},
             {"trimEnd", [](TDVDItem& i) -> Target { return &i.trim.trimEnd; }},
             {"cropActive", [](TDVDItem& i) -> Target { return &i.crop.cropActive; }},
-            {"cropLeftPx", [](TDVDItem& i) -> Target { return &i.crop.cropLeftPx; }},
-            {"cropRightPx", [](TDVDItem& i) -> Target { return &i.crop.cropRightPx; }},
-            {"cropTopPx", [](TDVDItem& i) -> Target { return &i.crop.cropTopPx; }},
-            {"cropBottomPx", [](TDVDItem& i) -> Target { return &i.crop.cropBottomPx; }},
-            {"selLeft", [](TDVDItem& i) -> Target { return &i.crop.selLeft; }},
-            {"selRight", [](TDVDItem& i) -> Target { return &i.crop.selRight; }},
-            {"selTop", [](TDVDItem& i) -> Target { return &i.crop.selTop; }},
-            {"selBottom", [](TDVDItem& i) -> Target { return &i.crop.selBottom; }},
-            {"scaleX", [](TDVDItem& i) -> Target { return &i.crop.scaleX; }},
-            {"scaleY", [](TDVDItem& i) -> Target { return &i.crop.scaleY; }},
+            // The selection's frame edges: the crop itself.
+            {"cropLeftPx", [](TDVDItem& i) -> Target { return &i.crop.cropLeft; }},
+            {"cropRightPx", [](TDVDItem& i) -> Target { return &i.crop.cropRight; }},
+            {"cropTopPx", [](TDVDItem& i) -> Target { return &i.crop.cropTop; }},
+            {"cropBottomPx", [](TDVDItem& i) -> Target { return &i.crop.cropBottom; }},
             {"cropLeft", [](TDVDItem& i) -> Target { return &i.crop.cropLeft; }},
             {"cropRight", [](TDVDItem& i) -> Target { return &i.crop.cropRight; }},
             {"cropTop", [](TDVDItem& i) -> Target { return &i.crop.cropTop; }},
@@ -451,9 +447,67 @@ void ResolveDvdLocators(PreparedBatch& batch) {
     }
 }
 
+ShownCrop ShownCropOf(const TDVDItem& item) {
+    ShownCrop shown;
+    const edit::DisplayGeometry g = edit::BeforeGeometry(item.source.sourceWidth, item.source.sourceHeight);
+    if (!item.crop.stored() || !g.valid()) return shown;
+    const sources::ItemCrop& c = item.crop;
+    const edit::RectF sel = edit::SelectionFromCrop({c.cropLeft, c.cropTop, c.cropRight, c.cropBottom}, g);
+    shown.selLeft = static_cast<int32_t>(edit::RoundEven(sel.left));
+    shown.selTop = static_cast<int32_t>(edit::RoundEven(sel.top));
+    shown.selRight = static_cast<int32_t>(edit::RoundEven(sel.right));
+    shown.selBottom = static_cast<int32_t>(edit::RoundEven(sel.bottom));
+    shown.scaleX = g.scaleX;
+    shown.scaleY = g.scaleY;
+    return shown;
+}
+
+namespace {
+
+// The selection's edges, each with the crop edge it shows.
+struct SelectionKey {
+    const char* name;
+    double edit::RectF::*selection;
+    int edit::CropRect::*crop;
+    int32_t sources::ItemCrop::*item;
+};
+const SelectionKey kSelectionKeys[] = {
+    {"selLeft", &edit::RectF::left, &edit::CropRect::left, &sources::ItemCrop::cropLeft},
+    {"selTop", &edit::RectF::top, &edit::CropRect::top, &sources::ItemCrop::cropTop},
+    {"selRight", &edit::RectF::right, &edit::CropRect::right, &sources::ItemCrop::cropRight},
+    {"selBottom", &edit::RectF::bottom, &edit::CropRect::bottom, &sources::ItemCrop::cropBottom},
+};
+
+// A selection edge (control pixels) sets the crop edge it shows on the edit dialog's "before"
+// picture of this item's source.
+Result<void> SetSelectionEdge(TDVDItem& item, const SelectionKey& key, const std::string& value) {
+    int64_t v = 0;
+    if (!ParseInt64(value, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return makeError(std::string(key.name) + " cannot take \"" + value + "\"");
+    const int w = item.source.sourceWidth, h = item.source.sourceHeight;
+    const edit::DisplayGeometry g = edit::BeforeGeometry(w, h);
+    if (!g.valid()) return makeError(std::string(key.name) + " needs the source's picture size");
+    sources::ItemCrop& c = item.crop;
+    edit::RectF selection = edit::SelectionFromCrop({c.cropLeft, c.cropTop, c.cropRight, c.cropBottom}, g);
+    selection.*key.selection = static_cast<double>(v);
+    c.*key.item = edit::ClampCrop(edit::CropFromSelection(selection, g), w, h).*key.crop;
+    return {};
+}
+
+} // namespace
+
 Result<void> SetItemField(TDVDItem& item, const std::string& field, const std::string& value) {
     const std::string wanted = ToLower(field);
     int64_t whole = 0;
+    for (const SelectionKey& key : kSelectionKeys)
+        if (ToLower(key.name) == wanted) return SetSelectionEdge(item, key, value);
+    if (wanted == "scalex" || wanted == "scaley") {
+        // The scales follow from the picture's size: a number is taken and changes nothing.
+        double d = 0;
+        if (!ParseDouble(value, d)) return makeError(field + " cannot take \"" + value + "\"");
+        return {};
+    }
     if (wanted == "aspectcode") {
         if (!ParseInt64(value, whole) || whole < std::numeric_limits<int32_t>::min() ||
             whole > std::numeric_limits<int32_t>::max()) {

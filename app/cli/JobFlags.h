@@ -80,10 +80,22 @@ convert::DvdTitleHook DvdHook();
 // sourceName becomes its locator from the first chapter that decodes.
 void ResolveDvdLocators(PreparedBatch& batch);
 
+// The crop as the edit dialog shows it on its "before" picture of the item's source: the
+// selection (control pixels, rounded) and the picture's frame pixels per control pixel; zero while
+// the item stores no crop. The tool prints these beside the crop, which the item keeps in frame
+// pixels.
+struct ShownCrop {
+    int32_t selLeft = 0, selRight = 0, selTop = 0, selBottom = 0;
+    double scaleX = 0, scaleY = 0;
+};
+ShownCrop ShownCropOf(const sources::TDVDItem& item);
+
 // Sets one item field by its name ("brightness", "trimStart", "cropActive", "sourceFrameRate",
 // "aspectCode" for the title block's aspect code, ...; letter case ignored). Integers are
 // decimal, flags 0/1/true/false, texts taken as they are. Fails with a message on an unknown
-// field or a value that does not fit.
+// field or a value that does not fit. The crop's other names: cropLeftPx... set the crop's edges
+// like cropLeft...; selLeft... set the edge that selection edge shows on the edit dialog's
+// picture (ShownCrop); scaleX and scaleY take a number and change nothing.
 Result<void> SetItemField(sources::TDVDItem& item, const std::string& field, const std::string& value);
 
 } // namespace clipmoth::cli

@@ -109,6 +109,17 @@ TEST_F(PlanCommand, PanelThenSetInTheirOwnOrder) {
     EXPECT_EQ(splitLines(up.output).at(5), "hook: input");
 }
 
+TEST_F(PlanCommand, CropKeysOfEveryKindSetTheOneCrop) {
+    // 320 x 240 is shown in the edit dialog at 303 x 227 from x 29: the selection's right edge at
+    // 180 is frame pixel 159.47, rounded to 159. The scales follow from the picture's size.
+    const auto r = plan({"--set", "cropActive=1", "--set", "selRight=180", "--set", "cropBottomPx=120",
+                         "--set", "cropTop=20", "--set", "scaleX=3", file("a.mp4")});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const auto lines = Lines(r.output);
+    ASSERT_EQ(lines.size(), 7u) << r.output;
+    EXPECT_NE(lines[4].find("\"crop=159:100:0:20,"), std::string::npos) << lines[4];
+}
+
 TEST_F(PlanCommand, VbrNormAndMerge) {
     const auto vbr = plan({"--vbr", "Medium", file("a.mp4")});
     ASSERT_EQ(vbr.exitCode, 0) << vbr.errors;
@@ -195,6 +206,8 @@ TEST_F(PlanCommand, Failures) {
         {"item not in the list", {"--panel", "Video_size1=999*999", file("a.mp4")}, 2, "640*360, 854*480"},
         {"unknown field", {"--set", "sparkle=1", file("a.mp4")}, 2, "no item field \"sparkle\""},
         {"bad value", {"--set", "trimStart=soon", file("a.mp4")}, 2, "trimStart cannot take \"soon\""},
+        {"bad selection edge", {"--set", "selLeft=1.5", file("a.mp4")}, 2, "selLeft cannot take \"1.5\""},
+        {"bad scale", {"--set", "scaleY=wide", file("a.mp4")}, 2, "scaleY cannot take \"wide\""},
         {"bad vbr", {"--vbr", "Best", file("a.mp4")}, 2, "Highest, Medium or Lowest"},
         {"bad size", {"--max-size", "25X", file("a.mp4")}, 2, "--max-size takes a size such as 25M"},
         {"nothing imported", {file("broken.mp4")}, 1, "no file could be imported"},

@@ -107,6 +107,18 @@ TEST(Crop, SelectionToFrameAndBack) {
     EXPECT_EQ(w.offY, (227 - 204) / 2);
 }
 
+TEST(Crop, EdgesKeptWithinTheFrame) {
+    const struct {
+        CropRect in, out;
+    } cases[] = {
+        {{8, 8, 312, 232}, {8, 8, 312, 232}},
+        {{-5, 10, 400, 250}, {0, 10, 320, 240}},
+        {{330, -1, -2, 100}, {320, 0, 0, 100}}, // each edge alone, even past the opposite one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampCrop(c.in, 320, 240), c.out);
+}
+
 TEST(Crop, TypedEdgesKeepTheirGap) {
     const CropRect c{10, 20, 200, 150};
     EXPECT_EQ(WithTypedEdge(c, CropEdge::Left, 50), (CropRect{50, 20, 200, 150}));

@@ -538,6 +538,7 @@ TEST_F(EditSessionTest, ReopeningShowsTheStoredEditsAgain) {
     session.selectionChanged(SelectionFromCrop(crop, session.displayGeometry()));
     session.setEffect(2, -90);
     session.setMirror({true, false});
+    const RectF selection = session.selection();
     session.close();
     EXPECT_EQ(list.at(0).effects.saturation, -90);
 
@@ -550,9 +551,55 @@ TEST_F(EditSessionTest, ReopeningShowsTheStoredEditsAgain) {
     EXPECT_FALSE(session.cropPageActive());
     session.chooseCropPage();
     EXPECT_EQ(session.cropEdits(), crop);
+    EXPECT_EQ(session.selection(), selection);
     EXPECT_TRUE(list.at(0).crop.cropActive);
     EXPECT_EQ(session.afterPicture().width, crop.width());
     EXPECT_EQ(session.afterPicture().height, crop.height());
+}
+
+// The item keeps the crop in frame pixels only: the crop page shows it as the selection on the
+// picture's own geometry, whether the picture is shown smaller or larger than it is.
+TEST_F(EditSessionTest, StoredFrameCropIsShownAsTheSelection) {
+    const struct {
+        int width, height;
+        CropRect crop;
+    } cases[] = {{320, 240, {40, 30, 200, 150}}, {160, 120, {21, 15, 101, 75}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        list.clear();
+        addClips({2}, c.width, c.height);
+        sources::ItemCrop& stored = list.at(0).crop;
+        stored.cropActive = true;
+        stored.cropLeft = c.crop.left;
+        stored.cropTop = c.crop.top;
+        stored.cropRight = c.crop.right;
+        stored.cropBottom = c.crop.bottom;
+        session.open();
+        session.chooseCropPage();
+        const DisplayGeometry& g = session.displayGeometry();
+        EXPECT_EQ(g.picture(), BeforeGeometry(c.width, c.height).picture());
+        EXPECT_EQ(session.selection(), SelectionFromCrop(c.crop, g));
+        EXPECT_EQ(session.cropEdits(), c.crop);
+        EXPECT_EQ(session.afterPicture().width, c.crop.width());
+        EXPECT_EQ(session.afterPicture().height, c.crop.height());
+        EXPECT_EQ((CropRect{stored.cropLeft, stored.cropTop, stored.cropRight, stored.cropBottom}), c.crop);
+
+        // A selection dragged to whole control pixels comes back within half a frame pixel of
+        // where it was left, and as the same crop.
+        const RectF dragged{g.offX + 20.0, g.offY + 10.0, g.maxX - 30.0, g.maxY - 15.0};
+        session.selectionChanged(dragged);
+        const CropRect draggedCrop = session.cropEdits();
+        session.close();
+        session.open();
+        session.chooseCropPage();
+        EXPECT_EQ(session.cropEdits(), draggedCrop);
+        const RectF back = session.selection();
+        EXPECT_NEAR(back.left, dragged.left, 0.5 / g.scaleX);
+        EXPECT_NEAR(back.top, dragged.top, 0.5 / g.scaleY);
+        EXPECT_NEAR(back.right, dragged.right, 0.5 / g.scaleX);
+        EXPECT_NEAR(back.bottom, dragged.bottom, 0.5 / g.scaleY);
+        session.close();
+    }
 }
 
 // A trim typed into the edits and a crop set with the selection reach the converted file.
