@@ -480,7 +480,7 @@ const SelectionKey kSelectionKeys[] = {
 
 // A selection edge (control pixels) sets the crop edge it shows on the edit dialog's "before"
 // picture of this item's source.
-Result<void> SetSelectionEdge(TDVDItem& item, const SelectionKey& key, const std::string& value) {
+Result<void> setSelectionEdge(TDVDItem& item, const SelectionKey& key, const std::string& value) {
     int64_t v = 0;
     if (!ParseInt64(value, v) || v < std::numeric_limits<int32_t>::min() ||
         v > std::numeric_limits<int32_t>::max())
@@ -501,7 +501,7 @@ Result<void> SetItemField(TDVDItem& item, const std::string& field, const std::s
     const std::string wanted = ToLower(field);
     int64_t whole = 0;
     for (const SelectionKey& key : kSelectionKeys)
-        if (ToLower(key.name) == wanted) return SetSelectionEdge(item, key, value);
+        if (ToLower(key.name) == wanted) return setSelectionEdge(item, key, value);
     if (wanted == "scalex" || wanted == "scaley") {
         // The scales follow from the picture's size: a number is taken and changes nothing.
         double d = 0;

@@ -115,7 +115,7 @@ TEST_F(PlanCommand, CropKeysOfEveryKindSetTheOneCrop) {
     const auto r = plan({"--set", "cropActive=1", "--set", "selRight=180", "--set", "cropBottomPx=120",
                          "--set", "cropTop=20", "--set", "scaleX=3", file("a.mp4")});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const auto lines = Lines(r.output);
+    const auto lines = splitLines(r.output);
     ASSERT_EQ(lines.size(), 7u) << r.output;
     EXPECT_NE(lines[4].find("\"crop=159:100:0:20,"), std::string::npos) << lines[4];
 }

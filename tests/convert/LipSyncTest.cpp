@@ -185,9 +185,9 @@ TEST_F(LipSync, FlashesMeetTheirBeepsWhateverTheOutputRate) {
         const std::string src = dir.file(std::string("flash") + c.rate + ".mp4");
         if (!std::filesystem::exists(src)) {
             ASSERT_TRUE(makeFlashBeepClip(src, c.rate));
+            // The fixture itself is in sync (checked once: the cases of a rate share the file).
+            expectInSync(src, kSeconds);
         }
-        // The fixture itself is in sync.
-        expectInSync(src, kSeconds);
         const std::string out =
             convert({src}, c.profile, std::string("p") + std::to_string(c.profile) + "_" + c.rate);
         ASSERT_FALSE(out.empty());

@@ -93,7 +93,30 @@ inline size_t FileCount(const std::filesystem::path& dir) {
 }
 
 // Entries of ffprobe for one stream ("v:0", "a:0", "s:0") or the format (empty streams).
+// Answered from ProbeAll's one run when the file has no programs and the streams are a plain
+// specifier; the keys as ffprobe's default writer names them (a format tag as "TAG:major_brand").
 inline std::map<std::string, std::string> ProbeEntries(const std::string& file, const std::string& streams) {
+    static const char* const kStreamFields[] = {
+        "codec_name",  "codec_tag_string",     "width",   "height",      "avg_frame_rate", "r_frame_rate",
+        "pix_fmt",     "display_aspect_ratio", "sample_aspect_ratio", "sample_rate", "channels",
+        "nb_frames",   "duration"};
+    if (const auto probed = ProbeAll(file); probed && !probed->programs) {
+        std::map<std::string, std::string> m;
+        if (streams.empty()) {
+            for (const char* f : {"format_name", "duration", "nb_streams"})
+                if (const auto it = probed->format.find(f); it != probed->format.end()) m[f] = it->second;
+            if (const auto it = probed->format.find("tags.major_brand"); it != probed->format.end())
+                m["TAG:major_brand"] = it->second;
+            return m;
+        }
+        std::vector<const ProbedFile::Entries*> selected;
+        if (SelectStreams(*probed, streams, selected)) {
+            for (const auto* s : selected)
+                for (const char* f : kStreamFields)
+                    if (const auto it = s->find(f); it != s->end() && !m.count(f)) m[f] = it->second;
+            return m;
+        }
+    }
     std::vector<std::string> argv = {"ffprobe", "-v", "error"};
     if (!streams.empty()) argv.insert(argv.end(), {"-select_streams", streams});
     argv.insert(argv.end(),

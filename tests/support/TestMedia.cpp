@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,18 +300,121 @@ bool MakeClip(const std::string& out, double seconds, int width, int height, int
     return Ffmpeg(args);
 }
 
-std::string Ffprobe(const std::string& file, const std::string& entry, const std::string& streams) {
-    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
-    if (!streams.empty()) argv.insert(argv.end(), {"-select_streams", streams});
-    argv.insert(argv.end(), {"-show_entries", entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
-    auto r = Run(argv);
-    std::string s = r.output;
-    // First line only.
+namespace {
+
+// A value of ffprobe's flat writer: quoted text with \\, \", \`, \$, \n and \r escaped, or a bare number.
+std::string flatValue(const std::string& raw) {
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') return raw;
+    std::string v;
+    for (size_t i = 1; i + 1 < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\\' && i + 2 < raw.size()) {
+            c = raw[++i];
+            if (c == 'n') c = '\n';
+            else if (c == 'r') c = '\r';
+        }
+        v.push_back(c);
+    }
+    return v;
+}
+
+// What Ffprobe gives of a value: its first line, without spaces or returns at the end.
+std::string firstLine(std::string s) {
     auto nl = s.find('\n');
     if (nl != std::string::npos) s.resize(nl);
     while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
         s.pop_back();
     return s;
+}
+
+} // namespace
+
+std::shared_ptr<const ProbedFile> ProbeAll(const std::string& file) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const ProbedFile>> known; // name and content hash
+    const std::string hash = ContentHash(file);
+    if (hash.empty()) return nullptr;
+    const std::string key = file + "\n" + hash;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (auto it = known.find(key); it != known.end()) return it->second;
+    }
+    const auto r = Run({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-show_programs", "-of", "flat",
+                        file});
+    if (r.exitCode != 0) return nullptr;
+    auto probed = std::make_shared<ProbedFile>();
+    std::istringstream in(r.output);
+    std::string line;
+    const std::string streamPrefix = "streams.stream.", formatPrefix = "format.";
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq), value = flatValue(line.substr(eq + 1));
+        if (name.rfind("programs.", 0) == 0) {
+            probed->programs = true;
+        } else if (name.rfind(formatPrefix, 0) == 0) {
+            probed->format[name.substr(formatPrefix.size())] = value;
+        } else if (name.rfind(streamPrefix, 0) == 0) {
+            const size_t dot = name.find('.', streamPrefix.size());
+            if (dot == std::string::npos) continue;
+            const size_t index = std::strtoul(name.c_str() + streamPrefix.size(), nullptr, 10);
+            if (index >= probed->streams.size()) probed->streams.resize(index + 1);
+            probed->streams[index][name.substr(dot + 1)] = value;
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    known[key] = probed;
+    return probed;
+}
+
+bool SelectStreams(const ProbedFile& probed, const std::string& spec, std::vector<const ProbedFile::Entries*>& out) {
+    out.clear();
+    const auto number = [](const std::string& s) {
+        return !s.empty() && s.size() < 6 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (spec.empty() || number(spec)) {
+        for (size_t i = 0; i < probed.streams.size(); ++i)
+            if (spec.empty() || i == std::stoul(spec)) out.push_back(&probed.streams[i]);
+        return true;
+    }
+    static const std::map<std::string, std::string> kTypes = {
+        {"v", "video"}, {"a", "audio"}, {"s", "subtitle"}, {"d", "data"}, {"t", "attachment"}};
+    const auto type = kTypes.find(spec.substr(0, 1));
+    if (type == kTypes.end() || (spec.size() > 1 && (spec[1] != ':' || !number(spec.substr(2))))) return false;
+    size_t n = 0;
+    for (const auto& s : probed.streams) {
+        const auto t = s.find("codec_type");
+        if (t == s.end() || t->second != type->second) continue;
+        if (spec.size() == 1 || n == std::stoul(spec.substr(2))) out.push_back(&s);
+        ++n;
+    }
+    return true;
+}
+
+std::string Ffprobe(const std::string& file, const std::string& entry, const std::string& streams) {
+    // One plain entry of the format or of the selected streams: the first stream that states it.
+    const auto eq = entry.find('=');
+    const std::string section = entry.substr(0, eq == std::string::npos ? 0 : eq);
+    const std::string field = eq == std::string::npos ? "" : entry.substr(eq + 1);
+    if ((section == "format" || section == "stream") && !field.empty() &&
+        field.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) {
+        if (const auto probed = ProbeAll(file); probed && !probed->programs) {
+            std::vector<const ProbedFile::Entries*> selected;
+            if (section == "format" && streams.empty()) {
+                const auto it = probed->format.find(field);
+                return it == probed->format.end() ? "" : firstLine(it->second);
+            }
+            if (section == "stream" && SelectStreams(*probed, streams, selected)) {
+                for (const auto* s : selected)
+                    if (const auto it = s->find(field); it != s->end()) return firstLine(it->second);
+                return "";
+            }
+        }
+    }
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (!streams.empty()) argv.insert(argv.end(), {"-select_streams", streams});
+    argv.insert(argv.end(), {"-show_entries", entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    return firstLine(Run(argv).output);
 }
 
 double FfprobeDuration(const std::string& file) {

@@ -2,6 +2,8 @@
 // Test helpers: a temporary folder that removes itself, running programs, and making media
 // with the ffmpeg program through a cache that every test process of a build shares.
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,26 @@ bool Ffmpeg(const std::vector<std::string>& args);
 bool MakeClip(const std::string& out, double seconds, int width = 320, int height = 240, int fps = 25,
               bool audio = true, const std::vector<std::string>& extraArgs = {});
 
-// ffprobe's value of one entry, e.g. ("stream=codec_name", "v:0"); empty when absent.
+// ffprobe's value of one entry, e.g. ("stream=codec_name", "v:0"); empty when absent. A plain
+// "stream=" or "format=" entry of a file without programs is answered from ProbeAll.
 std::string Ffprobe(const std::string& file, const std::string& entry, const std::string& streams = "");
+
+// Everything ffprobe states of a file's format and streams, from one run of the program. Each start
+// of ffprobe costs about a tenth of a second of processor time, and the media tests ask a file many
+// questions, so the answer is kept for the rest of the process under the file's name and the hash
+// of its contents: a file written again is read again. Keys as ffprobe's flat writer names them
+// below "format." and "streams.stream.N." ("codec_name", "tags.major_brand"); values unquoted.
+struct ProbedFile {
+    using Entries = std::map<std::string, std::string>;
+    Entries format;
+    std::vector<Entries> streams; // in stream order
+    bool programs = false;        // the file has programs (a transport stream), which list streams again
+};
+// Null when ffprobe fails.
+std::shared_ptr<const ProbedFile> ProbeAll(const std::string& file);
+// The streams of a stream specifier ffprobe takes ("", "v", "a:0", "s:1", "2"), or nothing when
+// the specifier is another kind; the streams in order.
+bool SelectStreams(const ProbedFile& probed, const std::string& spec, std::vector<const ProbedFile::Entries*>& out);
 // The container duration in seconds by ffprobe, or -1.
 double FfprobeDuration(const std::string& file);
 

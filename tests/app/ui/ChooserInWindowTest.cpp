@@ -19,20 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using window_test::RecordedMessages;
-
 // The main window's chooser: the bar in the output band, the panel over the window; a chosen
 // profile reaches the items, the panel's lists, the import's current profile and the settings.
 TEST(ChooserInWindow, APictureClickedInThePanelChangesItemsPanelAndBar) {
     window_test::Application();
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 1.0, 320, 240));
-    test::TempDir dir;
-    RecordedMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
+    window_test::ShownProgram<> program;
+    ASSERT_TRUE(program.start());
+    App& app = program.app;
+    auto& messages = program.messages;
+    ui::MainWindow* window = program.window;
 
     auto* bar = window->findChild<profiles::ui::ProfileBar*>(QStringLiteral("profile_bar"));
     auto* menu = window->findChild<profiles::ui::ProfileMenu*>(QStringLiteral("PRO_MENU"));
@@ -86,12 +83,10 @@ TEST(ChooserInWindow, TodaysPageShowsAndEachOfItsProfilesIsReachable) {
     window_test::Application();
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 1.0, 320, 240));
-    test::TempDir dir;
-    RecordedMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
+    window_test::ShownProgram<> program;
+    ASSERT_TRUE(program.start());
+    App& app = program.app;
+    ui::MainWindow* window = program.window;
     auto* bar = window->findChild<profiles::ui::ProfileBar*>(QStringLiteral("profile_bar"));
     auto* menu = window->findChild<profiles::ui::ProfileMenu*>(QStringLiteral("PRO_MENU"));
     ASSERT_TRUE(bar && menu);

@@ -63,12 +63,11 @@ TEST(EditDialog, OpensFromTheMainWindowEditsAndWritesTheItem) {
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240, 25, false));
     ASSERT_TRUE(test::MakeClip(media.file("b.mp4"), 0.4, 320, 240, 25, false));
     ASSERT_TRUE(test::MakeClip(media.file("c.mp4"), 3.0, 320, 240, 25, false));
-    test::TempDir dir;
-    QuietMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
+    window_test::ShownProgram<QuietMessages> program;
+    ASSERT_TRUE(program.start());
+    App& app = program.app;
+    auto& messages = program.messages;
+    ui::MainWindow* window = program.window;
     ASSERT_TRUE(window->importPaths({QString::fromStdString(media.file("a.mp4")),
                                      QString::fromStdString(media.file("b.mp4")),
                                      QString::fromStdString(media.file("c.mp4"))}));
@@ -364,12 +363,11 @@ TEST(EditDialog, AnswersWhileAnItemOpensAndItsMarkersAreDragged) {
     ASSERT_TRUE(test::MakeClip(media.file("long.mp4"), 8.0, 1280, 720, 25, false,
                                {"-c:v", "libx264", "-preset", "ultrafast", "-g", "250"}));
     ASSERT_TRUE(test::MakeClip(media.file("short.mp4"), 2.0, 320, 240, 25, false));
-    test::TempDir dir;
-    QuietMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
+    window_test::ShownProgram<QuietMessages> program;
+    ASSERT_TRUE(program.start());
+    App& app = program.app;
+    auto& messages = program.messages;
+    ui::MainWindow* window = program.window;
     ASSERT_TRUE(window->importPaths(
         {QString::fromStdString(media.file("long.mp4")), QString::fromStdString(media.file("short.mp4"))}));
     ASSERT_TRUE(until([&] { return app.list().count() == 2 && !window->importing(); }));

@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using window_test::RecordedMessages;
-
 bool until(const std::function<bool()>& done) {
     return window_test::WaitFor(done, 20000);
 }
@@ -31,12 +29,11 @@ TEST(MainWindowPreview, FollowsTheCurrentItemAndClosesWithTheList) {
     test::TempDir media;
     ASSERT_TRUE(test::MakeClip(media.file("a.mp4"), 2.0, 320, 240));
     ASSERT_TRUE(test::MakeClip(media.file("b.mkv"), 3.0, 640, 360));
-    test::TempDir dir;
-    RecordedMessages messages;
-    App app(window_test::ProgramFolderOptions(dir, messages));
-    ASSERT_TRUE(app.start());
-    ui::MainWindow* window = app.mainWindow();
-    window->show();
+    window_test::ShownProgram<> program;
+    ASSERT_TRUE(program.start());
+    App& app = program.app;
+    auto& messages = program.messages;
+    ui::MainWindow* window = program.window;
 
     QWidget* display = window->findChild<QWidget*>("Display");
     ASSERT_NE(display, nullptr);

@@ -107,6 +107,22 @@ inline AppOptions ProgramFolderOptions(const test::TempDir& dir, Messages& messa
     return o;
 }
 
+// The program over a program folder of its own, as most single window tests start it: start()
+// starts it and shows its main window. Recorder: the messages class the test reads.
+template <class Recorder = RecordedMessages> struct ShownProgram {
+    ShownProgram() : app((Application(), ProgramFolderOptions(dir, messages))) {}
+    bool start() {
+        if (!app.start()) return false;
+        window = app.mainWindow();
+        window->show();
+        return true;
+    }
+    test::TempDir dir;
+    Recorder messages;
+    App app;
+    ui::MainWindow* window = nullptr;
+};
+
 // The program started over a program folder of its own, its sound off, converting into a folder
 // of its own; the suite's clips are made once, in `media`. Base: ::testing::Test or a
 // ::testing::TestWithParam.
