@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace clipmoth::convert {
 
@@ -63,6 +64,30 @@ const std::vector<int64_t>& FitAudioRates() {
     static const std::vector<int64_t> rates = {256000, 192000, 160000, 128000, 96000, 64000, 48000, 32000};
     return rates;
 }
+
+namespace {
+
+// The frame a picture rate keeps at least the floor's bits per pixel in: the source's, or the
+// first smaller of the usual heights that does (the smallest when none does), with a note.
+std::pair<int, int> frameForRate(int width, int height, double fps, double video,
+                                 std::vector<std::string>& notes) {
+    int w = width, h = height;
+    const double aspect = static_cast<double>(width) / height;
+    while (video < kFloorBitsPerPixel * w * h * fps) {
+        auto next =
+            std::find_if(FitFrameHeights().begin(), FitFrameHeights().end(), [&](int s) { return s < h; });
+        if (next == FitFrameHeights().end()) break;
+        h = *next;
+        w = evenWidth(h, aspect);
+    }
+    if (h != height)
+        notes.push_back("frame lowered from " + std::to_string(width) + "x" + std::to_string(height) +
+                        " to " + std::to_string(w) + "x" + std::to_string(h) + " to keep at least " +
+                        FormatNumber(kFloorBitsPerPixel) + " bits per pixel");
+    return {w, h};
+}
+
+} // namespace
 
 FitPlan PlanFit(const FitRequest& r) {
     FitPlan plan;
@@ -126,24 +151,10 @@ FitPlan PlanFit(const FitRequest& r) {
         return plan;
     }
 
-    int w = r.width, h = r.height;
-    const double aspect = static_cast<double>(r.width) / r.height;
-    auto floorRate = [&] { return kFloorBitsPerPixel * w * h * fps; };
     double video = total - static_cast<double>(audio);
-    const std::string fromSize = std::to_string(w) + "x" + std::to_string(h);
-    bool resized = false;
-    while (video < floorRate()) {
-        auto next =
-            std::find_if(FitFrameHeights().begin(), FitFrameHeights().end(), [&](int s) { return s < h; });
-        if (next == FitFrameHeights().end()) break;
-        h = *next;
-        w = evenWidth(h, aspect);
-        resized = true;
-    }
-    if (resized)
-        plan.notes.push_back("frame lowered from " + fromSize + " to " + std::to_string(w) + "x" +
-                             std::to_string(h) + " to keep at least " + FormatNumber(kFloorBitsPerPixel) +
-                             " bits per pixel");
+    const std::pair<int, int> frame = frameForRate(r.width, r.height, fps, video, plan.notes);
+    const int w = frame.first, h = frame.second;
+    auto floorRate = [&] { return kFloorBitsPerPixel * w * h * fps; };
     while (video < floorRate() && lowerAudio())
         video = total - static_cast<double>(audio);
     if (video < static_cast<double>(kLowestVideoBitRate))
