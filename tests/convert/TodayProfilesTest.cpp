@@ -294,7 +294,8 @@ TEST(TodayProfiles, TenMinutesOfVariableRateKeepSoundAndPictureTogether) {
     ASSERT_TRUE(sources::MakeListReady(list));
     ASSERT_TRUE(profiles::ApplyProfile(list, *catalogue, phone, panel));
     auto& item = list.at(0);
-    item.output.outputWidth = 128; // the panel would say 1920*1080; time does not care, and the source is this size
+    // The panel would say 1920*1080; time does not care, and the source is this size.
+    item.output.outputWidth = 128;
     item.output.outputHeight = 72;
     BatchContext batch;
     batch.processorCount = 2;
