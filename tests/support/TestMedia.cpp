@@ -130,13 +130,14 @@ std::filesystem::path madeMark(const std::filesystem::path& cache, const std::st
 }
 
 // The cache entry's name for a command, or nothing when the command must run every time.
-std::optional<std::string> cacheEntry(const std::vector<std::string>& args, const std::filesystem::path& cache) {
+std::optional<std::string> cacheEntry(const std::vector<std::string>& args,
+                                      const std::filesystem::path& cache) {
     namespace fs = std::filesystem;
     if (args.size() < 3) return std::nullopt;
     const std::string& out = args.back();
     const std::string ext = fs::path(out).extension().string();
-    if (out.empty() || out[0] == '-' || out.find('%') != std::string::npos || out.find(':') != std::string::npos ||
-        ext.empty())
+    if (out.empty() || out[0] == '-' || out.find('%') != std::string::npos ||
+        out.find(':') != std::string::npos || ext.empty())
         return std::nullopt;
     const std::string program = ProgramIdentity("ffmpeg");
     if (program.empty()) return std::nullopt;
@@ -178,7 +179,8 @@ std::optional<std::string> cacheEntry(const std::vector<std::string>& args, cons
         // Any other argument naming a file (a filter's subtitle file, a pass log) would make the
         // result depend on what is not in the key.
         std::error_code ec;
-        if (a.find("clipmoth-test-") != std::string::npos || (a.find('/') != std::string::npos && fs::exists(a, ec)))
+        if (a.find("clipmoth-test-") != std::string::npos ||
+            (a.find('/') != std::string::npos && fs::exists(a, ec)))
             return std::nullopt;
         key.text(a);
     }
@@ -233,9 +235,10 @@ std::string ProgramIdentity(const std::string& name) {
         if (to == std::string::npos) to = dirs.size();
         const std::string candidate = dirs.substr(from, to - from) + "/" + name;
         struct stat st {};
-        if (to > from && ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR)) {
-            identity = candidate + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec);
+        if (to > from && ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_mode & S_IXUSR)) {
+            identity = candidate + ":" + std::to_string(st.st_size) + ":" +
+                       std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
             break;
         }
         from = to + 1;
@@ -310,8 +313,10 @@ std::string flatValue(const std::string& raw) {
         char c = raw[i];
         if (c == '\\' && i + 2 < raw.size()) {
             c = raw[++i];
-            if (c == 'n') c = '\n';
-            else if (c == 'r') c = '\r';
+            if (c == 'n')
+                c = '\n';
+            else if (c == 'r')
+                c = '\r';
         }
         v.push_back(c);
     }
@@ -339,8 +344,8 @@ std::shared_ptr<const ProbedFile> ProbeAll(const std::string& file) {
         std::lock_guard<std::mutex> guard(lock);
         if (auto it = known.find(key); it != known.end()) return it->second;
     }
-    const auto r = Run({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-show_programs", "-of", "flat",
-                        file});
+    const auto r = Run(
+        {"ffprobe", "-v", "error", "-show_format", "-show_streams", "-show_programs", "-of", "flat", file});
     if (r.exitCode != 0) return nullptr;
     auto probed = std::make_shared<ProbedFile>();
     std::istringstream in(r.output);
@@ -367,25 +372,27 @@ std::shared_ptr<const ProbedFile> ProbeAll(const std::string& file) {
     return probed;
 }
 
-bool SelectStreams(const ProbedFile& probed, const std::string& spec, std::vector<const ProbedFile::Entries*>& out) {
+bool SelectStreams(const ProbedFile& probed, const std::string& selector,
+                   std::vector<const ProbedFile::Entries*>& out) {
     out.clear();
     const auto number = [](const std::string& s) {
         return !s.empty() && s.size() < 6 && s.find_first_not_of("0123456789") == std::string::npos;
     };
-    if (spec.empty() || number(spec)) {
+    if (selector.empty() || number(selector)) {
         for (size_t i = 0; i < probed.streams.size(); ++i)
-            if (spec.empty() || i == std::stoul(spec)) out.push_back(&probed.streams[i]);
+            if (selector.empty() || i == std::stoul(selector)) out.push_back(&probed.streams[i]);
         return true;
     }
     static const std::map<std::string, std::string> kTypes = {
         {"v", "video"}, {"a", "audio"}, {"s", "subtitle"}, {"d", "data"}, {"t", "attachment"}};
-    const auto type = kTypes.find(spec.substr(0, 1));
-    if (type == kTypes.end() || (spec.size() > 1 && (spec[1] != ':' || !number(spec.substr(2))))) return false;
+    const auto type = kTypes.find(selector.substr(0, 1));
+    if (type == kTypes.end() || (selector.size() > 1 && (selector[1] != ':' || !number(selector.substr(2)))))
+        return false;
     size_t n = 0;
     for (const auto& s : probed.streams) {
         const auto t = s.find("codec_type");
         if (t == s.end() || t->second != type->second) continue;
-        if (spec.size() == 1 || n == std::stoul(spec.substr(2))) out.push_back(&s);
+        if (selector.size() == 1 || n == std::stoul(selector.substr(2))) out.push_back(&s);
         ++n;
     }
     return true;

@@ -66,7 +66,8 @@ struct ProbedFile {
 std::shared_ptr<const ProbedFile> ProbeAll(const std::string& file);
 // The streams of a stream specifier ffprobe takes ("", "v", "a:0", "s:1", "2"), or nothing when
 // the specifier is another kind; the streams in order.
-bool SelectStreams(const ProbedFile& probed, const std::string& spec, std::vector<const ProbedFile::Entries*>& out);
+bool SelectStreams(const ProbedFile& probed, const std::string& selector,
+                   std::vector<const ProbedFile::Entries*>& out);
 // The container duration in seconds by ffprobe, or -1.
 double FfprobeDuration(const std::string& file);
 
