@@ -1,5 +1,5 @@
 // Every profile of the shipped catalogue (but today's, see CheckedByTodaysTest) converts a
-// one-second clip through our transcoder, with the option strings the option builder writes for
+// half-second clip through our transcoder, with the option strings the option builder writes for
 // it, as a batch would build them. Profiles whose jobs are the same but for the output's name
 // share one conversion.
 #include "media/EventQueue.h"
@@ -101,7 +101,9 @@ TEST(EngineProfiles, EveryShippedProfileConvertsThroughOurEngine) {
                 static_cast<int>(test_support::kPhoneClipSeconds * 20))
                 << file;
         } else {
-            EXPECT_NEAR(seconds, test_support::kPhoneClipSeconds, 0.25) << file;
+            // The slack is the containers' and sound encoders' granularity (WMA and MP3 in AVI end
+            // up to an eighth of a second late), not a share of the clip.
+            EXPECT_NEAR(seconds, test_support::kPhoneClipSeconds, 0.15) << file;
         }
         const bool audioOnly = job.output.options.find("-vn") != std::string::npos;
         EXPECT_EQ(test::Ffprobe(file, "stream=codec_type", "v:0").empty(), audioOnly) << file;

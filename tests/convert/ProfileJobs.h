@@ -16,8 +16,9 @@
 
 namespace clipmoth::convert::test_support {
 
-// H.264 and stereo AAC in MP4, 320 x 240, one second.
-inline constexpr double kPhoneClipSeconds = 1.0;
+// H.264 and stereo AAC in MP4, 320 x 240, half a second: every profile's encoders start, write and
+// end, and the catalogue runs cost half what a second does.
+inline constexpr double kPhoneClipSeconds = 0.5;
 inline bool MakePhoneClip(const std::string& path) {
     return test::MakeClip(path, kPhoneClipSeconds, 320, 240, 25, true,
                           {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"});

@@ -288,6 +288,24 @@ bool Ffmpeg(const std::vector<std::string>& args) {
     return fs::copy_file(made, out, fs::copy_options::overwrite_existing, ec) || runFfmpeg(args);
 }
 
+namespace {
+
+// Whether the ffmpeg program encodes the clip's pictures with x264 (asked for, or the default of
+// the container) without a preset of the caller's.
+bool x264WithoutPreset(const std::string& out, const std::vector<std::string>& extraArgs) {
+    std::string codec;
+    for (size_t i = 0; i < extraArgs.size(); ++i) {
+        const std::string& a = extraArgs[i];
+        if (a == "-preset" || a == "-vn") return false;
+        if ((a == "-c:v" || a == "-vcodec" || a == "-codec:v") && i + 1 < extraArgs.size()) codec = extraArgs[i + 1];
+    }
+    if (!codec.empty()) return codec == "libx264";
+    const std::string ext = std::filesystem::path(out).extension().string();
+    return ext == ".mp4" || ext == ".mkv" || ext == ".mov" || ext == ".m4v";
+}
+
+} // namespace
+
 bool MakeClip(const std::string& out, double seconds, int width, int height, int fps, bool audio,
               const std::vector<std::string>& extraArgs) {
     std::vector<std::string> args = {"-f", "lavfi", "-i",
@@ -299,6 +317,10 @@ bool MakeClip(const std::string& out, double seconds, int width, int height, int
                                  "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds)});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    // A clip is a test's input, not what it judges. x264's "veryfast" keeps what a camera's or a
+    // phone's file has (B-pictures in a pyramid, so decode order differs from show order, and
+    // CABAC) at about a third of the default preset's processor time.
+    if (x264WithoutPreset(out, extraArgs)) args.insert(args.end(), {"-preset", "veryfast"});
     args.push_back(out);
     return Ffmpeg(args);
 }
