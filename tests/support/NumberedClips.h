@@ -13,10 +13,13 @@
 namespace clipmoth::test {
 
 // Pictures that carry their number n: the left half's luma is 32 + 8 (n mod 25), the right
-// half's 32 + 16 (n div 25); 25 fps, 6 s, key frames (where there are several) every 2 s.
+// half's 32 + 16 (n div 25); 25 fps, 6 s, key frames (where there are several) every 2 s. The
+// expression is worked out for a picture of 2 x 2 and each half is then blown up to 160 x 240:
+// the same pictures, without evaluating it for every pixel.
 inline const char* const kNumberedPictures =
-    "color=c=black:size=320x240:rate=25:duration=6,"
-    "geq=lum='if(lt(X\\,W/2)\\,32+8*mod(N\\,25)\\,32+16*floor(N/25))':cb=128:cr=128";
+    "color=c=black:size=2x2:rate=25:duration=6,"
+    "geq=lum='if(lt(X\\,W/2)\\,32+8*mod(N\\,25)\\,32+16*floor(N/25))':cb=128:cr=128,"
+    "scale=320:240:flags=neighbor";
 
 struct NumberedContainer {
     const char* file; // its name, whose extension says the container
