@@ -1,6 +1,7 @@
 #include "media/MpegPassPlan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,11 @@ public:
 
         std::vector<double> q(n), blurred(n);
         const int filter = static_cast<int>(m_rc.qblur * 4) | 1;
+        std::vector<double> coeffs(static_cast<size_t>(std::max(filter, 0)));
+        for (int j = 0; j < filter; ++j) {
+            const double d = j - filter / 2;
+            coeffs[static_cast<size_t>(j)] = m_rc.qblur == 0 ? 1.0 : std::exp(-d * d / (m_rc.qblur * m_rc.qblur));
+        }
         double factor = 0, expected = 0;
         int tooBig = 0;
         for (double step = 256 * 256; step > 0.0000001; step *= 0.5) {
@@ -108,8 +114,7 @@ public:
                 double sum = 0, weight = 0;
                 for (int j = 0; j < filter; ++j) {
                     const auto index = static_cast<int64_t>(i) + j - filter / 2;
-                    const double d = static_cast<double>(index) - static_cast<double>(i);
-                    const double coeff = m_rc.qblur == 0 ? 1.0 : std::exp(-d * d / (m_rc.qblur * m_rc.qblur));
+                    const double coeff = coeffs[static_cast<size_t>(j)];
                     if (index < 0 || index >= static_cast<int64_t>(n)) continue;
                     if (m_p[i].type != m_p[static_cast<size_t>(index)].type) continue;
                     sum += q[static_cast<size_t>(index)] * coeff;
@@ -120,7 +125,7 @@ public:
             for (size_t i = 0; i < n; ++i) {
                 const double newQ = limited(m_p[i], blurred[i], static_cast<int>(i));
                 double bits = bitsAt(m_p[i], newQ) + m_p[i].mv + m_p[i].misc;
-                bits += 8 * bufferUpdate(static_cast<int>(bits));
+                bits += 8 * bufferUpdate(static_cast<int>(std::min(bits, static_cast<double>(INT_MAX))));
                 expected += bits;
             }
             if (expected > static_cast<double>(available)) {
