@@ -47,9 +47,9 @@ struct ExprFree {
 };
 
 // The names the rate equation may use, in the order of their values below.
-const char* const kNames[] = {"PI",    "E",     "iTex",     "pTex",     "tex",      "mv",       "fCode",
-                              "iCount", "mcVar", "var",      "isI",      "isP",      "isB",      "avgQP",
-                              "qComp", "avgIITex", "avgPITex", "avgPPTex", "avgBPTex", "avgTex", nullptr};
+const char* const kNames[] = {"PI",     "E",        "iTex",     "pTex",     "tex",      "mv",     "fCode",
+                              "iCount", "mcVar",    "var",      "isI",      "isP",      "isB",    "avgQP",
+                              "qComp",  "avgIITex", "avgPITex", "avgPPTex", "avgBPTex", "avgTex", nullptr};
 const char* const kFunctionNames[] = {"bits2qp", "qp2bits", nullptr};
 double (*const kFunctions[])(void*, double) = {quantiserForFn, bitsAtFn, nullptr};
 
@@ -71,8 +71,8 @@ public:
     Result<MpegPassVerdict> run() {
         if (!m_rc.equation.empty()) {
             AVExpr* e = nullptr;
-            if (av_expr_parse(&e, m_rc.equation.c_str(), kNames, kFunctionNames, kFunctions, nullptr, nullptr, 0,
-                              nullptr) < 0)
+            if (av_expr_parse(&e, m_rc.equation.c_str(), kNames, kFunctionNames, kFunctions, nullptr, nullptr,
+                              0, nullptr) < 0)
                 return makeError("The rate equation \"" + m_rc.equation + "\" cannot be read.");
             m_equation.reset(e);
         }
@@ -85,7 +85,8 @@ public:
             if (p.type != AV_PICTURE_TYPE_S) constBits += static_cast<uint64_t>(p.mv + p.misc);
         }
         MpegPassVerdict v;
-        const auto available = static_cast<uint64_t>(static_cast<double>(m_rc.bitRate) * static_cast<double>(n) / m_fps);
+        const auto available =
+            static_cast<uint64_t>(static_cast<double>(m_rc.bitRate) * static_cast<double>(n) / m_fps);
         v.availableBits = static_cast<double>(available);
         if (available < constBits) return v;
 
@@ -94,7 +95,8 @@ public:
         std::vector<double> coeffs(static_cast<size_t>(std::max(filter, 0)));
         for (int j = 0; j < filter; ++j) {
             const double d = j - filter / 2;
-            coeffs[static_cast<size_t>(j)] = m_rc.qblur == 0 ? 1.0 : std::exp(-d * d / (m_rc.qblur * m_rc.qblur));
+            coeffs[static_cast<size_t>(j)] =
+                m_rc.qblur == 0 ? 1.0 : std::exp(-d * d / (m_rc.qblur * m_rc.qblur));
         }
         double factor = 0, expected = 0;
         int tooBig = 0;
@@ -108,8 +110,10 @@ public:
             }
             // I and B pictures follow the P pictures next to them, forwards over the last 300
             // and then backwards over all.
-            for (size_t i = n > 300 ? n - 300 : 0; i < n; ++i) q[i] = diffLimited(m_p[i], q[i]);
-            for (size_t i = n; i-- > 0;) q[i] = diffLimited(m_p[i], q[i]);
+            for (size_t i = n > 300 ? n - 300 : 0; i < n; ++i)
+                q[i] = diffLimited(m_p[i], q[i]);
+            for (size_t i = n; i-- > 0;)
+                q[i] = diffLimited(m_p[i], q[i]);
             for (size_t i = 0; i < n; ++i) {
                 double sum = 0, weight = 0;
                 for (int j = 0; j < filter; ++j) {
@@ -134,7 +138,8 @@ public:
             }
         }
         v.expectedBits = expected;
-        v.accepted = tooBig == 0 || (tooBig < 40 && std::fabs(expected / static_cast<double>(available) - 1.0) <= 0.01);
+        v.accepted = tooBig == 0 ||
+                     (tooBig < 40 && std::fabs(expected / static_cast<double>(available) - 1.0) <= 0.01);
         return v;
     }
 
@@ -267,7 +272,8 @@ Result<MpegPassVerdict> PlanMpegPass(const std::string& stats, const MpegRateCon
     const auto unreadable = [] { return makeError("The first pass left statistics that cannot be read."); };
     // One entry per line (each ends in ';'), and one more per B picture the encoder may hold back.
     size_t lines = 0;
-    for (size_t at = stats.find(';', 1); at != std::string::npos; at = stats.find(';', at + 1)) ++lines;
+    for (size_t at = stats.find(';', 1); at != std::string::npos; at = stats.find(';', at + 1))
+        ++lines;
     if (lines == 0 || rc.maxBFrames < 0 || rc.framesPerSecond <= 0) return unreadable();
     const size_t n = lines + static_cast<size_t>(rc.maxBFrames);
     Picture skipped;
@@ -282,10 +288,11 @@ Result<MpegPassVerdict> PlanMpegPass(const std::string& stats, const MpegRateCon
         int number = -1;
         Picture p;
         long long mcVar = 0, var = 0;
-        if (std::sscanf(line.c_str(), " in:%d out:%*d type:%d q:%f itex:%d ptex:%d mv:%d misc:%d fcode:%d bcode:%d "
-                                      "mc-var:%lld var:%lld icount:%d skipcount:%d hbits:%d",
-                        &number, &p.type, &p.qscale, &p.iTex, &p.pTex, &p.mv, &p.misc, &p.fCode, &p.bCode, &mcVar,
-                        &var, &p.iCount, &p.skipCount, &p.headerBits) != 14 ||
+        if (std::sscanf(line.c_str(),
+                        " in:%d out:%*d type:%d q:%f itex:%d ptex:%d mv:%d misc:%d fcode:%d bcode:%d "
+                        "mc-var:%lld var:%lld icount:%d skipcount:%d hbits:%d",
+                        &number, &p.type, &p.qscale, &p.iTex, &p.pTex, &p.mv, &p.misc, &p.fCode, &p.bCode,
+                        &mcVar, &var, &p.iCount, &p.skipCount, &p.headerBits) != 14 ||
             number < 0 || static_cast<size_t>(number) >= n || p.type < AV_PICTURE_TYPE_I ||
             p.type > AV_PICTURE_TYPE_S)
             return unreadable();

@@ -8,7 +8,8 @@
 // takes each picture's quantiser from its cost, ties the I and B pictures to the P pictures
 // around them, limits the change between neighbours, blurs over pictures of the same type, holds
 // each within the buffer's limits and lmin..lmax, and adds up the bits this gives. It fails when
-// even the coarsest step is over the rate, or when the search ends more than 1 % away from it.
+// every factor it tries gives more bits than the rate allows, or when the search ends more than
+// 1 % away from the rate.
 // Pure: no state, any thread.
 #include "common/Result.h"
 
@@ -22,22 +23,22 @@ namespace clipmoth::media {
 
 // The values of the encoder's context the plan reads, as they are once the options are applied.
 struct MpegRateControl {
-    int64_t bitRate = 0;       // bit/s
-    int64_t maxRate = 0;       // bit/s, 0: none
-    int64_t minRate = 0;       // bit/s, 0: none
-    int bufferSize = 0;        // bits, 0: none
+    int64_t bitRate = 0; // bit/s
+    int64_t maxRate = 0; // bit/s, 0: none
+    int64_t minRate = 0; // bit/s, 0: none
+    int bufferSize = 0;  // bits, 0: none
     double framesPerSecond = 25;
-    int lmin = 2 * 118;        // lambda units (QP times 118)
+    int lmin = 2 * 118; // lambda units (QP times 118)
     int lmax = 31 * 118;
     float iFactor = -0.8f, iOffset = 0, bFactor = 1.25f, bOffset = 1.25f;
-    int maxQdiff = 3;          // QP
+    int maxQdiff = 3; // QP
     float qblur = 0.5f, qcompress = 0.5f, qsquish = 0, qmodAmp = 0;
     int qmodFreq = 0;
     float aggressivity = 1, maxVbvUse = 0, minVbvUse = 3;
     int maxBFrames = 0;
-    int macroblocks = 300;     // of one picture
-    bool mpeg4 = false;        // MPEG-4 stuffs at least 4 bytes when its buffer overflows
-    std::string equation;      // the rate equation; empty: libavcodec's own ("tex^qComp")
+    int macroblocks = 300; // of one picture
+    bool mpeg4 = false;    // MPEG-4 stuffs at least 4 bytes when its buffer overflows
+    std::string equation;  // the rate equation; empty: libavcodec's own ("tex^qComp")
 };
 
 struct MpegPassVerdict {

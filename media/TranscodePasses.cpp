@@ -64,8 +64,10 @@ Result<void> checkMpegPass(const std::string& stats, const AVCodecContext* enc, 
     for (int i = 0; i < 16 && !found && rc->bitRate > 0; ++i, hi *= 2) {
         auto f = fits(hi);
         if (!f) return f.error();
-        if (*f) found = true;
-        else lo = hi;
+        if (*f)
+            found = true;
+        else
+            lo = hi;
     }
     if (found) {
         hi /= 2;
@@ -77,7 +79,8 @@ Result<void> checkMpegPass(const std::string& stats, const AVCodecContext* enc, 
         }
     }
     const std::string needs =
-        found ? "at least " + std::to_string(static_cast<int64_t>(static_cast<double>(rc->bitRate) * hi / 1000) + 1) +
+        found ? "at least " +
+                    std::to_string(static_cast<int64_t>(static_cast<double>(rc->bitRate) * hi / 1000) + 1) +
                     " kbit/s"
               : "a higher rate";
     return makeError("The file cannot be made to fit: its encoder needs " + needs +

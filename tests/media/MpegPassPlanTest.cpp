@@ -32,8 +32,8 @@ protected:
         // stays fine at any rate and the I pictures cannot get coarse.
         ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:d=1,noise=alls=40", "-frames:v", "1",
                             s_dir->file("still.png")}));
-        ASSERT_TRUE(Ffmpeg({"-loop", "1", "-framerate", "25", "-i", s_dir->file("still.png"), "-t", "3", "-c:v",
-                            "libx264", "-qp", "0", "-pix_fmt", "yuv420p", s_dir->file("still.mp4")}));
+        ASSERT_TRUE(Ffmpeg({"-loop", "1", "-framerate", "25", "-i", s_dir->file("still.png"), "-t", "3",
+                            "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", s_dir->file("still.mp4")}));
         ASSERT_TRUE(Ffmpeg({"-i", s_dir->file("still.mp4"), "-c:v", "mpeg4", "-b:v", "582k", "-pass", "1",
                             "-passlogfile", s_dir->file("pass"), "-f", "null", "-"}));
         std::ifstream in(s_dir->file("pass-0.log"));
@@ -48,12 +48,14 @@ protected:
 
     // The ffmpeg program's second pass at these options: true when the encoder opened and ran.
     static bool programAccepts(const std::vector<std::string>& options) {
-        std::vector<std::string> argv = {"sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", "ffmpeg", "-v", "error",
-                                         "-i", s_dir->file("still.mp4"), "-c:v", "mpeg4"};
+        std::vector<std::string> argv = {"sh",    "-c", "ulimit -c 0; exec \"$0\" \"$@\"", "ffmpeg", "-v",
+                                         "error", "-i", s_dir->file("still.mp4"),          "-c:v",   "mpeg4"};
         argv.insert(argv.end(), options.begin(), options.end());
-        for (const char* a : {"-pass", "2", "-passlogfile"}) argv.push_back(a);
+        for (const char* a : {"-pass", "2", "-passlogfile"})
+            argv.push_back(a);
         argv.push_back(s_dir->file("pass"));
-        for (const char* a : {"-f", "null", "-"}) argv.push_back(a);
+        for (const char* a : {"-f", "null", "-"})
+            argv.push_back(a);
         const CommandResult r = test::Run(argv);
         return r.exitCode == 0 && r.errors.find("lavc rc") == std::string::npos;
     }
@@ -111,7 +113,8 @@ TEST_F(MpegPassPlanTest, AgreesWithTheEncodersOwnVerdict) {
     int accepted = 0, refused = 0;
     for (const auto& c : cases) {
         std::string name;
-        for (const auto& o : c) name += o + " ";
+        for (const auto& o : c)
+            name += o + " ";
         SCOPED_TRACE(name);
         const bool program = programAccepts(c);
         EXPECT_EQ(planAccepts(c), program);
@@ -120,6 +123,41 @@ TEST_F(MpegPassPlanTest, AgreesWithTheEncodersOwnVerdict) {
     // The table holds both verdicts.
     EXPECT_GT(accepted, 0);
     EXPECT_GT(refused, 0);
+}
+
+TEST(MpegPassPlanStatisticsTest, DamagedStatisticsAreAnErrorNotAGuess) {
+    const std::string good =
+        "in:0 out:0 type:1 q:236 itex:9000 ptex:0 mv:0 misc:900 fcode:1 bcode:1 mc-var:0 "
+        "var:100 icount:300 skipcount:0 hbits:40;\n";
+    struct Case {
+        const char* why;
+        std::string stats;
+        bool readable;
+    } cases[] = {
+        {"a whole line", good, true},
+        {"nothing", "", false},
+        {"not a line of ours", "garbage;\n", false},
+        {"a line cut short", "in:0 out:0 type:1 q:236 itex:9000;\n", false},
+        // libavcodec asserts (aborts) on a picture number past the lines it counted.
+        {"a picture past the end",
+         good + "in:5 out:1 type:2 q:236 itex:0 ptex:10 mv:0 misc:90 fcode:1 bcode:1 "
+                "mc-var:0 var:100 icount:0 skipcount:0 hbits:40;\n",
+         false},
+        {"no such picture type",
+         "in:0 out:0 type:9 q:236 itex:9000 ptex:0 mv:0 misc:900 fcode:1 bcode:1 mc-var:0 "
+         "var:100 icount:300 skipcount:0 hbits:40;\n",
+         false},
+    };
+    media::MpegRateControl rc;
+    rc.bitRate = 1000000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto v = media::PlanMpegPass(c.stats, rc);
+        EXPECT_EQ(static_cast<bool>(v), c.readable);
+        if (!v) {
+            EXPECT_NE(v.error().message.find("cannot be read"), std::string::npos);
+        }
+    }
 }
 
 } // namespace
