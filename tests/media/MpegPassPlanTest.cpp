@@ -34,26 +34,32 @@ protected:
                             s_dir->file("still.png")}));
         ASSERT_TRUE(Ffmpeg({"-loop", "1", "-framerate", "25", "-i", s_dir->file("still.png"), "-t", "3",
                             "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", s_dir->file("still.mp4")}));
-        ASSERT_TRUE(Ffmpeg({"-i", s_dir->file("still.mp4"), "-c:v", "mpeg4", "-b:v", "582k", "-pass", "1",
-                            "-passlogfile", s_dir->file("pass"), "-f", "null", "-"}));
-        std::ifstream in(s_dir->file("pass-0.log"));
+        // A first pass of MPEG-4 (I and P pictures) and one of MPEG-2 with B pictures.
+        for (const auto& [codec, bFrames] : {std::pair{"mpeg4", "0"}, std::pair{"mpeg2video", "2"}}) {
+            ASSERT_TRUE(Ffmpeg({"-i", s_dir->file("still.mp4"), "-c:v", codec, "-bf", bFrames, "-b:v", "582k",
+                                "-pass", "1", "-passlogfile", s_dir->file(codec), "-f", "null", "-"}));
+            std::ifstream in(s_dir->file(std::string(codec) + "-0.log"));
+            std::stringstream text;
+            text << in.rdbuf();
+            ASSERT_FALSE(text.str().empty()) << codec;
+        }
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+    static std::string statsOf(const std::string& codec) {
+        std::ifstream in(s_dir->file(codec + "-0.log"));
         std::stringstream text;
         text << in.rdbuf();
-        s_stats = new std::string(text.str());
-    }
-    static void TearDownTestSuite() {
-        delete s_stats;
-        delete s_dir;
+        return text.str();
     }
 
     // The ffmpeg program's second pass at these options: true when the encoder opened and ran.
-    static bool programAccepts(const std::vector<std::string>& options) {
+    static bool programAccepts(const std::string& codec, const std::vector<std::string>& options) {
         std::vector<std::string> argv = {"sh",    "-c", "ulimit -c 0; exec \"$0\" \"$@\"", "ffmpeg", "-v",
-                                         "error", "-i", s_dir->file("still.mp4"),          "-c:v",   "mpeg4"};
+                                         "error", "-i", s_dir->file("still.mp4"),          "-c:v",   codec};
         argv.insert(argv.end(), options.begin(), options.end());
         for (const char* a : {"-pass", "2", "-passlogfile"})
             argv.push_back(a);
-        argv.push_back(s_dir->file("pass"));
+        argv.push_back(s_dir->file(codec));
         for (const char* a : {"-f", "null", "-"})
             argv.push_back(a);
         const CommandResult r = test::Run(argv);
@@ -62,9 +68,9 @@ protected:
 
     // Our plan for the same job: the encoder's context as the ffmpeg program sets it up, its
     // options as a dictionary.
-    static bool planAccepts(const std::vector<std::string>& options) {
-        const AVCodec* codec = avcodec_find_encoder_by_name("mpeg4");
-        std::unique_ptr<AVCodecContext, ContextFree> enc(avcodec_alloc_context3(codec));
+    static bool planAccepts(const std::string& codec, const std::vector<std::string>& options) {
+        std::unique_ptr<AVCodecContext, ContextFree> enc(
+            avcodec_alloc_context3(avcodec_find_encoder_by_name(codec.c_str())));
         enc->width = 320;
         enc->height = 240;
         enc->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -80,44 +86,49 @@ protected:
         av_dict_free(&opts);
         EXPECT_TRUE(rc) << rc.error().message;
         if (!rc) return false;
-        auto v = media::PlanMpegPass(*s_stats, *rc);
+        auto v = media::PlanMpegPass(statsOf(codec), *rc);
         EXPECT_TRUE(v) << v.error().message;
         return v && v->accepted;
     }
 
     static TempDir* s_dir;
-    static std::string* s_stats;
 };
 
 TempDir* MpegPassPlanTest::s_dir = nullptr;
-std::string* MpegPassPlanTest::s_stats = nullptr;
 
 TEST_F(MpegPassPlanTest, AgreesWithTheEncodersOwnVerdict) {
     // Rates on both sides of where the plain job's verdict turns (1144 and 1145 kbit/s for this
-    // clip), and the options that move it: the buffer, the squashed quantiser range, the
-    // I pictures' tie to the P pictures, an equation of the job's own.
-    const std::vector<std::vector<std::string>> cases = {
-        {"-b:v", "300k"},
-        {"-b:v", "582k"},
-        {"-b:v", "1144k"},
-        {"-b:v", "1145k"},
-        {"-b:v", "2000k"},
-        {"-b:v", "1000k", "-maxrate", "1500k", "-bufsize", "2000k"},
-        {"-b:v", "1800k", "-maxrate", "2700k", "-bufsize", "3600k"},
-        {"-b:v", "600k", "-maxrate", "720k"}, // the buffer the encoder chooses itself
-        {"-b:v", "1000k", "-qsquish", "1"},
-        {"-b:v", "1100k", "-i_qfactor", "0.9", "-i_qoffset", "2"},
-        {"-b:v", "1000k", "-rc_eq", "tex^0.7"},
-        {"-b:v", "1300k", "-rc_eq", "tex^0.7"},
+    // clip in MPEG-4), and the options that move it: the buffer, the squashed quantiser range, the
+    // I pictures' tie to the P pictures, an equation of the job's own, B pictures.
+    struct Case {
+        const char* codec;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"mpeg4", {"-b:v", "300k"}},
+        {"mpeg4", {"-b:v", "582k"}},
+        {"mpeg4", {"-b:v", "1144k"}},
+        {"mpeg4", {"-b:v", "1145k"}},
+        {"mpeg4", {"-b:v", "2000k"}},
+        {"mpeg4", {"-b:v", "1000k", "-maxrate", "1500k", "-bufsize", "2000k"}},
+        {"mpeg4", {"-b:v", "1800k", "-maxrate", "2700k", "-bufsize", "3600k"}},
+        {"mpeg4", {"-b:v", "600k", "-maxrate", "720k"}}, // the buffer the encoder chooses itself
+        {"mpeg4", {"-b:v", "1000k", "-qsquish", "1"}},
+        {"mpeg4", {"-b:v", "1100k", "-i_qfactor", "0.9", "-i_qoffset", "2"}},
+        {"mpeg4", {"-b:v", "1000k", "-rc_eq", "tex^0.7"}},
+        {"mpeg4", {"-b:v", "1300k", "-rc_eq", "tex^0.7"}},
+        {"mpeg2video", {"-bf", "2", "-b:v", "162k", "-maxrate", "243k", "-bufsize", "324k"}},
+        {"mpeg2video", {"-bf", "2", "-b:v", "164k", "-maxrate", "246k", "-bufsize", "328k"}},
+        {"mpeg2video", {"-bf", "2", "-b:v", "250k"}},
+        {"mpeg2video", {"-bf", "2", "-b:v", "260k"}},
     };
     int accepted = 0, refused = 0;
     for (const auto& c : cases) {
-        std::string name;
-        for (const auto& o : c)
-            name += o + " ";
+        std::string name = c.codec;
+        for (const auto& o : c.options)
+            name += " " + o;
         SCOPED_TRACE(name);
-        const bool program = programAccepts(c);
-        EXPECT_EQ(planAccepts(c), program);
+        const bool program = programAccepts(c.codec, c.options);
+        EXPECT_EQ(planAccepts(c.codec, c.options), program);
         ++(program ? accepted : refused);
     }
     // The table holds both verdicts.
