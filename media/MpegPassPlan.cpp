@@ -90,7 +90,12 @@ public:
         v.availableBits = static_cast<double>(available);
         if (available < constBits) return v;
 
-        std::vector<double> q(n), blurred(n);
+        std::vector<double> q(n), blurred(n), cost(n);
+        // libavcodec's own equation reads only the first pass: the same at every step. A job's
+        // own may keep values between evaluations (st, ld): it runs at every step, in order.
+        if (!m_equation)
+            for (size_t i = 0; i < n; ++i)
+                cost[i] = equation(m_p[i]);
         const int filter = static_cast<int>(m_rc.qblur * 4) | 1;
         std::vector<double> coeffs(static_cast<size_t>(std::max(filter, 0)));
         for (int j = 0; j < filter; ++j) {
@@ -105,7 +110,7 @@ public:
             factor += step;
             m_buffer = m_rc.bufferSize / 2;
             for (size_t i = 0; i < n; ++i) {
-                q[i] = quantiser(m_p[i], factor);
+                q[i] = quantiser(m_p[i], m_equation ? equation(m_p[i]) : cost[i], factor);
                 m_lastQ[m_p[i].type] = q[i];
             }
             // I and B pictures follow the P pictures next to them, forwards over the last 300
@@ -174,8 +179,7 @@ private:
     }
 
     // The picture's quantiser from its cost times the factor (lambda units).
-    double quantiser(const Picture& p, double factor) {
-        double bits = equation(p);
+    double quantiser(const Picture& p, double bits, double factor) {
         if (std::isnan(bits)) return -1;
         bits = std::max(bits * factor, 0.0) + 1;
         double q = quantiserFor(p, bits);
