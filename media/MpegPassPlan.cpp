@@ -327,6 +327,7 @@ int intOption(void* obj, const char* name, int fallback) {
 Result<MpegRateControl> MpegRateControlOf(const AVCodecContext* enc, const AVDictionary* opts) {
     // A context of the same encoder with the job's values and its options applied, as
     // avcodec_open2 applies them, to read the values the encoder will plan with.
+    if (!enc->codec) return makeError("The video encoder is not known.");
     std::unique_ptr<AVCodecContext, ContextFree> c(avcodec_alloc_context3(enc->codec));
     if (!c) return makeError("Out of memory.");
     c->bit_rate = enc->bit_rate;
