@@ -1,5 +1,7 @@
 #include "media/TranscodePasses.h"
 
+#include "media/MpegPassPlan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,54 +33,58 @@ bool usesMpegRateControl(const std::string& name) {
     return names.count(name) != 0;
 }
 
-// The fewest bits the MPEG-style second pass can spend on the pictures its first pass saw: every
-// picture at the coarsest quantiser it allows for its type, plus the bits no quantiser changes
-// (motion vectors, headers). -1 when a line cannot be read. The rate control refuses a rate
-// under this when it opens, and libavcodec 59 then frees its rate expression twice (heap
-// corruption), so the second pass is never opened for a rate it cannot reach.
-double leastMpegPassBits(const std::string& stats, double qmax, double iFactor, double bFactor, int64_t* pictures) {
-    double least = 0;
-    int64_t n = 0;
-    size_t at = 0;
-    while (at < stats.size()) {
-        size_t end = stats.find(';', at);
-        if (end == std::string::npos) end = stats.size();
-        const std::string line = stats.substr(at, end - at);
-        at = end + 1;
-        if (line.find("in:") == std::string::npos) continue;
-        int picture = 0, out = 0, type = 0, iTex = 0, pTex = 0, mv = 0, misc = 0;
-        float q = 0;
-        if (std::sscanf(line.c_str(), " in:%d out:%d type:%d q:%f itex:%d ptex:%d mv:%d misc:%d", &picture, &out,
-                        &type, &q, &iTex, &pTex, &mv, &misc) != 8)
-            return -1;
-        // The coarsest quantiser of each picture type, as the rate control derives it from qmax.
-        double coarsest = qmax * FF_QP2LAMBDA;
-        if (type == AV_PICTURE_TYPE_I) coarsest *= std::fabs(iFactor);
-        if (type == AV_PICTURE_TYPE_B) coarsest *= std::fabs(bFactor);
-        coarsest = std::max(coarsest, 1.0);
-        least += static_cast<double>(q) * (iTex + pTex + 1.0) / coarsest + mv + misc;
-        ++n;
+// Refuses a second pass of the MPEG-style rate control that it would refuse itself (libavcodec 59
+// then frees its rate expression twice and the process aborts): the encoder's own plan, worked
+// out on the first pass's lines with the values it will open with. The plan must also hold at 99 %
+// of the rates, a margin for the rounding of a search that ends on a threshold.
+Result<void> checkMpegPass(const std::string& stats, const AVCodecContext* enc, const AVDictionary* opts) {
+    auto rc = MpegRateControlOf(enc, opts);
+    if (!rc) return rc.error();
+    const auto holds = [&](double share) -> Result<bool> {
+        MpegRateControl at = *rc;
+        at.bitRate = static_cast<int64_t>(static_cast<double>(rc->bitRate) * share);
+        at.maxRate = static_cast<int64_t>(static_cast<double>(rc->maxRate) * share);
+        at.minRate = static_cast<int64_t>(static_cast<double>(rc->minRate) * share);
+        at.bufferSize = static_cast<int>(static_cast<double>(rc->bufferSize) * share);
+        auto v = PlanMpegPass(stats, at);
+        if (!v) return v.error();
+        return v->accepted;
+    };
+    const auto fits = [&](double share) -> Result<bool> {
+        auto a = holds(share);
+        if (!a || !*a) return a;
+        return holds(share * 0.99);
+    };
+    auto now = fits(1);
+    if (!now) return now.error();
+    if (rc->bitRate > 0 && *now) return {};
+    // The least rate it takes: doubled until the plan holds, then halved down to a percent.
+    double lo = 1, hi = 2;
+    bool found = false;
+    for (int i = 0; i < 16 && !found && rc->bitRate > 0; ++i, hi *= 2) {
+        auto f = fits(hi);
+        if (!f) return f.error();
+        if (*f)
+            found = true;
+        else
+            lo = hi;
     }
-    *pictures = n;
-    return n > 0 ? least : -1;
-}
-
-// Refuses a second pass of the MPEG-style rate control that it would refuse itself: a rate under
-// what its coarsest quantiser gives for these pictures, with a tenth to spare for its search.
-Result<void> checkMpegPass(const std::string& stats, const AVCodecContext* enc, AVDictionary* opts) {
-    double qmax = enc->qmax > 0 ? enc->qmax : 31;
-    if (const AVDictionaryEntry* e = av_dict_get(opts, "qmax", nullptr, 0)) qmax = std::atof(e->value);
-    int64_t pictures = 0;
-    const double least = leastMpegPassBits(stats, std::clamp(qmax, 1.0, 31.0), enc->i_quant_factor,
-                                           enc->b_quant_factor, &pictures);
-    if (least < 0) return makeError("The first pass left statistics that cannot be read.");
-    const AVRational fr = enc->framerate.num > 0 ? enc->framerate : av_inv_q(enc->time_base);
-    const double seconds = static_cast<double>(pictures) / av_q2d(fr);
-    const double available = static_cast<double>(enc->bit_rate) * seconds;
-    if (enc->bit_rate > 0 && least <= available * 0.9) return {};
-    const auto atLeast = static_cast<int64_t>(least / 0.9 / seconds / 1000) + 1;
-    return makeError("The file cannot be made to fit: its encoder needs at least " + std::to_string(atLeast) +
-                     " kbit/s for this picture at this frame size, and the size limit leaves " +
+    if (found) {
+        hi /= 2;
+        while (hi - lo > 0.01 * lo) {
+            const double mid = (lo + hi) / 2;
+            auto f = fits(mid);
+            if (!f) return f.error();
+            (*f ? hi : lo) = mid;
+        }
+    }
+    const std::string needs =
+        found ? "at least " +
+                    std::to_string(static_cast<int64_t>(static_cast<double>(rc->bitRate) * hi / 1000) + 1) +
+                    " kbit/s"
+              : "a higher rate";
+    return makeError("The file cannot be made to fit: its encoder needs " + needs +
+                     " for this picture at this frame size, and the size limit leaves " +
                      std::to_string(enc->bit_rate / 1000) +
                      " kbit/s. Choose a larger size, a smaller frame or another video encoder.");
 }

@@ -50,8 +50,8 @@ private:
 // What one video encoder needs for its pass (1 or 2), set before it is opened. Pass 2 of the
 // encoders that take their statistics from us reads them into enc->stats_in, which they parse
 // when opened: the caller frees it with FreeStatsIn right after avcodec_open2. Pass 2 of the
-// MPEG-style encoders fails here, before opening, when the rate is under what their coarsest
-// quantiser gives for the first pass's pictures.
+// MPEG-style encoders fails here, before opening, when the encoder's own plan for the rate on the
+// first pass's pictures fails (MpegPassPlan.h): it would refuse to open, and corrupt its heap.
 Result<void> ConfigurePass(AVCodecContext* enc, const AVCodec* codec, AVDictionary** opts, int pass,
                            const std::string& statsFile);
 void FreeStatsIn(AVCodecContext* enc);

@@ -59,9 +59,9 @@ protected:
         if (run.transcoder.SetOutput(t, output, o) < 0) return -1;
         return t;
     }
-    // The rate options for a share of the limit over six seconds, less the sound's rate.
-    static std::string rates(int64_t limit, double share, int64_t audio = 64000) {
-        const int64_t video = static_cast<int64_t>(static_cast<double>(limit) * share * 8 / 6) - audio;
+    // The rate options for a share of the limit over the seconds, less the sound's rate.
+    static std::string rates(int64_t limit, double share, int64_t audio = 64000, double seconds = 6) {
+        const int64_t video = static_cast<int64_t>(static_cast<double>(limit) * share * 8 / seconds) - audio;
         return " -b:v " + std::to_string(video / 1000) + "k -maxrate " + std::to_string(video * 3 / 2000) +
                "k -bufsize " + std::to_string(video * 2 / 1000) + "k -b:a " + std::to_string(audio / 1000) + "k";
     }
@@ -178,6 +178,40 @@ TEST_F(TranscoderFitTest, AFileThatCannotFitFailsAndLeavesNothing) {
             << run.transcoder.taskError(0);
         EXPECT_EQ(FileCount(m_out.path()), 0u);
         EXPECT_EQ(statsLeft(), 0u);
+    }
+}
+
+TEST_F(TranscoderFitTest, AStillPictureInMpeg4FitsOnlyWhereItsEncoderCanPlanTheRate) {
+    // Three seconds of a detailed picture held still: MPEG-4's P pictures cost almost nothing, so
+    // its second pass keeps them fine, and the I pictures after them, at any rate; it refuses the
+    // pass under about 1.1 Mbit/s here (and libavcodec 59 would then abort the whole process).
+    // The refused job fails with the reason and leaves nothing; the larger limit converts.
+    struct Case {
+        int64_t limit;
+        bool fits;
+    } cases[] = {{250000, false}, {500000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const std::string file = out("still" + std::to_string(c.limit) + ".avi");
+        TranscoderRun run;
+        ASSERT_EQ(addFitted(run, clip("still.mp4"), file,
+                            rates(c.limit, 0.97, 64000, 3) + " -c:v mpeg4 -c:a libmp3lame -t 3", c.limit),
+                  0)
+            << run.error();
+        ASSERT_TRUE(run.runAll(1, std::chrono::seconds(600)));
+        EXPECT_EQ(statsLeft(), 0u);
+        if (!c.fits) {
+            const auto* e = run.terminateOf(0);
+            ASSERT_NE(e, nullptr);
+            EXPECT_TRUE(e->failed);
+            EXPECT_NE(run.transcoder.taskError(0).find("cannot be made to fit"), std::string::npos)
+                << run.transcoder.taskError(0);
+            EXPECT_EQ(FileCount(m_out.path()), 0u);
+            continue;
+        }
+        ASSERT_TRUE(run.finished(0)) << run.transcoder.taskError(0);
+        EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(file)), c.limit);
+        EXPECT_NEAR(FfprobeDuration(file), 3.0, 0.3);
     }
 }
 
