@@ -24,14 +24,15 @@ struct Expected {
     int width, height;
     const char* audio;
     int channels;
-    int fps = 60;      // from the 60 fps clip
-    int64_t limit = 0; // the profile's size limit in bytes; 0 for none
+    int fps = 60;         // from the 60 fps clip
+    int64_t limit = 0;    // the profile's size limit in bytes; 0 for none
+    bool quarter = false; // converts the quarter-second clip
 };
 
 const Expected kToday[] = {
     {"Phone, H.264 1080p", "h264", "avc1", 1920, 1080, "aac", 2},
     {"Phone, HEVC 1080p", "hevc", "hvc1", 1920, 1080, "aac", 2},
-    {"Phone, HEVC 2160p", "hevc", "hvc1", 3840, 2160, "aac", 2},
+    {"Phone, HEVC 2160p", "hevc", "hvc1", 3840, 2160, "aac", 2, 60, 0, true},
     {"Vertical video 1080x1920", "h264", "avc1", 1080, 1920, "aac", 2},
     {"AV1 1080p (MP4)", "av1", "av01", 1920, 1080, "opus", 2},
     {"AV1 1080p (WebM)", "av1", "", 1920, 1080, "opus", 2},
@@ -95,18 +96,22 @@ int profileNamed(const profiles::Catalogue& c, const std::string& name) {
 }
 
 // Half a second of pictures is enough for every check here (30 pictures at 60 fps, a whole
-// encoder's start and end); the page's 2160p and AV1 targets make each second costly.
+// encoder's start and end); the page's 2160p and AV1 targets make each second costly. The 2160p
+// row converts a quarter second: 15 pictures of 3840x2160 still start, fill and end x265, and each
+// picture costs it about a fifth of a second of processor time.
 constexpr double kClipSeconds = 0.5;
+constexpr double kShortClipSeconds = 0.25;
 
 TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
     auto catalogue = profiles::Catalogue::load(test::ProgramDir() + "format.dat");
     ASSERT_TRUE(catalogue) << catalogue.error().full();
     test::TempDir dir;
     // A phone clip at 60 fps with 48 kHz stereo: the rate must come out as it went in.
-    const std::string clip = dir.file("phone60.mp4");
-    ASSERT_TRUE(test::MakeClip(
-        clip, kClipSeconds, 320, 180, 60, true,
-        {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "48000", "-ac", "2"}));
+    const std::vector<std::string> phone = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                                            "aac",  "-ar",     "48000",    "-ac",     "2"};
+    const std::string clip = dir.file("phone60.mp4"), shortClip = dir.file("phone60_short.mp4");
+    ASSERT_TRUE(test::MakeClip(clip, kClipSeconds, 320, 180, 60, true, phone));
+    ASSERT_TRUE(test::MakeClip(shortClip, kShortClipSeconds, 320, 180, 60, true, phone));
 
     int covered = 0;
     for (int p = 0; p < catalogue->count(); ++p)
@@ -117,7 +122,8 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
         SCOPED_TRACE(e.name);
         const int p = profileNamed(*catalogue, e.name);
         if (p < 0) continue;
-        const auto job = test_support::PlanProfileJob(*catalogue, p, clip, dir.path());
+        const auto job =
+            test_support::PlanProfileJob(*catalogue, p, e.quarter ? shortClip : clip, dir.path());
         ASSERT_TRUE(job);
         if (job->output.options.find("-c:v av1") != std::string::npos) {
             std::printf("no AV1 encoder: %s left out\n", e.name);
@@ -140,7 +146,7 @@ TEST(TodayProfiles, EachConvertsThroughOurEngineAndTheFfmpegProgram) {
             EXPECT_EQ(a.count("codec_name") ? a.at("codec_name") : "", e.audio);
             EXPECT_EQ(a.count("channels") ? a.at("channels") : "", std::to_string(e.channels));
             EXPECT_EQ(a.count("sample_rate") ? a.at("sample_rate") : "", "48000");
-            EXPECT_NEAR(test::FfprobeDuration(out), kClipSeconds, 0.1);
+            EXPECT_NEAR(test::FfprobeDuration(out), e.quarter ? kShortClipSeconds : kClipSeconds, 0.1);
             if (ext == ".mp4") {
                 EXPECT_TRUE(indexAtTheFront(out));
             }
@@ -210,6 +216,10 @@ Job importAndPlan(const profiles::Catalogue& catalogue, int p, const std::string
     profiles::PanelModel panel;
     EXPECT_TRUE(sources::MakeListReady(list));
     EXPECT_TRUE(profiles::ApplyProfile(list, catalogue, p, panel));
+    // The picture's tone and tags do not depend on its size: the source's own keeps each
+    // conversion small (the profiles' own sizes are checked by the test of each profile above).
+    list.at(0).output.outputWidth = list.at(0).source.sourceWidth;
+    list.at(0).output.outputHeight = list.at(0).source.sourceHeight;
     if (imported) *imported = list.at(0);
     BatchContext batch;
     batch.processorCount = 2;
