@@ -73,6 +73,16 @@ protected:
         return static_cast<double>(last) / 6e6;
     }
 
+    // The first (only) task failed as one that cannot fit, and left no file in the output folder.
+    void expectRefusedAndNothingLeft(TranscoderRun& run) {
+        const auto* e = run.terminateOf(0);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->failed);
+        EXPECT_NE(run.transcoder.taskError(0).find("cannot be made to fit"), std::string::npos)
+            << run.transcoder.taskError(0);
+        EXPECT_EQ(FileCount(m_out.path()), 0u);
+    }
+
     static TempDir* s_dir;
     static TempDir* s_stats;
     TempDir m_out;
@@ -171,12 +181,7 @@ TEST_F(TranscoderFitTest, AFileThatCannotFitFailsAndLeavesNothing) {
         TranscoderRun run;
         ASSERT_EQ(addFitted(run, clip("noise.mp4"), out(c.file), c.options, c.limit), 0) << run.error();
         ASSERT_TRUE(run.runAll(1, std::chrono::seconds(600)));
-        const auto* e = run.terminateOf(0);
-        ASSERT_NE(e, nullptr);
-        EXPECT_TRUE(e->failed);
-        EXPECT_NE(run.transcoder.taskError(0).find("cannot be made to fit"), std::string::npos)
-            << run.transcoder.taskError(0);
-        EXPECT_EQ(FileCount(m_out.path()), 0u);
+        expectRefusedAndNothingLeft(run);
         EXPECT_EQ(statsLeft(), 0u);
     }
 }
@@ -201,12 +206,7 @@ TEST_F(TranscoderFitTest, AStillPictureInMpeg4FitsOnlyWhereItsEncoderCanPlanTheR
         ASSERT_TRUE(run.runAll(1, std::chrono::seconds(600)));
         EXPECT_EQ(statsLeft(), 0u);
         if (!c.fits) {
-            const auto* e = run.terminateOf(0);
-            ASSERT_NE(e, nullptr);
-            EXPECT_TRUE(e->failed);
-            EXPECT_NE(run.transcoder.taskError(0).find("cannot be made to fit"), std::string::npos)
-                << run.transcoder.taskError(0);
-            EXPECT_EQ(FileCount(m_out.path()), 0u);
+            expectRefusedAndNothingLeft(run);
             continue;
         }
         ASSERT_TRUE(run.finished(0)) << run.transcoder.taskError(0);
