@@ -111,6 +111,9 @@ public:
             m_buffer = m_rc.bufferSize / 2;
             for (size_t i = 0; i < n; ++i) {
                 q[i] = quantiser(m_p[i], m_equation ? equation(m_p[i]) : cost[i], factor);
+                // An equation without a value for a picture: the encoder cannot plan, and
+                // refuses.
+                if (q[i] < 0) return v;
                 m_lastQ[m_p[i].type] = q[i];
             }
             // I and B pictures follow the P pictures next to them, forwards over the last 300
