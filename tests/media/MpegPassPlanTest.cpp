@@ -174,8 +174,9 @@ TEST(MpegPassPlanStatisticsTest, DamagedStatisticsAreAnErrorNotAGuess) {
 TEST(MpegPassPlanStatisticsTest, AnEquationWithoutAValueIsARefusal) {
     // One picture, a rate far above its cost: libavcodec's own equation plans it; one of the
     // job's that gives no number (0/0) is a refusal, never a plan from a quantiser of -1.
-    const std::string stats = "in:0 out:0 type:1 q:236 itex:9000 ptex:0 mv:0 misc:900 fcode:1 bcode:1 mc-var:0 "
-                              "var:100 icount:300 skipcount:0 hbits:40;\n";
+    const std::string stats =
+        "in:0 out:0 type:1 q:236 itex:9000 ptex:0 mv:0 misc:900 fcode:1 bcode:1 mc-var:0 "
+        "var:100 icount:300 skipcount:0 hbits:40;\n";
     media::MpegRateControl rc;
     rc.bitRate = 10000000;
     for (const std::string equation : {"", "0/0"}) {
